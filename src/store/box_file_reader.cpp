@@ -1,0 +1,34 @@
+#include "box_file_reader.h"
+
+#include <cstring>
+
+#include "format.h"
+
+namespace velastra::store {
+
+std::optional<std::uint64_t> scanBoxFile(ByteView file,
+                                         const std::function<void(const ScannedEntry&)>& onEntry) {
+    std::uint64_t pos = 0;
+    const std::uint64_t size = file.size();
+    while (pos < size) {
+        if (size - pos < format::kLengthFieldSize) {
+            return pos;
+        }
+        std::uint32_t length;
+        std::memcpy(&length, file.data() + pos, 4);
+        if (length < format::kMinEntryLength || length > size - pos) {
+            return pos;
+        }
+        const ByteView entry = file.subspan(pos, length);
+        std::uint32_t stored;
+        std::memcpy(&stored, entry.data() + length - format::kChecksumSize, 4);
+        if (crc32Of(entry.first(length - format::kChecksumSize)) != stored) {
+            return pos;
+        }
+        onEntry(ScannedEntry{pos, length, checkEntry(entry)});
+        pos += length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace velastra::store

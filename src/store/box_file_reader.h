@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "entry_codec.h"
+
+namespace velastra::store {
+
+// One whole entry found in a box file, with its key decoded and its value checked.
+struct ScannedEntry {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    EntryLayout layout;
+};
+
+// Walks the entries of a box file held in memory, in file order, handing each to `onEntry`.
+// Returns the position of a damaged tail (a short length field, an impossible length or a
+// checksum mismatch), or nothing when the file ends cleanly. An entry whose checksum matches
+// but whose key or value cannot be read throws StoreError: that is not a torn write but
+// data this reader does not understand, and cutting it would destroy it.
+std::optional<std::uint64_t> scanBoxFile(ByteView file,
+                                         const std::function<void(const ScannedEntry&)>& onEntry);
+
+}  // namespace velastra::store

@@ -1,0 +1,506 @@
+#include "entry_codec.h"
+
+#include <zlib.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "format.h"
+#include "store_error.h"
+#include "utf8.h"
+
+namespace velastra::store {
+
+static_assert(std::endian::native == std::endian::little,
+              "the box format is little-endian; add byte swapping for this machine");
+
+std::uint32_t crc32Of(ByteView bytes) {
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    // zlib takes the length as uInt; feed very large buffers in pieces.
+    const std::uint8_t* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+        crc = ::crc32(crc, p, chunk);
+        p += chunk;
+        left -= chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+namespace {
+
+namespace fmt = format;
+
+// Records nest three deep in this system's data; the limit only keeps a hostile file from
+// exhausting the stack.
+constexpr int kMaxDepth = 512;
+
+class Writer {
+public:
+    explicit Writer(Bytes& out) : _out(out) {}
+
+    void u8(std::uint8_t b) { _out.push_back(b); }
+    void u32(std::uint32_t n) { raw(&n, sizeof n); }
+    void f64(double d) { raw(&d, sizeof d); }
+    void raw(const void* data, std::size_t n) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        _out.insert(_out.end(), p, p + n);
+    }
+    void count(std::size_t n) {
+        if (n > std::numeric_limits<std::uint32_t>::max()) {
+            throw StoreError("Cannot write, too many items: " + std::to_string(n) + ".");
+        }
+        u32(static_cast<std::uint32_t>(n));
+    }
+    void text(const std::string& s) {
+        if (!isValidUtf8(s)) {
+            throw StoreError("Cannot write, text is not valid UTF-8.");
+        }
+        count(s.size());
+        raw(s.data(), s.size());
+    }
+
+    void key(const Key& key) {
+        if (key.isNumber()) {
+            u8(fmt::kKeyWholeNumber);
+            u32(key.number());
+            return;
+        }
+        const std::string& s = key.text();
+        if (s.size() > fmt::kMaxTextKeyBytes) {
+            throw StoreError("Cannot write, key is longer than 255 bytes.");
+        }
+        if (!isValidUtf8(s)) {
+            throw StoreError("Cannot write, key is not valid UTF-8.");
+        }
+        u8(fmt::kKeyText);
+        u8(static_cast<std::uint8_t>(s.size()));
+        raw(s.data(), s.size());
+    }
+
+    void value(const Value& v, int depth) {
+        if (depth > kMaxDepth) {
+            throw StoreError("Cannot write, value is nested too deeply.");
+        }
+        using T = Value::Type;
+        switch (v.type()) {
+            case T::Null:
+                u8(fmt::kNull);
+                return;
+            case T::Whole:
+                u8(fmt::kWholeNumber);
+                f64(static_cast<double>(v.whole()));
+                return;
+            case T::Real:
+                u8(fmt::kReal);
+                f64(v.real());
+                return;
+            case T::Bool:
+                u8(fmt::kBool);
+                u8(v.boolean() ? 1 : 0);
+                return;
+            case T::Text:
+                u8(fmt::kText);
+                text(v.text());
+                return;
+            case T::RefList: {
+                const auto& refs = v.as<RefList>();
+                std::string name;
+                if (!toLatin1(refs.box, name) || name.size() > 255) {
+                    throw StoreError("Cannot write, box name must be at most 255 Latin-1 "
+                                     "characters.");
+                }
+                u8(fmt::kRefList);
+                count(refs.keys.size());
+                u8(static_cast<std::uint8_t>(name.size()));
+                raw(name.data(), name.size());
+                for (const Key& k : refs.keys) {
+                    key(k);
+                }
+                return;
+            }
+            case T::ByteList: {
+                const auto& items = v.as<ByteList>().items;
+                u8(fmt::kByteList);
+                count(items.size());
+                raw(items.data(), items.size());
+                return;
+            }
+            case T::WholeList:
+                u8(fmt::kWholeList);
+                count(v.as<WholeList>().items.size());
+                for (std::int64_t n : v.as<WholeList>().items) {
+                    f64(static_cast<double>(n));
+                }
+                return;
+            case T::RealList:
+                u8(fmt::kRealList);
+                count(v.as<RealList>().items.size());
+                for (double d : v.as<RealList>().items) {
+                    f64(d);
+                }
+                return;
+            case T::BoolList:
+                u8(fmt::kBoolList);
+                count(v.as<BoolList>().items.size());
+                for (bool b : v.as<BoolList>().items) {
+                    u8(b ? 1 : 0);
+                }
+                return;
+            case T::TextList:
+                u8(fmt::kTextList);
+                count(v.as<TextList>().items.size());
+                for (const auto& s : v.as<TextList>().items) {
+                    text(s);
+                }
+                return;
+            case T::List:
+                u8(fmt::kAnyList);
+                count(v.list().size());
+                for (const Value& item : v.list()) {
+                    value(item, depth + 1);
+                }
+                return;
+            case T::Map:
+                u8(fmt::kMap);
+                count(v.map().size());
+                for (const auto& [k, item] : v.map()) {
+                    value(k, depth + 1);
+                    value(item, depth + 1);
+                }
+                return;
+            case T::DateTime: {
+                const auto& dt = v.as<DateTime>();
+                u8(dt.zoneless ? fmt::kLocalDateTime : fmt::kDateTime);
+                f64(static_cast<double>(dt.millis));
+                if (!dt.zoneless) {
+                    u8(dt.utc ? 1 : 0);
+                }
+                return;
+            }
+            case T::BigInt: {
+                const std::string& digits = v.as<BigInt>().decimal;
+                if (digits.size() > 255 || !isDecimalInteger(digits)) {
+                    throw StoreError("Cannot write, big integer is not a decimal number of at "
+                                     "most 255 characters.");
+                }
+                u8(fmt::kBigInt);
+                u8(static_cast<std::uint8_t>(digits.size()));
+                raw(digits.data(), digits.size());
+                return;
+            }
+        }
+        throw StoreError(std::string("Cannot write, unknown type: ") + v.typeName() +
+                         ". Did you forget to register an adapter?");
+    }
+
+private:
+    static bool isDecimalInteger(const std::string& s) {
+        std::size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+        if (i == s.size()) {
+            return false;
+        }
+        for (; i < s.size(); ++i) {
+            if (s[i] < '0' || s[i] > '9') {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Bytes& _out;
+};
+
+[[noreturn]] void notEnoughBytes() { throw StoreError("Not enough bytes available."); }
+
+// Reads within one entry. Every count is checked against the bytes left before anything is
+// reserved for it, so a damaged count can never make the reader allocate more than it holds.
+class Reader {
+public:
+    Reader(const std::uint8_t* begin, const std::uint8_t* end) : _p(begin), _begin(begin), _end(end) {}
+
+    std::size_t left() const { return static_cast<std::size_t>(_end - _p); }
+    std::size_t position() const { return static_cast<std::size_t>(_p - _begin); }
+    bool atEnd() const { return _p == _end; }
+
+    void need(std::size_t n) const {
+        if (n > left()) {
+            notEnoughBytes();
+        }
+    }
+    std::uint8_t u8() {
+        need(1);
+        return *_p++;
+    }
+    std::uint32_t u32() {
+        need(4);
+        std::uint32_t n;
+        std::memcpy(&n, _p, 4);
+        _p += 4;
+        return n;
+    }
+    double f64() {
+        need(8);
+        double d;
+        std::memcpy(&d, _p, 8);
+        _p += 8;
+        return d;
+    }
+    // A count of items each at least `minItemSize` bytes long, checked against what is left.
+    std::uint32_t count(std::size_t minItemSize) {
+        const std::uint32_t n = u32();
+        if (static_cast<std::uint64_t>(n) * minItemSize > left()) {
+            notEnoughBytes();
+        }
+        return n;
+    }
+    const std::uint8_t* take(std::size_t n) {
+        need(n);
+        const std::uint8_t* p = _p;
+        _p += n;
+        return p;
+    }
+    std::string_view utf8(std::size_t n) {
+        const auto* p = take(n);
+        std::string_view s(reinterpret_cast<const char*>(p), n);
+        if (!isValidUtf8(s)) {
+            throw StoreError("Cannot read, text is not valid UTF-8.");
+        }
+        return s;
+    }
+
+private:
+    const std::uint8_t* _p;
+    const std::uint8_t* _begin;
+    const std::uint8_t* _end;
+};
+
+std::int64_t wholeFromDouble(double d) {
+    if (!std::isfinite(d)) {
+        throw StoreError("Cannot read, whole number is not finite.");
+    }
+    d = std::trunc(d);
+    if (d >= 9223372036854775807.0) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if (d <= -9223372036854775808.0) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+Key readKey(Reader& r, bool build) {
+    const std::uint8_t kind = r.u8();
+    if (kind == fmt::kKeyWholeNumber) {
+        return Key(r.u32());
+    }
+    if (kind == fmt::kKeyText) {
+        const std::size_t n = r.u8();
+        const std::string_view text = r.utf8(n);
+        return build ? Key(text) : Key(std::uint32_t{0});
+    }
+    throw StoreError("Unsupported key type. Frame might be corrupted.");
+}
+
+// Reads one value. With `build` false it only proves the bytes readable and allocates
+// nothing; with `build` true it constructs the value. One walker serves both so that what
+// opening accepts and what reading builds can never disagree.
+Value readValue(Reader& r, bool build, int depth) {
+    if (depth > kMaxDepth) {
+        throw StoreError("Cannot read, value is nested too deeply.");
+    }
+    const std::uint8_t type = r.u8();
+    switch (type) {
+        case fmt::kNull:
+            return {};
+        case fmt::kWholeNumber:
+            return Value(wholeFromDouble(r.f64()));
+        case fmt::kReal:
+            return Value(r.f64());
+        case fmt::kBool:
+            return Value(r.u8() != 0);
+        case fmt::kText: {
+            const std::string_view s = r.utf8(r.u32());
+            return build ? Value(s) : Value();
+        }
+        case fmt::kByteList: {
+            const std::uint32_t n = r.count(1);
+            const auto* p = r.take(n);
+            return build ? Value(ByteList{Bytes(p, p + n)}) : Value();
+        }
+        case fmt::kWholeList: {
+            const std::uint32_t n = r.count(8);
+            WholeList list;
+            if (build) {
+                list.items.reserve(n);
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::int64_t item = wholeFromDouble(r.f64());
+                if (build) {
+                    list.items.push_back(item);
+                }
+            }
+            return build ? Value(std::move(list)) : Value();
+        }
+        case fmt::kRealList: {
+            const std::uint32_t n = r.count(8);
+            RealList list;
+            if (build) {
+                list.items.resize(n);
+                std::memcpy(list.items.data(), r.take(std::size_t{n} * 8), std::size_t{n} * 8);
+            } else {
+                r.take(std::size_t{n} * 8);
+            }
+            return build ? Value(std::move(list)) : Value();
+        }
+        case fmt::kBoolList: {
+            const std::uint32_t n = r.count(1);
+            const auto* p = r.take(n);
+            if (!build) {
+                return {};
+            }
+            BoolList list;
+            list.items.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                list.items.push_back(p[i] != 0);
+            }
+            return Value(std::move(list));
+        }
+        case fmt::kTextList: {
+            const std::uint32_t n = r.count(4);
+            TextList list;
+            if (build) {
+                list.items.reserve(n);
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::string_view s = r.utf8(r.u32());
+                if (build) {
+                    list.items.emplace_back(s);
+                }
+            }
+            return build ? Value(std::move(list)) : Value();
+        }
+        case fmt::kAnyList: {
+            const std::uint32_t n = r.count(1);
+            ValueList list;
+            if (build) {
+                list.reserve(n);
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Value item = readValue(r, build, depth + 1);
+                if (build) {
+                    list.push_back(std::move(item));
+                }
+            }
+            return build ? Value(std::move(list)) : Value();
+        }
+        case fmt::kMap: {
+            const std::uint32_t n = r.count(2);
+            Map map;
+            if (build) {
+                map.reserve(n);
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Value k = readValue(r, build, depth + 1);
+                Value item = readValue(r, build, depth + 1);
+                if (build) {
+                    map.append(std::move(k), std::move(item));
+                }
+            }
+            return build ? Value(std::move(map)) : Value();
+        }
+        case fmt::kRefList: {
+            const std::uint32_t n = r.count(2);
+            const std::size_t nameLength = r.u8();
+            const auto* name = r.take(nameLength);
+            RefList refs;
+            if (build) {
+                // One byte per character: box names are stored as Latin-1.
+                for (std::size_t i = 0; i < nameLength; ++i) {
+                    appendLatin1(refs.box, name[i]);
+                }
+                refs.keys.reserve(n);
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Key k = readKey(r, build);
+                if (build) {
+                    refs.keys.push_back(std::move(k));
+                }
+            }
+            return build ? Value(std::move(refs)) : Value();
+        }
+        case fmt::kLocalDateTime:
+            return Value(DateTime{wholeFromDouble(r.f64()), false, true});
+        case fmt::kBigInt: {
+            const std::size_t n = r.u8();
+            const auto* p = r.take(n);
+            return build ? Value(BigInt{std::string(reinterpret_cast<const char*>(p), n)})
+                         : Value();
+        }
+        case fmt::kDateTime: {
+            const std::int64_t millis = wholeFromDouble(r.f64());
+            const bool utc = r.u8() != 0;
+            return Value(DateTime{millis, utc, false});
+        }
+        default:
+            throw StoreError("Cannot read, unknown typeId: " + std::to_string(type) +
+                             ". Did you forget to register an adapter?");
+    }
+}
+
+}  // namespace
+
+std::uint32_t encodeEntry(Bytes& out, const Key& key, const Value* value) {
+    const std::size_t start = out.size();
+    try {
+        Writer w(out);
+        w.u32(0);
+        w.key(key);
+        if (value != nullptr) {
+            w.value(*value, 0);
+        }
+        const std::size_t length = out.size() - start + fmt::kChecksumSize;
+        if (length > std::numeric_limits<std::uint32_t>::max()) {
+            throw StoreError("Cannot write, entry is larger than 4 GiB.");
+        }
+        const auto length32 = static_cast<std::uint32_t>(length);
+        std::memcpy(out.data() + start, &length32, 4);
+        w.u32(crc32Of(ByteView(out.data() + start, length32 - fmt::kChecksumSize)));
+        return length32;
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+}
+
+EntryLayout checkEntry(ByteView entry) {
+    const std::uint8_t* bodyEnd = entry.data() + entry.size() - fmt::kChecksumSize;
+    Reader r(entry.data() + fmt::kLengthFieldSize, bodyEnd);
+    EntryLayout layout{readKey(r, true)};
+    layout.valueOffset = static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position());
+    if (r.atEnd()) {
+        layout.tombstone = true;
+        return layout;
+    }
+    readValue(r, false, 0);
+    // Bytes between the value and the checksum are skipped.
+    layout.valueLength = static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position()) -
+                         layout.valueOffset;
+    return layout;
+}
+
+Value decodeValue(ByteView valueBytes) {
+    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size());
+    return readValue(r, true, 0);
+}
+
+Bytes encodeValue(const Value& value) {
+    Bytes out;
+    Writer(out).value(value, 0);
+    return out;
+}
+
+}  // namespace velastra::store

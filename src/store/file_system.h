@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "entry_codec.h"
+
+namespace velastra::store {
+
+// A file opened for writing at chosen offsets. Every failure throws StoreError carrying the
+// path and the operating system's error text.
+class WritableFile {
+public:
+    virtual ~WritableFile() = default;
+    // Writes all of `data` at `offset`, retrying short writes.
+    virtual void writeAt(std::uint64_t offset, ByteView data) = 0;
+    virtual void truncate(std::uint64_t size) = 0;
+    // Returns once the file's data has reached the storage device.
+    virtual void sync() = 0;
+    virtual std::uint64_t size() = 0;
+};
+
+// Held while a lock file stays exclusively locked; the destructor releases the lock.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
+// Every file operation of the store goes through this interface, so that tests can make a
+// chosen operation fail.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool exists(const std::string& path) = 0;
+    virtual void createDirectories(const std::string& path) = 0;
+    // The whole file, read in one go.
+    virtual Bytes readAll(const std::string& path) = 0;
+    // Opens an existing file for writing, or creates it; never empties it.
+    virtual std::unique_ptr<WritableFile> openForAppend(const std::string& path) = 0;
+    // Creates the file, or empties an existing one.
+    virtual std::unique_ptr<WritableFile> createEmpty(const std::string& path) = 0;
+    // Renames, replacing the target if it exists.
+    virtual void rename(const std::string& from, const std::string& to) = 0;
+    virtual void remove(const std::string& path) = 0;
+    // Opens the file for writing (creating or emptying it) and takes an exclusive lock on it
+    // without waiting; throws when another process holds it.
+    virtual std::unique_ptr<FileLock> lock(const std::string& path) = 0;
+    // Makes renames and new files in the directory durable.
+    virtual void syncDirectory(const std::string& path) = 0;
+
+    // The operating system's file system.
+    static std::shared_ptr<FileSystem> native();
+};
+
+// The platform's path separator.
+char pathSeparator();
+
+}  // namespace velastra::store

@@ -1,0 +1,203 @@
+// The store's file operations on POSIX systems.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "file_system.h"
+#include "store_error.h"
+
+namespace velastra::store {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
+    throw StoreError(what + " " + path + ": " + std::strerror(error) + " (errno " +
+                     std::to_string(error) + ")");
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+int openOrFail(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        fail("Cannot open", path, errno);
+    }
+    return fd;
+}
+
+class PosixWritableFile final : public WritableFile {
+public:
+    PosixWritableFile(std::string path, int fd) : _path(std::move(path)), _fd(fd) {}
+
+    void writeAt(std::uint64_t offset, ByteView data) override {
+        const std::uint8_t* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            const ssize_t n = ::pwrite(_fd.get(), p, left, static_cast<off_t>(offset));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("Cannot write", _path, errno);
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            offset += static_cast<std::uint64_t>(n);
+        }
+    }
+
+    void truncate(std::uint64_t size) override {
+        if (::ftruncate(_fd.get(), static_cast<off_t>(size)) != 0) {
+            fail("Cannot truncate", _path, errno);
+        }
+    }
+
+    void sync() override {
+        if (::fdatasync(_fd.get()) != 0) {
+            fail("Cannot sync", _path, errno);
+        }
+    }
+
+    std::uint64_t size() override {
+        struct stat st {};
+        if (::fstat(_fd.get(), &st) != 0) {
+            fail("Cannot read the size of", _path, errno);
+        }
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+
+private:
+    std::string _path;
+    Descriptor _fd;
+};
+
+class PosixFileLock final : public FileLock {
+public:
+    explicit PosixFileLock(int fd) : _fd(fd) {}
+
+private:
+    Descriptor _fd;  // closing the descriptor releases the lock
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    bool exists(const std::string& path) override {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+
+    void createDirectories(const std::string& path) override {
+        std::string partial;
+        partial.reserve(path.size());
+        for (std::size_t i = 0; i <= path.size(); ++i) {
+            if (i == path.size() || (path[i] == '/' && i > 0)) {
+                partial = path.substr(0, i);
+                if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+                    fail("Cannot create directory", partial, errno);
+                }
+            }
+        }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            fail("Cannot create directory", path, errno);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            fail("Cannot create directory", path, ENOTDIR);
+        }
+    }
+
+    Bytes readAll(const std::string& path) override {
+        Descriptor fd(openOrFail(path, O_RDONLY));
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) {
+            fail("Cannot read", path, errno);
+        }
+        Bytes data;
+        data.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                fail("Cannot read", path, errno);
+            }
+            if (n == 0) {
+                break;  // the file shrank under us: keep what was there
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        data.resize(got);
+        return data;
+    }
+
+    std::unique_ptr<WritableFile> openForAppend(const std::string& path) override {
+        return std::make_unique<PosixWritableFile>(path, openOrFail(path, O_WRONLY | O_CREAT));
+    }
+
+    std::unique_ptr<WritableFile> createEmpty(const std::string& path) override {
+        return std::make_unique<PosixWritableFile>(path,
+                                                   openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
+    }
+
+    void rename(const std::string& from, const std::string& to) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            fail("Cannot rename " + from + " to", to, errno);
+        }
+    }
+
+    void remove(const std::string& path) override {
+        if (::unlink(path.c_str()) != 0) {
+            fail("Cannot delete", path, errno);
+        }
+    }
+
+    std::unique_ptr<FileLock> lock(const std::string& path) override {
+        const int fd = openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC);
+        auto held = std::make_unique<PosixFileLock>(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            fail("Cannot lock", path, errno);
+        }
+        return held;
+    }
+
+    void syncDirectory(const std::string& path) override {
+        Descriptor fd(openOrFail(path, O_RDONLY | O_DIRECTORY));
+        if (::fsync(fd.get()) != 0) {
+            fail("Cannot sync directory", path, errno);
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<FileSystem> FileSystem::native() {
+    static const auto fs = std::make_shared<PosixFileSystem>();
+    return fs;
+}
+
+char pathSeparator() { return '/'; }
+
+}  // namespace velastra::store

@@ -1,0 +1,401 @@
+#include "record_box.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "box_file_reader.h"
+#include "box_store.h"
+#include "format.h"
+#include "store_error.h"
+
+namespace velastra::store {
+namespace {
+
+// "20261216T101112" in local time, for the names of files kept aside.
+std::string localStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+#ifdef _WIN32
+    localtime_s(&parts, &now);
+#else
+    localtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
+    return text;
+}
+
+}  // namespace
+
+RecordBox::RecordBox(BoxStore& store, std::string name, std::string dir)
+    : _store(store),
+      _name(std::move(name)),
+      _boxPath(dir + pathSeparator() + _name + format::kBoxSuffix),
+      _compactionPath(dir + pathSeparator() + _name + format::kCompactionSuffix),
+      _lockPath(dir + pathSeparator() + _name + format::kLockSuffix),
+      _dir(std::move(dir)),
+      _fs(store.fileSystem()) {}
+
+RecordBox::~RecordBox() = default;
+
+void RecordBox::openFiles() {
+    // The lock comes first: settling the companion files of a box that another process is
+    // compacting would destroy its work.
+    _lock = _fs->lock(_lockPath);
+
+    const bool hasBox = _fs->exists(_boxPath);
+    const bool hasCompaction = _fs->exists(_compactionPath);
+    if (hasBox && hasCompaction) {
+        // A compaction stopped before its rename; the box file is still whole.
+        _fs->remove(_compactionPath);
+    } else if (!hasBox && hasCompaction) {
+        _store.console("Restoring compacted file.");
+        _fs->rename(_compactionPath, _boxPath);
+        _fs->syncDirectory(_dir);
+    }
+
+    _appendFile = _fs->openForAppend(_boxPath);
+    if (!hasBox && !hasCompaction) {
+        _fs->syncDirectory(_dir);
+    }
+    replay(_fs->readAll(_boxPath));
+    _open = true;
+}
+
+void RecordBox::replay(Bytes file) {
+    auto chunk = std::make_unique<const Bytes>(std::move(file));
+    const Bytes& bytes = *chunk;
+    auto hint = _index.end();
+    const auto damagedAt = scanBoxFile(bytes, [&](const ScannedEntry& scanned) {
+        if (scanned.layout.tombstone) {
+            if (_index.erase(scanned.layout.key) > 0) {
+                ++_superseded;
+            }
+            hint = _index.end();
+            return;
+        }
+        BoxEntry entry{bytes.data() + scanned.offset, static_cast<std::int64_t>(scanned.offset),
+                       scanned.length, scanned.layout.valueOffset, scanned.layout.valueLength};
+        // Record ids carry their creation time, so most keys arrive in ascending order:
+        // try the end of the index before searching it.
+        if (hint == _index.end() && !_index.empty() &&
+            KeyLess{}(std::prev(_index.end())->first, scanned.layout.key)) {
+            hint = _index.emplace_hint(_index.end(), scanned.layout.key, entry);
+            return;
+        }
+        auto [it, inserted] = _index.try_emplace(scanned.layout.key, entry);
+        if (!inserted) {
+            it->second = entry;
+            ++_superseded;
+        }
+        hint = _index.end();
+    });
+    _writeOffset = damagedAt.value_or(bytes.size());
+    if (damagedAt) {
+        cutDamagedTail(bytes, *damagedAt);
+    }
+    _chunks.push_back(std::move(chunk));
+}
+
+// A torn write at the end is the normal trace of a crash; but damage in the middle of the
+// file would take every later good entry with it. The bytes are kept beside the box before
+// the cut so that a technician can still recover them.
+void RecordBox::cutDamagedTail(const Bytes& file, std::uint64_t at) {
+    _store.console("Recovering corrupted box.");
+    std::string keptPath = _boxPath + ".cut-" + localStamp();
+    for (int n = 2; _fs->exists(keptPath); ++n) {
+        keptPath = _boxPath + ".cut-" + localStamp() + "-" + std::to_string(n);
+    }
+    auto kept = _fs->createEmpty(keptPath);
+    kept->writeAt(0, ByteView(file).subspan(at));
+    kept->sync();
+    kept.reset();
+    _fs->syncDirectory(_dir);
+    _store.console("The cut bytes were kept in " + keptPath);
+
+    _appendFile->truncate(at);
+    _appendFile->sync();
+}
+
+void RecordBox::ensureOpen() const {
+    if (!_open) {
+        throw StoreError("Box has already been closed.");
+    }
+}
+
+Value RecordBox::decode(const BoxEntry& entry) const {
+    return decodeValue(ByteView(entry.bytes + entry.valueOffset, entry.valueLength));
+}
+
+std::optional<Value> RecordBox::read(const Key& key) const {
+    ensureOpen();
+    const auto it = _index.find(key);
+    if (it == _index.end()) {
+        return std::nullopt;
+    }
+    Value value = decode(it->second);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool RecordBox::containsKey(const Key& key) const {
+    ensureOpen();
+    return _index.contains(key);
+}
+
+void RecordBox::write(const Key& key, Value value) {
+    std::vector<std::pair<Key, Value>> batch;
+    batch.emplace_back(key, std::move(value));
+    writeAll(std::move(batch));
+}
+
+void RecordBox::writeAll(std::vector<std::pair<Key, Value>> entries) {
+    ensureOpen();
+    std::vector<std::pair<Key, std::optional<Value>>> batch;
+    batch.reserve(entries.size());
+    for (auto& [key, value] : entries) {
+        batch.emplace_back(std::move(key), std::move(value));
+    }
+    applyBatch(std::move(batch));
+}
+
+void RecordBox::remove(const Key& key) { removeAll({key}); }
+
+void RecordBox::removeAll(const std::vector<Key>& keys) {
+    ensureOpen();
+    std::vector<std::pair<Key, std::optional<Value>>> batch;
+    for (const Key& key : keys) {
+        if (_index.contains(key)) {
+            batch.emplace_back(key, std::nullopt);
+        }
+    }
+    applyBatch(std::move(batch));
+}
+
+void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch) {
+    // The index changes first, as it would while the append is still under way; the
+    // displaced entries are kept so that a failed append can be undone.
+    const std::uint64_t supersededBefore = _superseded;
+    std::vector<Displaced> displaced;
+    displaced.reserve(batch.size());
+    bool wroteKey = false;
+    for (const auto& [key, value] : batch) {
+        auto it = _index.find(key);
+        if (!value) {
+            if (it != _index.end()) {
+                displaced.push_back({key, it->second});
+                _index.erase(it);
+                ++_superseded;
+            }
+            continue;
+        }
+        wroteKey = true;
+        if (it != _index.end()) {
+            displaced.push_back({key, it->second});
+            it->second = BoxEntry{};
+            ++_superseded;
+        } else {
+            displaced.push_back({key, std::nullopt});
+            _index.emplace(key, BoxEntry{});
+        }
+    }
+    if (!wroteKey && displaced.empty()) {
+        return;
+    }
+
+    auto chunk = std::make_unique<Bytes>();
+    try {
+        if (!_appendFile) {
+            _appendFile = _fs->openForAppend(_boxPath);
+        }
+        std::vector<std::uint32_t> lengths;
+        lengths.reserve(batch.size());
+        for (const auto& [key, value] : batch) {
+            lengths.push_back(encodeEntry(*chunk, key, value ? &*value : nullptr));
+        }
+        _appendFile->writeAt(_writeOffset, *chunk);
+        _appendFile->sync();
+
+        std::uint64_t at = 0;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const auto& [key, value] = batch[i];
+            if (value) {
+                const std::uint8_t* bytes = chunk->data() + at;
+                const EntryLayout layout = checkEntry(ByteView(bytes, lengths[i]));
+                // With a key twice in one batch the later entry is the live one.
+                _index[key] = BoxEntry{bytes, static_cast<std::int64_t>(_writeOffset + at),
+                                       lengths[i], layout.valueOffset, layout.valueLength};
+            }
+            at += lengths[i];
+        }
+    } catch (...) {
+        undo(displaced, supersededBefore);
+        // Nothing of a failed batch may come back at the next opening.
+        try {
+            if (_appendFile) {
+                _appendFile->truncate(_writeOffset);
+            }
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+    _writeOffset += chunk->size();
+    _chunks.push_back(std::move(chunk));
+    // The batch is stored whatever happens to the compaction: a failure there must not make
+    // a completed write look failed, or a sale would be entered twice.
+    try {
+        compactIfDue();
+    } catch (const StoreError& error) {
+        _store.console(std::string("Could not compact box ") + _name + ": " + error.what());
+    }
+}
+
+void RecordBox::undo(const std::vector<Displaced>& displaced, std::uint64_t superseded) {
+    for (auto it = displaced.rbegin(); it != displaced.rend(); ++it) {
+        if (it->entry) {
+            _index.insert_or_assign(it->key, *it->entry);
+        } else {
+            _index.erase(it->key);
+        }
+    }
+    _superseded = superseded;
+}
+
+void RecordBox::forEachValue(const std::function<bool(const Key&, Value)>& visit) const {
+    ensureOpen();
+    for (const auto& [key, entry] : _index) {
+        if (!visit(key, decode(entry))) {
+            return;
+        }
+    }
+}
+
+std::vector<Value> RecordBox::values() const {
+    ensureOpen();
+    std::vector<Value> all;
+    all.reserve(_index.size());
+    for (const auto& [key, entry] : _index) {
+        all.push_back(decode(entry));
+    }
+    return all;
+}
+
+std::vector<Key> RecordBox::keys() const {
+    ensureOpen();
+    std::vector<Key> all;
+    all.reserve(_index.size());
+    for (const auto& [key, entry] : _index) {
+        all.push_back(key);
+    }
+    return all;
+}
+
+std::size_t RecordBox::count() const {
+    ensureOpen();
+    return _index.size();
+}
+
+bool RecordBox::isEmpty() const { return count() == 0; }
+
+void RecordBox::compactIfDue() {
+    if (_superseded <= format::kCompactMinSuperseded) {
+        return;
+    }
+    if (!_index.empty() &&
+        static_cast<double>(_superseded) / static_cast<double>(_index.size()) <=
+            format::kCompactMinRatio) {
+        return;
+    }
+    compact();
+}
+
+void RecordBox::compact() {
+    ensureOpen();
+    if (_superseded == 0) {
+        return;
+    }
+    if (_compactionFailed) {
+        _superseded = 0;
+        return;
+    }
+
+    std::vector<BoxEntry*> live;
+    live.reserve(_index.size());
+    for (auto& [key, entry] : _index) {
+        if (entry.offset >= 0) {
+            live.push_back(&entry);
+        }
+    }
+    std::sort(live.begin(), live.end(),
+              [](const BoxEntry* a, const BoxEntry* b) { return a->offset < b->offset; });
+
+    auto compacted = std::make_unique<Bytes>();
+    try {
+        const Bytes file = _fs->readAll(_boxPath);
+        std::uint64_t total = 0;
+        for (const BoxEntry* entry : live) {
+            total += entry->length;
+        }
+        compacted->reserve(total);
+        for (const BoxEntry* entry : live) {
+            const auto from = static_cast<std::uint64_t>(entry->offset);
+            if (from + entry->length > file.size()) {
+                throw StoreError("Could not compact box: Unexpected EOF.");
+            }
+            compacted->insert(compacted->end(), file.begin() + static_cast<std::ptrdiff_t>(from),
+                              file.begin() + static_cast<std::ptrdiff_t>(from + entry->length));
+        }
+        // The new file must be on the device before it replaces the old one.
+        auto out = _fs->createEmpty(_compactionPath);
+        out->writeAt(0, *compacted);
+        out->sync();
+        out.reset();
+        _appendFile.reset();
+        _fs->rename(_compactionPath, _boxPath);
+    } catch (...) {
+        // The old box file stays in force; no further compaction until the box is reopened.
+        _compactionFailed = true;
+        throw;
+    }
+
+    // From here on the compacted file is the box file.
+    std::uint64_t at = 0;
+    for (BoxEntry* entry : live) {
+        entry->bytes = compacted->data() + at;
+        entry->offset = static_cast<std::int64_t>(at);
+        at += entry->length;
+    }
+    _writeOffset = at;
+    _chunks.clear();
+    _chunks.push_back(std::move(compacted));
+    _superseded = 0;
+    // The rename must be on the device before anything is appended to the new file.
+    _fs->syncDirectory(_dir);
+}
+
+void RecordBox::close() {
+    if (!_open) {
+        return;
+    }
+    _open = false;
+    _store.forget(*this);
+    releaseFiles();
+}
+
+void RecordBox::releaseFiles() {
+    _appendFile.reset();
+    if (_lock) {
+        // Delete while still holding the lock, so that no other process locks a file that is
+        // about to disappear.
+        try {
+            _fs->remove(_lockPath);
+        } catch (const StoreError&) {
+        }
+        _lock.reset();
+    }
+}
+
+}  // namespace velastra::store

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entry_codec.h"
+#include "file_system.h"
+#include "key.h"
+#include "value.h"
+
+namespace velastra::store {
+
+class BoxStore;
+
+// Where the bytes of one live entry are: in the file and in memory. The value is decoded
+// from the in-memory bytes each time it is read, so that every read hands out a fresh copy
+// and a box holds about as much memory as its file.
+struct BoxEntry {
+    const std::uint8_t* bytes = nullptr;  // start of the entry, inside one of the box's chunks
+    std::int64_t offset = -1;             // in the box file; -1 until written
+    std::uint32_t length = 0;
+    std::uint32_t valueOffset = 0;  // from `bytes`
+    std::uint32_t valueLength = 0;
+};
+
+// One open box: every live key in an ordered index, and a box file to which every change is
+// appended. All operations run on the caller's thread; a write has reached the storage
+// device when it returns. Operations other than close() throw StoreError("Box has already
+// been closed.") once the box is closed.
+class RecordBox {
+public:
+    using Index = std::map<Key, BoxEntry, KeyLess>;
+
+    ~RecordBox();
+    RecordBox(const RecordBox&) = delete;
+    RecordBox& operator=(const RecordBox&) = delete;
+
+    const std::string& name() const { return _name; }
+    bool isOpen() const { return _open; }
+
+    // The value under the key, or nothing; a stored null reads as nothing.
+    std::optional<Value> read(const Key& key) const;
+    bool containsKey(const Key& key) const;
+
+    void write(const Key& key, Value value);
+    // Stores every pair as one batch appended with a single write. On failure the index is
+    // as it was before the call, the file ends at the last complete batch, and the error
+    // (with the operating system's text for a file failure) is thrown.
+    void writeAll(std::vector<std::pair<Key, Value>> entries);
+    void remove(const Key& key);
+    // Writes a tombstone for each present key as one batch; absent keys are skipped and
+    // nothing is written when none is present.
+    void removeAll(const std::vector<Key>& keys);
+
+    // Calls `visit` with each live value in key order; return false from it to stop.
+    void forEachValue(const std::function<bool(const Key&, Value)>& visit) const;
+    // Every live value in key order, decoded afresh.
+    std::vector<Value> values() const;
+    std::vector<Key> keys() const;
+    std::size_t count() const;
+    bool isEmpty() const;
+
+    // Rewrites the box file without obsolete entries. Does nothing when none is obsolete.
+    void compact();
+    // Marks the box closed, takes it out of the store, releases its files and deletes the
+    // lock file. Closing a closed box does nothing.
+    void close();
+
+    // Entries in the file made obsolete by later writes or deletions.
+    std::uint64_t supersededCount() const { return _superseded; }
+    std::uint64_t fileSize() const { return _writeOffset; }
+
+private:
+    friend class BoxStore;
+
+    struct Displaced {
+        Key key;
+        std::optional<BoxEntry> entry;  // nothing when the batch created the key
+    };
+
+    RecordBox(BoxStore& store, std::string name, std::string dir);
+
+    void openFiles();
+    void replay(Bytes file);
+    void cutDamagedTail(const Bytes& file, std::uint64_t at);
+    void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);
+    void undo(const std::vector<Displaced>& displaced, std::uint64_t superseded);
+    void compactIfDue();
+    void releaseFiles();
+    void ensureOpen() const;
+    Value decode(const BoxEntry& entry) const;
+
+    BoxStore& _store;
+    std::string _name;
+    std::string _boxPath;
+    std::string _compactionPath;
+    std::string _lockPath;
+    std::string _dir;
+    std::shared_ptr<FileSystem> _fs;
+
+    bool _open = false;
+    bool _compactionFailed = false;  // no further compaction until the box is opened again
+    Index _index;
+    std::uint64_t _superseded = 0;
+    std::uint64_t _writeOffset = 0;
+    std::unique_ptr<WritableFile> _appendFile;
+    std::unique_ptr<FileLock> _lock;
+    // The bytes that live entries point into: the file as read at opening or after the
+    // last compaction, then one chunk per write batch.
+    std::vector<std::unique_ptr<const Bytes>> _chunks;
+};
+
+}  // namespace velastra::store

@@ -1,0 +1,18 @@
+#pragma once
+
+// The keys of the settings box "kv". Each value is stored with its kind, and every reader
+// expects exactly that kind; an absent key makes each reader use its own default.
+namespace velastra::settings {
+
+inline constexpr const char* kBox = "kv";
+
+inline constexpr const char* kCurrentUserId = "currentUserId";         // text: a user id
+inline constexpr const char* kSaleSeq = "sale_seq";                    // whole: last receipt no.
+inline constexpr const char* kShopName = "shop_name";                  // text
+inline constexpr const char* kShopAddress = "shop_address";            // text
+inline constexpr const char* kShopPhone = "shop_phone";                // text
+inline constexpr const char* kReceiptFooter = "receipt_footer";        // text
+inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // whole, units
+inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
+
+}  // namespace velastra::settings

@@ -1,0 +1,192 @@
+// The store's file operations on Windows.
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "file_system.h"
+#include "store_error.h"
+
+namespace velastra::store {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, DWORD error) {
+    throw StoreError(what + " " + path + ": " +
+                     std::system_category().message(static_cast<int>(error)) + " (error " +
+                     std::to_string(error) + ")");
+}
+
+std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : _h(h) {}
+    ~Handle() {
+        if (_h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(_h);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return _h; }
+
+private:
+    HANDLE _h;
+};
+
+HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+    // Share everything: the box file is renamed over while its read handle may be open.
+    HANDLE h = ::CreateFileW(wide(path).c_str(), access,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        fail("Cannot open", path, ::GetLastError());
+    }
+    return h;
+}
+
+class WindowsWritableFile final : public WritableFile {
+public:
+    WindowsWritableFile(std::string path, HANDLE h) : _path(std::move(path)), _h(h) {}
+
+    void writeAt(std::uint64_t offset, ByteView data) override {
+        const std::uint8_t* p = data.data();
+        std::size_t left = data.size();
+        while (left > 0) {
+            OVERLAPPED at{};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(_h.get(), p, chunk, &written, &at)) {
+                fail("Cannot write", _path, ::GetLastError());
+            }
+            p += written;
+            left -= written;
+            offset += written;
+        }
+    }
+
+    void truncate(std::uint64_t size) override {
+        FILE_END_OF_FILE_INFO eof{};
+        eof.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFileInformationByHandle(_h.get(), FileEndOfFileInfo, &eof, sizeof eof)) {
+            fail("Cannot truncate", _path, ::GetLastError());
+        }
+    }
+
+    void sync() override {
+        if (!::FlushFileBuffers(_h.get())) {
+            fail("Cannot sync", _path, ::GetLastError());
+        }
+    }
+
+    std::uint64_t size() override {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(_h.get(), &size)) {
+            fail("Cannot read the size of", _path, ::GetLastError());
+        }
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+private:
+    std::string _path;
+    Handle _h;
+};
+
+class WindowsFileLock final : public FileLock {
+public:
+    explicit WindowsFileLock(HANDLE h) : _h(h) {}
+
+private:
+    Handle _h;  // closing the handle releases the lock
+};
+
+class WindowsFileSystem final : public FileSystem {
+public:
+    bool exists(const std::string& path) override {
+        return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+
+    void createDirectories(const std::string& path) override {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::u8path(path), ec);
+        if (ec) {
+            throw StoreError("Cannot create directory " + path + ": " + ec.message());
+        }
+    }
+
+    Bytes readAll(const std::string& path) override {
+        Handle h(openOrFail(path, GENERIC_READ, OPEN_EXISTING));
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(h.get(), &size)) {
+            fail("Cannot read", path, ::GetLastError());
+        }
+        Bytes data(static_cast<std::size_t>(size.QuadPart));
+        std::size_t got = 0;
+        while (got < data.size()) {
+            DWORD n = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
+            if (!::ReadFile(h.get(), data.data() + got, chunk, &n, nullptr)) {
+                fail("Cannot read", path, ::GetLastError());
+            }
+            if (n == 0) {
+                break;
+            }
+            got += n;
+        }
+        data.resize(got);
+        return data;
+    }
+
+    std::unique_ptr<WritableFile> openForAppend(const std::string& path) override {
+        return std::make_unique<WindowsWritableFile>(path,
+                                                     openOrFail(path, GENERIC_WRITE, OPEN_ALWAYS));
+    }
+
+    std::unique_ptr<WritableFile> createEmpty(const std::string& path) override {
+        return std::make_unique<WindowsWritableFile>(
+            path, openOrFail(path, GENERIC_WRITE, CREATE_ALWAYS));
+    }
+
+    void rename(const std::string& from, const std::string& to) override {
+        if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            fail("Cannot rename " + from + " to", to, ::GetLastError());
+        }
+    }
+
+    void remove(const std::string& path) override {
+        if (!::DeleteFileW(wide(path).c_str())) {
+            fail("Cannot delete", path, ::GetLastError());
+        }
+    }
+
+    std::unique_ptr<FileLock> lock(const std::string& path) override {
+        HANDLE h = openOrFail(path, GENERIC_WRITE, CREATE_ALWAYS);
+        auto held = std::make_unique<WindowsFileLock>(h);
+        OVERLAPPED whole{};
+        if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                          MAXDWORD, &whole)) {
+            fail("Cannot lock", path, ::GetLastError());
+        }
+        return held;
+    }
+
+    void syncDirectory(const std::string&) override {
+        // NTFS journals renames made with MOVEFILE_WRITE_THROUGH; directories cannot be flushed.
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<FileSystem> FileSystem::native() {
+    static const auto fs = std::make_shared<WindowsFileSystem>();
+    return fs;
+}
+
+char pathSeparator() { return '\\'; }
+
+}  // namespace velastra::store

@@ -1,0 +1,1 @@
+// Placeholder translation unit; the store tests are added beside it.

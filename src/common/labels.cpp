@@ -1,0 +1,21 @@
+#include "labels.h"
+
+namespace velastra {
+namespace {
+
+template <std::size_t N>
+QString labelOf(const std::array<CodeLabel, N>& table, const QString& code) {
+    for (const auto& entry : table) {
+        if (code == QLatin1String(entry.code)) {
+            return QString::fromUtf8(entry.label);
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+QString paymentLabel(const QString& code) { return labelOf(kPaymentMethods, code); }
+QString roleLabel(const QString& code) { return labelOf(kRoles, code); }
+
+}  // namespace velastra

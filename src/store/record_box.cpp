@@ -66,22 +66,20 @@ void RecordBox::openFiles() {
 void RecordBox::replay(Bytes file) {
     auto chunk = std::make_unique<const Bytes>(std::move(file));
     const Bytes& bytes = *chunk;
-    auto hint = _index.end();
     const auto damagedAt = scanBoxFile(bytes, [&](const ScannedEntry& scanned) {
         if (scanned.layout.tombstone) {
             if (_index.erase(scanned.layout.key) > 0) {
                 ++_superseded;
             }
-            hint = _index.end();
             return;
         }
-        BoxEntry entry{bytes.data() + scanned.offset, static_cast<std::int64_t>(scanned.offset),
-                       scanned.length, scanned.layout.valueOffset, scanned.layout.valueLength};
+        const BoxEntry entry{bytes.data() + scanned.offset,
+                             static_cast<std::int64_t>(scanned.offset), scanned.length,
+                             scanned.layout.valueOffset, scanned.layout.valueLength};
         // Record ids carry their creation time, so most keys arrive in ascending order:
         // try the end of the index before searching it.
-        if (hint == _index.end() && !_index.empty() &&
-            KeyLess{}(std::prev(_index.end())->first, scanned.layout.key)) {
-            hint = _index.emplace_hint(_index.end(), scanned.layout.key, entry);
+        if (!_index.empty() && KeyLess{}(std::prev(_index.end())->first, scanned.layout.key)) {
+            _index.emplace_hint(_index.end(), scanned.layout.key, entry);
             return;
         }
         auto [it, inserted] = _index.try_emplace(scanned.layout.key, entry);
@@ -89,7 +87,6 @@ void RecordBox::replay(Bytes file) {
             it->second = entry;
             ++_superseded;
         }
-        hint = _index.end();
     });
     _writeOffset = damagedAt.value_or(bytes.size());
     if (damagedAt) {

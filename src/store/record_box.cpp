@@ -331,19 +331,25 @@ void RecordBox::compact() {
 
     auto compacted = std::make_unique<Bytes>();
     try {
-        const Bytes file = _fs->readAll(_boxPath);
+        // The live entries' bytes are already in memory exactly as they lie in the file
+        // (checked at opening or written by this box): copying them from there spares reading
+        // the whole file again, superseded entries and all, which was most of the work.
         std::uint64_t total = 0;
         for (const BoxEntry* entry : live) {
             total += entry->length;
         }
+        if (!_appendFile) {
+            _appendFile = _fs->openForAppend(_boxPath);
+        }
+        // Sorted by offset, the last live entry reaches furthest into the file.
+        const std::uint64_t end =
+            live.empty() ? 0 : static_cast<std::uint64_t>(live.back()->offset) + live.back()->length;
+        if (end > _appendFile->size()) {
+            throw StoreError("Could not compact box: Unexpected EOF.");
+        }
         compacted->reserve(total);
         for (const BoxEntry* entry : live) {
-            const auto from = static_cast<std::uint64_t>(entry->offset);
-            if (from + entry->length > file.size()) {
-                throw StoreError("Could not compact box: Unexpected EOF.");
-            }
-            compacted->insert(compacted->end(), file.begin() + static_cast<std::ptrdiff_t>(from),
-                              file.begin() + static_cast<std::ptrdiff_t>(from + entry->length));
+            compacted->insert(compacted->end(), entry->bytes, entry->bytes + entry->length);
         }
         // The new file must be on the device before it replaces the old one.
         auto out = _fs->createEmpty(_compactionPath);

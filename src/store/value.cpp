@@ -34,6 +34,12 @@ void Map::set(std::string_view field, Value value) {
     _entries.emplace_back(Value(field), std::move(value));
 }
 
+void Map::set(const char* field, Value value) { set(std::string_view(field), std::move(value)); }
+
+void Map::set(const std::string& field, Value value) {
+    set(std::string_view(field), std::move(value));
+}
+
 void Map::set(Value key, Value value) {
     for (auto& entry : _entries) {
         if (entry.first == key) {

@@ -29,12 +29,17 @@ public:
     // Replaces the value in place when the key exists, else appends it at the end.
     void set(std::string_view field, Value value);
     void set(Value key, Value value);
+    // A literal or std::string converts equally well to string_view and to Value; these pick
+    // the field overload.
+    void set(const char* field, Value value);
+    void set(const std::string& field, Value value);
     // Takes the key out; later keys keep their order.
     bool remove(std::string_view field);
 
-    std::size_t size() const { return _entries.size(); }
-    bool empty() const { return _entries.empty(); }
-    void reserve(std::size_t n) { _entries.reserve(n); }
+    // Defined below Value: they need its size, and clang compiles in-class bodies at once.
+    std::size_t size() const;
+    bool empty() const;
+    void reserve(std::size_t n);
     auto begin() const { return _entries.begin(); }
     auto end() const { return _entries.end(); }
     // Appends without looking for an existing key: for readers that rebuild a stored map.
@@ -184,5 +189,9 @@ private:
                  RealList, BoolList, TextList, ValueList, Map, RefList, DateTime, BigInt>
         _v;
 };
+
+inline std::size_t Map::size() const { return _entries.size(); }
+inline bool Map::empty() const { return _entries.empty(); }
+inline void Map::reserve(std::size_t n) { _entries.reserve(n); }
 
 }  // namespace velastra::store

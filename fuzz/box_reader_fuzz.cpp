@@ -1,0 +1,174 @@
+// Fuzz target of box file reading. Each input is read three ways that must agree: entry by
+// entry through the scanner and codec, by the inspector's replay and printing, and as a real
+// box file opened by the store (which cuts a damaged tail and then appends after it).
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "box_commands.h"
+#include "box_log.h"
+#include "store/box_file_reader.h"
+#include "store/box_store.h"
+#include "store/entry_codec.h"
+#include "store/store_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velastra::store;
+
+[[noreturn]] void broken(const char* invariant) {
+    std::fprintf(stderr, "box reader invariant broken: %s\n", invariant);
+    std::abort();
+}
+
+void require(bool holds, const char* invariant) {
+    if (!holds) {
+        broken(invariant);
+    }
+}
+
+// Swallows the inspector's output; only its exit status and survival matter here.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// A value that was read must write back to bytes that read back to the same value: the
+// writer and the reader agree on everything the reader accepts. Compared as bytes, since a
+// NaN is not equal to itself.
+void checkRoundTrip(const Value& value) {
+    Bytes once;
+    try {
+        once = encodeValue(value);
+    } catch (const StoreError&) {
+        // A big integer whose stored text is not a decimal number cannot be written again.
+        return;
+    }
+    require(encodeValue(decodeValue(once)) == once, "a value does not read back as written");
+}
+
+void scanAndDecode(ByteView file) {
+    try {
+        scanBoxFile(file, [&](const ScannedEntry& entry) {
+            require(entry.offset + entry.length <= file.size(), "an entry runs past the file");
+            if (entry.layout.tombstone) {
+                return;
+            }
+            require(entry.layout.valueOffset + entry.layout.valueLength <= entry.length - 4,
+                    "a value runs into the checksum");
+            Value value;
+            try {
+                value = decodeValue(file.subspan(entry.offset + entry.layout.valueOffset,
+                                                 entry.layout.valueLength));
+            } catch (const StoreError&) {
+                broken("a value that checkEntry accepted does not decode");
+            }
+            checkRoundTrip(value);
+        });
+    } catch (const StoreError&) {
+        // An unreadable entry behind a good checksum: the store refuses such a file.
+    }
+}
+
+const fs::path& workDir() {
+    static const fs::path dir = [] {
+        std::random_device random;
+        const fs::path d =
+            fs::temp_directory_path() /
+            ("velastra-fuzz-" + std::to_string(random()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(d);
+        BoxStore::initialize(d.string());
+        BoxStore::setConsole([](const std::string&) {});
+        return d;
+    }();
+    return dir;
+}
+
+// Opening cuts a damaged tail and keeps the cut bytes in a file beside the box: start every
+// input from an empty folder.
+void emptyWorkDir() {
+    for (const auto& item : fs::directory_iterator(workDir())) {
+        fs::remove_all(item.path());
+    }
+}
+
+std::vector<Bytes> encodedValues(const RecordBox& box) {
+    std::vector<Bytes> all;
+    for (const Value& value : box.values()) {
+        all.push_back(encodeValue(value));
+    }
+    return all;
+}
+
+void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
+    emptyWorkDir();
+    {
+        std::ofstream out(workDir() / "fz.box", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    std::shared_ptr<RecordBox> box;
+    try {
+        box = BoxStore::open("fz");
+    } catch (const StoreError&) {
+        require(log == nullptr, "the store refused a file that the reader accepts");
+        return;
+    }
+    require(log != nullptr, "the store opened a file with an unreadable entry");
+    require(box->count() == log->live.size(), "the store and the replay disagree on the keys");
+    require(box->supersededCount() == log->superseded, "superseded counts disagree");
+    require(box->fileSize() == log->damagedAt.value_or(file.size()), "the cut is misplaced");
+    std::vector<Bytes> expected;
+    for (const auto& [key, entry] : log->live) {
+        expected.push_back(encodeValue(decodeValue(
+            file.subspan(entry.offset + entry.layout.valueOffset, entry.layout.valueLength))));
+    }
+    require(encodedValues(*box) == expected, "the store and the replay disagree on the values");
+
+    // An append after the cut must give a file that opens clean with every entry in it.
+    const Key probe("fuzz-probe");
+    const std::size_t countAfter = box->count() + (box->containsKey(probe) ? 0 : 1);
+    box->write(probe, Value(1));
+    const std::vector<Bytes> before = encodedValues(*box);
+    const std::uint64_t sizeBefore = box->fileSize();
+    BoxStore::closeAll();
+
+    box = BoxStore::open("fz");
+    require(box->count() == countAfter, "a write after the cut was lost");
+    require(box->fileSize() == sizeBefore, "the file changed between close and open");
+    require(encodedValues(*box) == before, "reopening changed the values");
+    BoxStore::closeAll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const ByteView file(data, size);
+    scanAndDecode(file);
+
+    NullBuffer nullBuffer;
+    std::ostream null(&nullBuffer);
+    const int dumped = velastra::tools::dumpBox(file, null, null);
+    require(velastra::tools::statBox(file, null, null) == dumped, "dump and stat disagree");
+
+    std::optional<velastra::tools::BoxLog> log;
+    try {
+        log = velastra::tools::replayBoxFile(file);
+    } catch (const velastra::tools::UnreadableEntry&) {
+    }
+    require(log.has_value() == (dumped == velastra::tools::kExitOk), "dump and replay disagree");
+    openAsBoxFile(file, log ? &*log : nullptr);
+    return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cloud/cloud.h"
+#include "store/record_box.h"
+#include "store/value.h"
+
+namespace velastra {
+
+// The fields of a user record, in the order in which they are stored.
+namespace userfield {
+inline constexpr const char* kId = "id";
+inline constexpr const char* kName = "name";
+inline constexpr const char* kUsername = "username";
+inline constexpr const char* kRole = "role";
+inline constexpr const char* kActive = "active";
+inline constexpr const char* kSalt = "salt";
+inline constexpr const char* kPasswordHash = "passwordHash";
+inline constexpr const char* kCreatedAt = "createdAt";
+}  // namespace userfield
+
+// User accounts, one record per user in the box "users" under the user's id, and the
+// signed-in user, remembered in the box "kv" under "currentUserId". Both boxes must be open.
+// Refusals throw RepoError carrying the sentence for the user; store failures pass through
+// as StoreError and leave the stored record as it was. No operation trims what it is given.
+class Auth {
+public:
+    static std::shared_ptr<store::RecordBox> usersBox();
+
+    // Whether "users" holds any value at all, record or not.
+    static bool hasAnyUser();
+    // A copy of the record named by "currentUserId", whatever its `active` flag; nothing
+    // when no id is remembered or no record is stored under it.
+    static std::optional<store::Record> currentUser();
+    static void setCurrentUser(const QString& id);
+    static void logout();
+
+    // A copy of the first record in key order whose username matches without regard to
+    // letter case, provided it is active and the password matches exactly; else nothing.
+    // Reads memory only.
+    static std::optional<store::Record> validateLogin(const QString& username,
+                                                      const QString& password);
+
+    // Refused with "Já existem utilizadores." once any value is stored; returns the new id.
+    static QString createFirstAdmin(const QString& name, const QString& password,
+                                    const QString& username);
+    // Refused with "Já existe um utilizador com esse username." when the username is taken,
+    // ignoring case; returns the new id.
+    static QString createUser(const QString& name, const QString& password, const QString& role,
+                              const QString& username);
+    // Both refused with "Utilizador não encontrado." when no record is stored under `id`.
+    static void setActive(const QString& id, bool active);
+    static void resetPassword(const QString& id, const QString& newPassword);
+
+    // Copies of every user record, oldest `createdAt` first; values that are not records
+    // are left out.
+    static std::vector<store::Record> listUsers();
+
+    // SHA-256 of the UTF-8 bytes of password + ":" + salt, as 64 lower-case hex digits.
+    static QString _hash(const QString& password, const QString& salt);
+    // `n` letters and digits from the operating system's secure random source.
+    static QString _randString(int n);
+
+private:
+    static CloudCollection _firestoreUsers();
+    static store::Record _existingUser(const QString& id);
+};
+
+}  // namespace velastra

@@ -1,0 +1,92 @@
+#include "login_screen.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "accounts/auth.h"
+#include "common/record_access.h"
+#include "shell/frame/busy_button.h"
+#include "shell/frame/centered_column.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/text_field.h"
+#include "shell/frame/theme.h"
+
+namespace velastra {
+
+using ui::TextField;
+
+LoginScreen::LoginScreen(ui::ScreenFactory home, QWidget* parent)
+    : ui::Screen(QStringLiteral("Entrar — Velastra"), parent),
+      _home(std::move(home)),
+      _username(new TextField(QStringLiteral("Username"))),
+      _password(new TextField(QStringLiteral("Senha"), TextField::Echo::Hidden)),
+      _eye(new QAction(this)),
+      _button(new ui::BusyButton(QStringLiteral("Entrar"))) {
+    _eye->setObjectName(QStringLiteral("showPassword"));
+    _password->edit()->addAction(_eye, QLineEdit::TrailingPosition);
+    _renderPassword();
+
+    auto* area = new ui::CenteredColumn(420, this);
+    QVBoxLayout* column = area->column();
+    column->addWidget(_username);
+    column->addWidget(_password);
+    column->addSpacing(8);
+    column->addWidget(_button);
+    body()->addWidget(area);
+    connect(_eye, &QAction::triggered, this, &LoginScreen::_toggleShowPassword);
+    connect(_button, &QPushButton::clicked, this, &LoginScreen::_login);
+}
+
+void LoginScreen::_toggleShowPassword() {
+    _showPassword = !_showPassword;
+    _renderPassword();
+}
+
+void LoginScreen::_renderPassword() {
+    _password->edit()->setEchoMode(_showPassword ? QLineEdit::Normal : QLineEdit::Password);
+    // An open eye offers to show the password, a crossed-out one to hide it again.
+    const ui::Icon icon = _showPassword ? ui::Icon::VisibilityOff : ui::Icon::Visibility;
+    _eye->setIcon(ui::makeIcon(icon, ui::colors().onSurfaceVariant));
+    _eye->setData(static_cast<uint>(icon));
+}
+
+void LoginScreen::_login() {
+    const QString username = _username->text().trimmed();
+    const QString password = _password->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        _toast(QStringLiteral("Indique username e senha."));
+        return;
+    }
+    if (_busy) {
+        return;
+    }
+    _setBusy(true);
+    try {
+        if (const auto user = Auth::validateLogin(username, password)) {
+            Auth::setCurrentUser(fieldText(*user, userfield::kId));
+            if (isGone()) {
+                return;
+            }
+            stack()->replaceTop(_home());
+        } else {
+            _toast(QStringLiteral("Credenciais inválidas ou utilizador inactivo."));
+        }
+    } catch (const std::exception& error) {
+        // A store failure is not the user's to read: it goes to the console only.
+        std::cerr << error.what() << '\n';
+    }
+    if (!isGone()) {
+        _setBusy(false);
+    }
+}
+
+void LoginScreen::_setBusy(bool busy) {
+    _busy = busy;
+    _button->setBusy(busy);
+}
+
+}  // namespace velastra

@@ -1,0 +1,136 @@
+#include "user_management_screen.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "accounts/auth.h"
+#include "common/labels.h"
+#include "common/record_access.h"
+#include "common/repo_error.h"
+#include "shell/frame/form_dialog.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/text_field.h"
+#include "shell/frame/theme.h"
+#include "shell/frame/title_bar.h"
+#include "user_row.h"
+
+namespace velastra {
+
+UserManagementScreen::UserManagementScreen(QWidget* parent)
+    : ui::Screen(QStringLiteral("Gestão de Utilizadores"), parent),
+      _list(new QWidget),
+      _rows(new QVBoxLayout(_list)) {
+    auto* add = new QPushButton(ui::makeIcon(ui::Icon::PersonAdd, ui::colors().onPrimary, 20),
+                                QStringLiteral("Adicionar"));
+    add->setProperty("filled", true);
+    add->setCursor(Qt::PointingHandCursor);
+    titleBar()->addAction(add);
+
+    _list->setObjectName(QStringLiteral("screenBody"));
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    // A pharmacy has a handful of accounts: one widget per row keeps the switch and the
+    // key button ordinary buttons.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(_list);
+    body()->addWidget(scroll);
+
+    connect(add, &QPushButton::clicked, this, &UserManagementScreen::_addUserDialog);
+    _refresh();
+}
+
+void UserManagementScreen::_refresh() {
+    _users = Auth::listUsers();
+    const auto current = Auth::currentUser();
+    const QString selfId = current ? fieldText(*current, userfield::kId) : QString();
+
+    while (QLayoutItem* item = _rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (_users.empty()) {
+        auto* none = new QLabel(QStringLiteral("Sem utilizadores."), _list);
+        none->setAlignment(Qt::AlignCenter);
+        _rows->addWidget(none, 1);
+        return;
+    }
+    for (const store::Record& user : _users) {
+        const QString id = fieldText(user, userfield::kId);
+        const bool active = fieldIsTrue(user, userfield::kActive);
+        auto* row = new UserRow(user, !selfId.isEmpty() && id == selfId, _list);
+        connect(row, &UserRow::switchPressed, this, [this, id, active] { _toggle(id, !active); });
+        connect(row, &UserRow::resetPressed, this, [this, id] { _resetPassword(id); });
+        _rows->addWidget(row);
+    }
+    _rows->addStretch(1);
+}
+
+void UserManagementScreen::_toggle(const QString& id, bool active) {
+    try {
+        Auth::setActive(id, active);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return;
+    }
+    _refresh();
+}
+
+void UserManagementScreen::_resetPassword(const QString& id) {
+    ui::FormDialog dialog(QStringLiteral("Resetar senha"), QStringLiteral("Confirmar"), this);
+    ui::TextField* password = dialog.addTextField(QStringLiteral("Nova senha"), true);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    // Taken as typed: a password of blanks is a password.
+    const QString newPassword = password->text();
+    if (newPassword.isEmpty()) {
+        return;
+    }
+    try {
+        Auth::resetPassword(id, newPassword);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return;
+    }
+    _toast(QStringLiteral("Senha actualizada."));
+}
+
+void UserManagementScreen::_addUserDialog() {
+    ui::FormDialog dialog(QStringLiteral("Novo Utilizador"), QStringLiteral("Criar"), this);
+    ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
+    ui::TextField* username = dialog.addTextField(QStringLiteral("Username"));
+    ui::TextField* password = dialog.addTextField(QStringLiteral("Senha"), true);
+    QComboBox* role = dialog.addChoice(QStringLiteral("Perfil"));
+    for (const char* code : {kRolePharmacist, kRoleCashier, kRoleAdmin}) {
+        role->addItem(roleLabel(QLatin1String(code)), QLatin1String(code));
+    }
+    role->setCurrentIndex(0);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    try {
+        const QString trimmedName = name->text().trimmed();
+        const QString trimmedUsername = username->text().trimmed();
+        if (trimmedName.isEmpty() || trimmedUsername.isEmpty() || password->text().isEmpty()) {
+            _toast(QStringLiteral("Preencha todos os campos."));
+            return;
+        }
+        Auth::createUser(trimmedName, password->text(), role->currentData().toString(),
+                         trimmedUsername);
+        _refresh();
+        _toast(QStringLiteral("Utilizador criado."));
+    } catch (const std::exception& error) {
+        _toast(errorText(error));
+    }
+}
+
+}  // namespace velastra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <vector>
+
+#include "shell/frame/screen.h"
+#include "store/value.h"
+
+class QVBoxLayout;
+
+namespace velastra {
+
+// Lists every account and lets an administrator add users, switch them off and on and set
+// new passwords. It does not check the role itself: only administrators are offered it.
+class UserManagementScreen final : public ui::Screen {
+    Q_OBJECT
+public:
+    explicit UserManagementScreen(QWidget* parent = nullptr);
+
+private:
+    void _refresh();
+    void _toggle(const QString& id, bool active);
+    void _resetPassword(const QString& id);
+    void _addUserDialog();
+
+    std::vector<store::Record> _users;
+    QWidget* _list;
+    QVBoxLayout* _rows;
+};
+
+}  // namespace velastra

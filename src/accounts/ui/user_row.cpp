@@ -1,0 +1,64 @@
+#include "user_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "accounts/auth.h"
+#include "common/labels.h"
+#include "common/record_access.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/switch_button.h"
+#include "shell/frame/theme.h"
+
+namespace velastra {
+
+UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
+    : QFrame(parent),
+      _userId(fieldText(user, userfield::kId)),
+      _switch(new ui::SwitchButton(this)),
+      _reset(new QToolButton(this)) {
+    setObjectName(QStringLiteral("userRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    const bool active = fieldIsTrue(user, userfield::kActive);
+
+    auto* status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setFont(ui::iconFont(28));
+    status->setText(ui::glyph(active ? ui::Icon::VerifiedUser : ui::Icon::PersonOff));
+    status->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                              .arg(QColor::fromRgba(active ? ui::kGreen : ui::kRed).name()));
+    status->setProperty("active", active);
+
+    auto* title = new QLabel(fieldText(user, userfield::kName) + QStringLiteral("  •  @") +
+                                 fieldText(user, userfield::kUsername),
+                             this);
+    title->setObjectName(QStringLiteral("rowTitle"));
+    auto* subtitle = new QLabel(roleLabel(fieldText(user, userfield::kRole)), this);
+    subtitle->setObjectName(QStringLiteral("muted"));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+
+    _switch->setChecked(active);
+    _switch->setToolTip(active ? QStringLiteral("Desactivar") : QStringLiteral("Activar"));
+    _switch->setEnabled(!self);
+    _reset->setIcon(ui::makeIcon(ui::Icon::Key, ui::colors().onSurfaceVariant));
+    _reset->setIconSize(QSize(24, 24));
+    _reset->setToolTip(QStringLiteral("Resetar senha"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(16);
+    row->addWidget(status);
+    row->addLayout(texts, 1);
+    row->addWidget(_switch);
+    row->addWidget(_reset);
+
+    connect(_switch, &QAbstractButton::clicked, this, &UserRow::switchPressed);
+    connect(_reset, &QToolButton::clicked, this, &UserRow::resetPressed);
+}
+
+}  // namespace velastra

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFrame>
+
+#include "store/value.h"
+
+class QToolButton;
+
+namespace velastra {
+
+namespace ui {
+class SwitchButton;
+}
+
+// One account in the user management list: an icon for whether it may sign in, the name
+// and username, the role's label, the on/off switch and the password reset button.
+class UserRow final : public QFrame {
+    Q_OBJECT
+public:
+    // `self` marks the signed-in user's own row, whose switch is disabled.
+    UserRow(const store::Record& user, bool self, QWidget* parent = nullptr);
+
+    QString userId() const { return _userId; }
+    ui::SwitchButton* switchButton() const { return _switch; }
+    QToolButton* resetButton() const { return _reset; }
+
+signals:
+    void switchPressed();
+    void resetPressed();
+
+private:
+    QString _userId;
+    ui::SwitchButton* _switch;
+    QToolButton* _reset;
+};
+
+}  // namespace velastra

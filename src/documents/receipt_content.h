@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+#include "common/record_access.h"
+
+namespace velastra {
+
+struct ReceiptItem {
+    QString name;
+    qint64 qty = 0;
+    double price = 0.0;
+    double lineTotal = 0.0;
+};
+
+// Everything a receipt prints, read from one sale and the settings and users as they are now.
+struct ReceiptContent {
+    QString shopName;
+    QString shopAddress;  // an empty one is left out
+    QString shopPhone;    // an empty one is left out
+    QString footer;
+    QString cashierName;  // empty when the sale's user is not known
+    QString receiptNo;
+    QDateTime date;
+    QString paymentLabel;
+    std::vector<ReceiptItem> items;
+    double total = 0.0;
+    double received = 0.0;
+    double change = 0.0;
+
+    // Five lines: the shop, its number, "Recibo: R" and the receipt number, the maker's
+    // credit line and the maker's contact line.
+    QString qrText() const;
+};
+
+// Reads a stored sale with the shop's settings and the cashier's name. Absent sale fields
+// take defaults and a date that does not parse is now; a shop setting that is present but
+// not a text throws std::runtime_error. Needs the boxes "kv" and "users" open.
+ReceiptContent receiptContent(const Record& sale);
+
+}  // namespace velastra

@@ -1,0 +1,255 @@
+#include "products_repo.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "common/record_ids.h"
+#include "common/repo_error.h"
+#include "common/utils.h"
+#include "products/stock_log_repo.h"
+#include "products/text_trim.h"
+#include "store/box_store.h"
+
+namespace velastra {
+namespace {
+
+using store::BoxStore;
+using store::RecordBox;
+
+const char* const kNotFound = "Produto não encontrado.";
+const char* const kStockMoved =
+    "Stock should not be updated directly. Use the stock movement screen.";
+const char* const kInitialStockReason = "Entrada Inicial";
+
+std::shared_ptr<RecordBox> productsBox() {
+    return BoxStore::find(boxes::kProducts);
+}
+
+// A stock stored as a real counts by its whole part; a missing one counts as 0.
+qint64 storedStock(const Record& product) {
+    return fieldWhole(product, "stock", 0);
+}
+
+qint64 addWithFloor(qint64 stock, qint64 change) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    if (change > 0 && stock > kMax - change) {
+        return kMax;
+    }
+    if (change < 0 && stock < kMin - change) {
+        return 0;
+    }
+    return std::max<qint64>(stock + change, 0);
+}
+
+bool sameStock(const Value& given, qint64 current) {
+    if (given.isWhole()) {
+        return given.whole() == current;
+    }
+    return given.isReal() && given.real() == static_cast<double>(current);
+}
+
+Record readProduct(const RecordBox& box, const QString& id) {
+    std::optional<Record> product = asRecord(box.read(ss(id)));
+    if (!product) {
+        throw RepoError(QString::fromUtf8(kNotFound));
+    }
+    return std::move(*product);
+}
+
+Record newProduct(const QString& id, const QString& name, qint64 stock, const QDate& expiry,
+                  double priceUnit, double priceBox, qint64 unitsPerBox, const QString& now) {
+    return Record{
+        {"id", textValue(id)},
+        {"name", textValue(name)},
+        {"stock", Value(stock)},
+        {"expiry", textValue(Utils::dateYmd(expiry))},
+        {"priceUnit", Value(priceUnit)},
+        {"priceBox", Value(priceBox)},
+        {"unitsPerBox", Value(unitsPerBox)},
+        {"createdAt", textValue(now)},
+        {"updatedAt", textValue(now)},
+    };
+}
+
+// Civil date to days since 1970-01-01 on the proleptic Gregorian calendar with a year 0, so
+// that any year, month and day roll over the way calendar arithmetic does.
+qint64 daysFromCivil(qint64 year, qint64 month, qint64 day) {
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// A part of ASCII digits; nothing for anything else or for a number beyond any usable date.
+std::optional<qint64> datePart(QStringView part) {
+    constexpr qint64 kLimit = 1'000'000'000;
+    if (part.isEmpty()) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > kLimit) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+std::vector<Record> ProductsRepo::list() {
+    std::vector<std::pair<QString, Record>> keyed;
+    productsBox()->forEachValue([&keyed](const store::Key&, Value value) {
+        if (value.isMap()) {
+            Record& product = value.map();
+            QString key = fieldText(product, "name").toLower();
+            keyed.emplace_back(std::move(key), std::move(product));
+        }
+        return true;
+    });
+    // QString's operator< compares UTF-16 code units, not any locale's collation.
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Record> products;
+    products.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        products.push_back(std::move(entry.second));
+    }
+    return products;
+}
+
+QString ProductsRepo::create(const QString& name, qint64 initialStock, const QDate& expiry,
+                             double priceUnit, double priceBox, qint64 unitsPerBox,
+                             const QString& userId) {
+    const auto box = productsBox();
+    QString id = _newId();
+    // Two products made in one millisecond may draw the same suffix: draw again rather than
+    // replace the earlier product.
+    while (box->containsKey(ss(id))) {
+        id = _newId();
+    }
+    const QString trimmedName = trimmedText(name);
+    box->write(ss(id), newProduct(id, trimmedName, initialStock, expiry, priceUnit, priceBox,
+                                  unitsPerBox, Utils::timestamp(clock::now())));
+    mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
+    if (initialStock > 0) {
+        StockLogRepo::log(id, trimmedName, initialStock, QString::fromUtf8(kInitialStockReason),
+                          userId);
+    }
+    return id;
+}
+
+QStringList ProductsRepo::createMany(const QStringList& names, const QDate& expiry) {
+    const auto box = productsBox();
+    const QString now = Utils::timestamp(clock::now());
+    QStringList ids;
+    ids.reserve(names.size());
+    QSet<QString> taken;
+    std::vector<std::pair<store::Key, Value>> entries;
+    entries.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) {
+        QString id = _newId();
+        while (taken.contains(id) || box->containsKey(ss(id))) {
+            id = _newId();
+        }
+        taken.insert(id);
+        entries.emplace_back(ss(id),
+                             newProduct(id, trimmedText(name), 0, expiry, 0.0, 0.0, 0, now));
+        ids.append(id);
+    }
+    if (entries.empty()) {
+        return ids;
+    }
+    box->writeAll(std::move(entries));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
+    }
+    return ids;
+}
+
+void ProductsRepo::update(const QString& id, const Record& changes) {
+    const auto box = productsBox();
+    Record product = readProduct(*box, id);
+    const qint64 current = storedStock(product);
+    for (const auto& [field, value] : changes) {
+        product.set(field, value);
+    }
+    product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
+    if (const Value* stock = changes.get("stock");
+        stock != nullptr && !sameStock(*stock, current)) {
+        throw RepoError(QString::fromUtf8(kStockMoved));
+    }
+    box->write(ss(id), std::move(product));
+    mirror([] { _firestoreProducts(); }, "Failed to sync product update to Firestore: ");
+}
+
+void ProductsRepo::adjustStock(const QString& id, qint64 change, const QString& reason,
+                               const QString& userId) {
+    const auto box = productsBox();
+    Record product = readProduct(*box, id);
+    product.set("stock", Value(addWithFloor(storedStock(product), change)));
+    product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
+    const QString name = fieldText(product, "name");
+    box->write(ss(id), std::move(product));
+    mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
+    if (change != 0) {
+        // The requested change is logged even where the floor made the real one smaller.
+        StockLogRepo::log(id, name, change, reason, userId);
+    }
+}
+
+void ProductsRepo::remove(const QString& id) {
+    productsBox()->remove(ss(id));
+    mirror([] { _firestoreProducts(); }, "Failed to sync product deletion to Firestore: ");
+}
+
+std::optional<QDate> ProductsRepo::parseDate(const QString& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    const QList<QStringView> parts = QStringView(text).split(QLatin1Char('-'));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    const auto year = datePart(parts[0]);
+    const auto month = datePart(parts[1]);
+    const auto day = datePart(parts[2]);
+    if (!year || !month || !day) {
+        return std::nullopt;
+    }
+    // Months beyond 12 (or 0) carry into the year first; days then count from the 1st.
+    const qint64 monthIndex = *month - 1;
+    const qint64 carry = monthIndex >= 0 ? monthIndex / 12 : -1;
+    const qint64 days = daysFromCivil(*year + carry, monthIndex - carry * 12 + 1, 1) + *day - 1;
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    if (date.year() < 1 || date.year() > 9999) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+QString ProductsRepo::_rand() {
+    return ids::secureRandom(6, ids::kProductAlphabet);
+}
+
+QString ProductsRepo::_newId() {
+    return ids::make("p_", _rand());
+}
+
+CloudCollection ProductsRepo::_firestoreProducts() {
+    return Cloud::col(boxes::kProducts);
+}
+
+}  // namespace velastra

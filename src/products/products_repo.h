@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "cloud/cloud.h"
+#include "common/record_access.h"
+
+namespace velastra {
+
+// The product catalogue over the box "products", and the only way in which stock changes.
+// Every operation works on the open box; a store failure passes to the caller as StoreError,
+// a refusal is a RepoError carrying the user's sentence. Each write is then mirrored; a
+// failure of the mirror goes to the console only.
+class ProductsRepo final {
+public:
+    ProductsRepo() = delete;
+
+    // Copies of every product record (other values are skipped), ascending by the lower-cased
+    // name compared code unit by code unit, so "Ácido" sorts after "Zinco".
+    static std::vector<Record> list();
+
+    // Stores a new product and gives its id. The name is stored trimmed, prices as reals and
+    // stock and units per box as whole numbers. An initial stock above 0 is logged as
+    // "Entrada Inicial" by `userId`. Nothing is checked: the screens validate first.
+    static QString create(const QString& name, qint64 initialStock, const QDate& expiry,
+                          double priceUnit, double priceBox, qint64 unitsPerBox,
+                          const QString& userId);
+
+    // Stores one product per name in a single write, each as create() would store it with
+    // initial stock 0, prices 0.0 and 0 units per box; gives their ids in the same order.
+    // With no stock no movement is logged. Either every product of the call is stored or none.
+    static QStringList createMany(const QStringList& names, const QDate& expiry);
+
+    // Writes every field of `changes` over the stored record and renews updatedAt. Refuses
+    // with "Produto não encontrado." when there is no record, and refuses a `stock` that is
+    // not numerically equal to the stored one (5 and 5.0 are equal); a refusal stores nothing.
+    static void update(const QString& id, const Record& changes);
+
+    // Adds `change` to the stock with a floor at 0, renews updatedAt and, for a non-zero
+    // change, logs the change as requested (not as clamped). Refuses a missing product with
+    // "Produto não encontrado.". When the log write fails the new stock stays and the failure
+    // reaches the caller.
+    static void adjustStock(const QString& id, qint64 change, const QString& reason,
+                            const QString& userId);
+
+    // Removes the product; a missing id is no error. Its movements stay in the log.
+    static void remove(const QString& id);
+
+    // Reads a stored expiry "year-month-day". Parts out of range roll over as the calendar
+    // does (2025-02-30 is 2 March 2025) and one-digit parts are accepted. Nothing for an
+    // empty text, for anything but three parts of ASCII digits, and for a date outside the
+    // years 1 to 9999.
+    static std::optional<QDate> parseDate(const QString& text);
+
+private:
+    static QString _rand();
+    static QString _newId();
+    static CloudCollection _firestoreProducts();
+};
+
+}  // namespace velastra

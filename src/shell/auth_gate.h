@@ -1,0 +1,22 @@
+#pragma once
+
+#include "shell/frame/screen.h"
+
+namespace velastra {
+
+// The first screen: chooses once, when it is built, between the first-administrator screen
+// (no user at all), the sign-in screen (nobody remembered as signed in) and the home
+// screen, and shows the chosen screen inside itself.
+class AuthGate final : public ui::Screen {
+    Q_OBJECT
+public:
+    explicit AuthGate(QWidget* parent = nullptr);
+
+    ui::Screen* shown() const { return _shown; }
+    void setBackAvailable(bool available) override;
+
+private:
+    ui::Screen* _shown;
+};
+
+}  // namespace velastra

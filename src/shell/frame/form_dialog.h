@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velastra::ui {
+
+class TextField;
+
+// A modal dialog of fields with the buttons "Cancelar" and a filled confirm button. Only the
+// confirm button answers yes; "Cancelar", Escape or closing the window answer no. Callers
+// read the fields after exec() has returned, so a refused input is simply lost.
+class FormDialog final : public QDialog {
+    Q_OBJECT
+public:
+    FormDialog(const QString& title, const QString& confirmText, QWidget* parent);
+
+    TextField* addTextField(const QString& label, bool hidden = false);
+    QComboBox* addChoice(const QString& label);
+    QPushButton* confirmButton() const { return _confirm; }
+
+private:
+    QVBoxLayout* _fields;
+    QPushButton* _confirm;
+};
+
+}  // namespace velastra::ui

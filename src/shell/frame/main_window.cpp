@@ -1,0 +1,40 @@
+#include "main_window.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "message_bar.h"
+#include "screen.h"
+#include "screen_stack.h"
+
+namespace velastra::ui {
+
+MainWindow::MainWindow(std::unique_ptr<Screen> root, QWidget* parent)
+    : QWidget(parent), _stack(new ScreenStack(this)), _messageBar(new MessageBar(this)) {
+    setWindowTitle(QStringLiteral("Velastra"));
+    resize(1200, 760);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_stack);
+    _stack->setMessageBar(_messageBar);
+    connect(_messageBar, &MessageBar::shown, this, &MainWindow::placeMessageBar);
+    _stack->push(std::move(root));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeMessageBar();
+}
+
+void MainWindow::placeMessageBar() {
+    const int margin = 16;
+    const int barWidth = std::min(width() - 2 * margin, 640);
+    const int fitted = _messageBar->heightForWidth(barWidth);
+    const int barHeight = fitted > 0 ? fitted : _messageBar->sizeHint().height();
+    _messageBar->setGeometry((width() - barWidth) / 2, height() - barHeight - margin, barWidth,
+                             barHeight);
+    _messageBar->raise();
+}
+
+}  // namespace velastra::ui

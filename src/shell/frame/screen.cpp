@@ -1,0 +1,72 @@
+#include "screen.h"
+
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "message_bar.h"
+#include "screen_stack.h"
+#include "title_bar.h"
+
+namespace velastra::ui {
+
+Screen::Screen(const QString& title, QWidget* parent)
+    : QWidget(parent), _titleBar(new TitleBar(title, this)) {
+    setObjectName(QStringLiteral("screen"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_titleBar);
+    _body = new QVBoxLayout;
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+    column->addLayout(_body, 1);
+    connect(_titleBar, &TitleBar::backRequested, this, [this] {
+        if (ScreenStack* s = stack(); s != nullptr && s->top() == this) {
+            s->pop();
+        }
+    });
+}
+
+Screen::Screen(HostOnly, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("screen"));
+    _body = new QVBoxLayout(this);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+}
+
+QString Screen::title() const { return _titleBar != nullptr ? _titleBar->title() : QString(); }
+
+ScreenStack* Screen::stack() const {
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* found = qobject_cast<ScreenStack*>(w)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void Screen::setBackAvailable(bool available) {
+    if (_titleBar != nullptr) {
+        _titleBar->setBackVisible(available);
+    }
+}
+
+void Screen::_toast(const QString& message) const {
+    ScreenStack* s = stack();
+    if (s == nullptr || s->messageBar() == nullptr) {
+        std::cerr << message.toStdString() << '\n';
+        return;
+    }
+    s->messageBar()->show(message);
+}
+
+void Screen::markGone() {
+    _gone = true;
+    for (Screen* inner : findChildren<Screen*>()) {
+        inner->_gone = true;
+    }
+}
+
+}  // namespace velastra::ui

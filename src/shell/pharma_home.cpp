@@ -1,0 +1,114 @@
+#include "pharma_home.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "accounts/auth.h"
+#include "accounts/ui/user_management_screen.h"
+#include "common/labels.h"
+#include "common/record_access.h"
+#include "module_card.h"
+#include "modules.h"
+#include "routes.h"
+#include "shell/frame/centered_column.h"
+#include "shell/frame/flow_layout.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/theme.h"
+#include "shell/frame/title_bar.h"
+
+namespace velastra {
+
+PharmaHome::PharmaHome(QWidget* parent)
+    : ui::Screen(QStringLiteral("Velastra — Início"), parent),
+      _user(Auth::currentUser()),
+      _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
+                             QStringLiteral("Utilizadores"))),
+      _signOut(new QToolButton),
+      _greeting(new QLabel),
+      _roleLine(new QLabel) {
+    _users->setCursor(Qt::PointingHandCursor);
+    _signOut->setIcon(ui::makeIcon(ui::Icon::Logout, ui::colors().onSurface));
+    _signOut->setIconSize(QSize(24, 24));
+    _signOut->setToolTip(QStringLiteral("Terminar sessão"));
+    titleBar()->addAction(_users);
+    titleBar()->addAction(_signOut);
+
+    auto* area = new ui::CenteredColumn(1100);
+    QVBoxLayout* column = area->column();
+    _greeting->setObjectName(QStringLiteral("headline"));
+    _roleLine->setObjectName(QStringLiteral("muted"));
+    auto* divider = new QFrame;
+    divider->setObjectName(QStringLiteral("divider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    auto* cards = new QWidget;
+    auto* flow = new ui::FlowLayout(cards);
+    for (const ModuleCardInfo& info : kModuleCards) {
+        const Module module = info.module;
+        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title), [this, module] {
+            stack()->push(createModuleScreen(module));
+        }));
+    }
+    column->addWidget(_greeting);
+    column->addWidget(_roleLine);
+    column->addSpacing(4);
+    column->addWidget(divider);
+    column->addSpacing(4);
+    column->addWidget(cards);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(area);
+    body()->addWidget(scroll);
+
+    connect(_users, &QPushButton::clicked, this, &PharmaHome::_openUsers);
+    connect(_signOut, &QToolButton::clicked, this, &PharmaHome::_logout);
+    _render();
+}
+
+ModuleCard* PharmaHome::_card(ui::Icon icon, const QString& title, std::function<void()> action) {
+    return new ModuleCard(icon, title, std::move(action));
+}
+
+QString PharmaHome::_role() const {
+    return _user ? fieldText(*_user, userfield::kRole) : QString();
+}
+
+void PharmaHome::_render() {
+    _greeting->setVisible(_user.has_value());
+    _roleLine->setVisible(_user.has_value());
+    if (_user) {
+        _greeting->setText(QStringLiteral("Olá, ") + fieldText(*_user, userfield::kName) +
+                           QStringLiteral(" 👋"));
+        _roleLine->setText(QStringLiteral("Perfil: ") + roleLabel(_role()) +
+                           QStringLiteral("  •  Username: ") +
+                           fieldText(*_user, userfield::kUsername));
+    }
+    _users->setVisible(_role() == QLatin1String(kRoleAdmin));
+}
+
+void PharmaHome::_openUsers() {
+    auto screen = std::make_unique<UserManagementScreen>();
+    // What the administrator changed there may be the signed-in user: read it again.
+    connect(screen.get(), &ui::Screen::closed, this, [this] {
+        _user = Auth::currentUser();
+        _render();
+    });
+    stack()->push(std::move(screen));
+}
+
+void PharmaHome::_logout() {
+    try {
+        Auth::logout();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+    stack()->replaceAll(makeSignIn());
+}
+
+}  // namespace velastra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "shell/frame/icons.h"
+#include "shell/frame/screen.h"
+#include "store/value.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace velastra {
+
+class ModuleCard;
+
+// The signed-in user's home: greeting, role line and the module cards; the way into user
+// management for administrators, and sign-out.
+class PharmaHome final : public ui::Screen {
+    Q_OBJECT
+public:
+    explicit PharmaHome(QWidget* parent = nullptr);
+
+private:
+    ModuleCard* _card(ui::Icon icon, const QString& title, std::function<void()> action);
+    void _render();
+    QString _role() const;
+    void _openUsers();
+    void _logout();
+
+    std::optional<store::Record> _user;
+    QPushButton* _users;
+    QToolButton* _signOut;
+    QLabel* _greeting;
+    QLabel* _roleLine;
+};
+
+}  // namespace velastra

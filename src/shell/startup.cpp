@@ -1,0 +1,111 @@
+#include "startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include <iostream>
+#include <string_view>
+
+#include "auth_gate.h"
+#include "cloud/cloud.h"
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "common/record_access.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/main_window.h"
+#include "shell/frame/theme.h"
+#include "store/box_store.h"
+#include "store/format.h"
+#include "store/store_error.h"
+
+namespace velastra {
+namespace {
+
+using store::BoxStore;
+using store::StoreError;
+
+// Keeps the unreadable file beside the others for inspection, under a name that says what
+// it is and when it was put aside.
+void moveAside(const QString& directory, const char* name) {
+    const QString path =
+        directory + QLatin1Char('/') + QLatin1String(name) + QLatin1String(store::format::kBoxSuffix);
+    const QString stamp = clock::now().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    QString kept = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFile::exists(kept); ++n) {
+        kept = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    QFile file(path);
+    if (!file.rename(kept)) {
+        throw StoreError("Cannot move the unreadable box file " + ss(path) + " aside: " +
+                         ss(file.errorString()));
+    }
+    std::cerr << "Box " << name << " could not be read; its file was kept as " << ss(kept)
+              << '\n';
+}
+
+}  // namespace
+
+QString applicationSupportDirectory() {
+    const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (directory.isEmpty()) {
+        throw StoreError("The application-support directory could not be found.");
+    }
+    return directory;
+}
+
+std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const char* name) {
+    try {
+        return BoxStore::open(name);
+    } catch (const std::exception& error) {
+        if (std::string_view(error.what()).find("unknown typeId") == std::string_view::npos) {
+            throw;
+        }
+    }
+    moveAside(directory, name);
+    return BoxStore::open(name);
+}
+
+void openStore(const QString& directory) {
+    BoxStore::initialize(ss(directory));
+    for (const char* name : boxes::kStartupOrder) {
+        _openBoxSafe(directory, name);
+    }
+    Cloud::init();
+}
+
+bool isInteractivePlatform() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void reportStartupFailure(const QString& error, bool interactive) {
+    std::cerr << "Velastra could not start: " << ss(error) << '\n';
+    if (!interactive) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velastra"),
+                    QStringLiteral("O Velastra não pôde iniciar."), QMessageBox::Ok);
+    box.setInformativeText(error);
+    box.exec();
+}
+
+int runApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Velastra"));
+    if (!ui::registerIconFont()) {
+        std::cerr << "Could not register the icon font (Material Icons).\n";
+    }
+    ui::applyTheme(app);
+    try {
+        openStore(applicationSupportDirectory());
+    } catch (const std::exception& error) {
+        reportStartupFailure(QString::fromStdString(error.what()), isInteractivePlatform());
+        return 1;
+    }
+    ui::MainWindow window(std::make_unique<AuthGate>());
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace velastra

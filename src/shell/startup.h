@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "store/record_box.h"
+
+class QApplication;
+
+namespace velastra {
+
+// The per-user application-support directory; throws StoreError when the platform has none.
+QString applicationSupportDirectory();
+
+// Opens the box through BoxStore::open. A box file holding a value whose type cannot be
+// read is moved aside in `directory` as "<name>.box.unreadable-<local time>" (nothing is
+// ever deleted) and the box is opened empty. Any other failure, and any failure of that
+// recovery, is thrown unchanged.
+std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const char* name);
+
+// Initialises the box store in `directory`, opens the six boxes one after another in their
+// start-up order and starts the cloud mirror. Throws the failure that stops start-up.
+void openStore(const QString& directory);
+
+// Writes the failure that stopped start-up to the console and, where someone can see it,
+// shows it in an error dialog: a Windows desktop program has no visible console.
+void reportStartupFailure(const QString& error, bool interactive);
+
+// Whether the platform shows windows to a person. On the offscreen and minimal platforms
+// nobody could answer a dialog.
+bool isInteractivePlatform();
+
+// The whole program after the application object exists: fonts, theme, the store, then the
+// window with the root decision. Returns the exit status.
+int runApplication(QApplication& app);
+
+}  // namespace velastra

@@ -1,0 +1,170 @@
+#include "cart.h"
+
+#include <algorithm>
+
+namespace velastra {
+namespace {
+
+qint64 boxSize(const Record& product) {
+    return fieldWhole(product, "unitsPerBox", 1);
+}
+
+}  // namespace
+
+QString CartLine::key() const {
+    return Cart::lineKey(productId, isBox);
+}
+
+QString Cart::lineKey(const QString& productId, bool isBox) {
+    return productId + (isBox ? QStringLiteral("_box") : QStringLiteral("_unit"));
+}
+
+bool Cart::canSellBox(const Record& product) {
+    return fieldReal(product, "priceBox") > 0 && fieldWhole(product, "unitsPerBox", 0) > 0;
+}
+
+void Cart::setProducts(std::vector<Record> products) {
+    _products = std::move(products);
+    _productIndex.clear();
+    _productIndex.reserve(static_cast<qsizetype>(_products.size()));
+    for (std::size_t i = 0; i < _products.size(); ++i) {
+        // The first product of an id wins, as a search from the front would find it.
+        _productIndex.insert(fieldText(_products[i], "id"), static_cast<qsizetype>(i));
+    }
+}
+
+const Record* Cart::product(const QString& productId) const {
+    const auto it = _productIndex.constFind(productId);
+    return it == _productIndex.cend() ? nullptr : &_products[static_cast<std::size_t>(*it)];
+}
+
+qint64 Cart::unitsInCart(const QString& productId) const {
+    const Record* found = product(productId);
+    if (found == nullptr) {
+        return 0;
+    }
+    const CartLine* unitLine = line(lineKey(productId, false));
+    const CartLine* boxLine = line(lineKey(productId, true));
+    return (unitLine ? unitLine->qty : 0) + boxSize(*found) * (boxLine ? boxLine->qty : 0);
+}
+
+qint64 Cart::stockLeft(const Record& product) const {
+    return fieldWhole(product, "stock", 0) - unitsInCart(fieldText(product, "id"));
+}
+
+std::optional<QString> Cart::addToCart(const Record& product, bool isBox) {
+    const qint64 unitsPerItem = isBox ? boxSize(product) : 1;
+    const qint64 left = stockLeft(product);
+    const QString name = fieldText(product, "name");
+    if (left < unitsPerItem) {
+        return QStringLiteral("Stock insuficiente para \"%1\". Restam %2 unidades.")
+            .arg(name)
+            .arg(left);
+    }
+    const QString productId = fieldText(product, "id");
+    if (CartLine* existing = findLine(lineKey(productId, isBox))) {
+        ++existing->qty;
+        return std::nullopt;
+    }
+    CartLine added;
+    added.productId = productId;
+    added.name = isBox ? name + QStringLiteral(" (Caixa)") : name;
+    added.price = fieldReal(product, isBox ? "priceBox" : "priceUnit");
+    added.qty = 1;
+    added.isBox = isBox;
+    added.unitsPerItem = unitsPerItem;
+    _contents.lines.push_back(std::move(added));
+    return std::nullopt;
+}
+
+std::optional<QString> Cart::inc1(const QString& key) {
+    CartLine* target = findLine(key);
+    if (target == nullptr) {
+        return std::nullopt;
+    }
+    const Record* found = product(target->productId);
+    // A line whose product has left the list has no stock to grow into.
+    const qint64 left = found ? stockLeft(*found) : 0;
+    if (left < target->unitsPerItem) {
+        return QStringLiteral("Stock insuficiente.");
+    }
+    ++target->qty;
+    return std::nullopt;
+}
+
+void Cart::dec1(const QString& key) {
+    CartLine* target = findLine(key);
+    if (target == nullptr) {
+        return;
+    }
+    if (target->qty - 1 <= 0) {
+        remove(key);
+    } else {
+        --target->qty;
+    }
+}
+
+void Cart::remove(const QString& key) {
+    std::erase_if(_contents.lines, [&](const CartLine& l) { return l.key() == key; });
+}
+
+void Cart::clearCart() {
+    _contents.lines.clear();
+    _contents.receivedText.clear();
+}
+
+const CartLine* Cart::line(const QString& key) const {
+    const auto it = std::find_if(_contents.lines.begin(), _contents.lines.end(),
+                                 [&](const CartLine& l) { return l.key() == key; });
+    return it == _contents.lines.end() ? nullptr : &*it;
+}
+
+CartLine* Cart::findLine(const QString& key) {
+    return const_cast<CartLine*>(std::as_const(*this).line(key));
+}
+
+void Cart::choosePayment(const QString& code) {
+    _contents.payment = code.isEmpty() ? QString::fromLatin1(kPaymentCash) : code;
+    if (_contents.payment == QLatin1String(kPaymentCash)) {
+        _contents.receivedText.clear();
+    } else if (_contents.receivedText.trimmed().isEmpty()) {
+        _contents.receivedText = totalAsAmountText();
+    }
+}
+
+double CartContents::total() const {
+    double sum = 0.0;
+    for (const CartLine& l : lines) {
+        sum += l.price * static_cast<double>(l.qty);
+    }
+    return sum;
+}
+
+double Cart::parseReceived(const QString& text) {
+    QString cleaned = text.trimmed();
+    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = cleaned.toDouble(&ok);
+    if (!ok || value < 0) {
+        return 0.0;
+    }
+    return value;
+}
+
+double CartContents::received() const {
+    return Cart::parseReceived(receivedText);
+}
+
+double CartContents::change() const {
+    if (payment != QLatin1String(kPaymentCash)) {
+        return 0.0;
+    }
+    const double difference = received() - total();
+    return difference > 0 ? difference : 0.0;
+}
+
+QString Cart::totalAsAmountText() const {
+    return QString::number(total(), 'f', 2);
+}
+
+}  // namespace velastra

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "common/labels.h"
+#include "common/record_access.h"
+
+namespace velastra {
+
+// One line of the cart: one product sold either by the unit or by the box.
+struct CartLine {
+    QString productId;
+    QString name;        // a box line ends in " (Caixa)"
+    double price = 0.0;  // of one item, taken when the line was created
+    qint64 qty = 1;      // items on the line: units, or boxes
+    bool isBox = false;
+    qint64 unitsPerItem = 1;  // stock units taken by one item
+
+    QString key() const;
+};
+
+// What is being sold: the lines in the order they were added, the payment method and the
+// amount typed. A copy is a snapshot that later changes of the cart leave alone.
+struct CartContents {
+    std::vector<CartLine> lines;
+    QString payment = QString::fromLatin1(kPaymentCash);
+    QString receivedText;
+
+    // Sum of price × qty over the lines, at full precision.
+    double total() const;
+    // The amount typed, with "," read as "."; 0 when it does not parse or is negative.
+    double received() const;
+    // Change for cash: received − total when positive; 0 for the other methods.
+    double change() const;
+};
+
+// The till's cart, its payment choice and the amounts of the payment pane. It lives only in
+// memory and keeps every line within the stock of the product list it was given: the units
+// of a product's unit line and box line together never exceed its stock.
+class Cart {
+public:
+    // The product's id followed by "_unit" or "_box".
+    static QString lineKey(const QString& productId, bool isBox);
+    // Whether the product has a box price and a box size, so that it may be sold by the box.
+    static bool canSellBox(const Record& product);
+
+    // Replaces the product list that stock is counted against (as listed by ProductsRepo).
+    void setProducts(std::vector<Record> products);
+    const std::vector<Record>& products() const { return _products; }
+    // The first product with that id, or nullptr.
+    const Record* product(const QString& productId) const;
+
+    // Units of the product held by its unit line and its box line together.
+    qint64 unitsInCart(const QString& productId) const;
+    // The product's stock less the units in the cart; zero or negative when none is left.
+    qint64 stockLeft(const Record& product) const;
+
+    // Adds one unit or one box of the product. Returns the refusal to show when the stock
+    // left cannot cover it; the cart is then unchanged.
+    std::optional<QString> addToCart(const Record& product, bool isBox);
+    // Adds one item to the line; returns the refusal when the stock left cannot cover it.
+    std::optional<QString> inc1(const QString& key);
+    // Takes one item off the line, removing the line at quantity 1. Checks no stock.
+    void dec1(const QString& key);
+    // Removes the line whatever its quantity.
+    void remove(const QString& key);
+    // Empties the cart and the amount received; the payment method stays.
+    void clearCart();
+
+    const CartContents& contents() const { return _contents; }
+    const std::vector<CartLine>& lines() const { return _contents.lines; }
+    const CartLine* line(const QString& key) const;
+    bool isEmpty() const { return _contents.lines.empty(); }
+
+    const QString& payment() const { return _contents.payment; }
+    // The drop-down's choice: cash empties the amount received; another method fills a blank
+    // amount with the total.
+    void choosePayment(const QString& code);
+    const QString& receivedText() const { return _contents.receivedText; }
+    void setReceivedText(const QString& text) { _contents.receivedText = text; }
+
+    double total() const { return _contents.total(); }
+    double received() const { return _contents.received(); }
+    double change() const { return _contents.change(); }
+    // The total as typed into the amount field: two decimals and a point, no currency.
+    QString totalAsAmountText() const;
+
+    // Reads a typed amount: blanks around it are ignored and "," counts as ".".
+    static double parseReceived(const QString& text);
+
+private:
+    CartLine* findLine(const QString& key);
+
+    std::vector<Record> _products;
+    QHash<QString, qsizetype> _productIndex;  // id -> position of its first product
+    CartContents _contents;
+};
+
+}  // namespace velastra

@@ -1,0 +1,133 @@
+#include "sale_completion.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/box_names.h"
+#include "common/repo_error.h"
+#include "common/utils.h"
+#include "products/products_repo.h"
+#include "store/box_store.h"
+#include "till/sales_repo.h"
+
+namespace velastra {
+namespace {
+
+store::ValueList saleItems(const std::vector<CartLine>& lines) {
+    store::ValueList items;
+    items.reserve(lines.size());
+    for (const CartLine& line : lines) {
+        Record item;
+        item.set("productId", textValue(line.productId));
+        item.set("name", textValue(line.name));
+        item.set("price", line.price);
+        item.set("qty", line.qty);
+        item.set("lineTotal", line.price * static_cast<double>(line.qty));
+        items.emplace_back(std::move(item));
+    }
+    return items;
+}
+
+// Units to take off each product, in the order in which the products first appear, so that
+// a product's unit line and box line make one movement.
+std::vector<std::pair<QString, qint64>> stockReduction(const std::vector<CartLine>& lines) {
+    std::vector<std::pair<QString, qint64>> reduction;
+    for (const CartLine& line : lines) {
+        const qint64 units = line.qty * line.unitsPerItem;
+        auto it = std::find_if(reduction.begin(), reduction.end(),
+                               [&](const auto& entry) { return entry.first == line.productId; });
+        if (it == reduction.end()) {
+            reduction.emplace_back(line.productId, -units);
+        } else {
+            it->second -= units;
+        }
+    }
+    return reduction;
+}
+
+}  // namespace
+
+SaleCompletion::SaleCompletion(Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId)
+    : _cart(cart),
+      _printReceipt(std::move(printReceipt)),
+      _currentUserId(std::move(currentUserId)) {}
+
+void SaleCompletion::setBusy(bool busy) {
+    _busy = busy;
+    if (_busyObserver) {
+        _busyObserver(busy);
+    }
+}
+
+SaleOutcome SaleCompletion::finishSale() {
+    SaleOutcome outcome;
+    if (_busy) {
+        return outcome;
+    }
+    setBusy(true);
+    try {
+        completeSale(_cart.contents(), outcome);
+    } catch (const std::exception& error) {
+        outcome.messages << QStringLiteral("Ocorreu um erro inesperado: ") + errorText(error);
+    }
+    setBusy(false);
+    return outcome;
+}
+
+void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
+    if (sold.lines.empty()) {
+        outcome.messages << QStringLiteral("Carrinho vazio.");
+        return;
+    }
+    const bool cash = sold.payment == QLatin1String(kPaymentCash);
+    if (cash) {
+        if (sold.receivedText.trimmed().isEmpty()) {
+            outcome.messages << QStringLiteral("Por favor, insira o valor recebido.");
+            return;
+        }
+        if (sold.received() < sold.total()) {
+            outcome.messages << QStringLiteral("Dinheiro insuficiente. Total: ") +
+                                    Utils::money(sold.total());
+            return;
+        }
+    } else if (sold.receivedText.trimmed().isEmpty()) {
+        // The field shows the amount that will be stored.
+        sold.receivedText = QString::number(sold.total(), 'f', 2);
+        _cart.setReceivedText(sold.receivedText);
+    }
+
+    const QString userId = _currentUserId ? _currentUserId() : QString();
+    if (userId.isEmpty()) {
+        outcome.messages << QStringLiteral("Erro: não foi possível identificar o utilizador.");
+        return;
+    }
+
+    const QString saleId = SalesRepo::createSale(saleItems(sold.lines), sold.payment, userId,
+                                                 sold.total(), sold.received(), sold.change());
+
+    try {
+        const std::optional<Record> stored =
+            asRecord(store::BoxStore::find(boxes::kSales)->read(ss(saleId)));
+        if (stored) {
+            _printReceipt(*stored);
+        }
+    } catch (const std::exception& error) {
+        outcome.messages << QStringLiteral("Venda concluída, mas impressão falhou: ") +
+                                errorText(error);
+    }
+
+    for (const auto& [productId, units] : stockReduction(sold.lines)) {
+        ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), userId);
+    }
+    _cart.setProducts(ProductsRepo::list());
+
+    QString done = QStringLiteral("Venda concluída.");
+    if (cash) {
+        done += QStringLiteral(" • Troco: ") + Utils::money(sold.change());
+    }
+    outcome.messages << done;
+    _cart.clearCart();
+    outcome.completed = true;
+}
+
+}  // namespace velastra

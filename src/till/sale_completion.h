@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "till/cart.h"
+
+namespace velastra {
+
+// What finishing a sale tells the screen.
+struct SaleOutcome {
+    // Transient messages, in the order in which they are to be shown.
+    QStringList messages;
+    // The sale was stored, its stock reduced, the products reloaded and the cart emptied.
+    bool completed = false;
+};
+
+// Turns the till's cart into a stored sale: checks the cart and the payment, stores the sale
+// with the next receipt number, prints its receipt, takes the units sold off the stock with
+// the reason "Venda", reloads the cart's products and empties the cart.
+class SaleCompletion final {
+public:
+    // Prints a stored sale and returns when the print dialog has closed; throws on failure.
+    using PrintReceipt = std::function<void(const Record& sale)>;
+    // The signed-in user's id; empty when nobody is signed in.
+    using CurrentUserId = std::function<QString()>;
+
+    SaleCompletion(Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId);
+
+    // True while finishSale() runs; the screen disables its payment buttons meanwhile.
+    bool busy() const { return _busy; }
+    // Called with the new value each time busy() changes.
+    void setBusyObserver(std::function<void(bool)> observer) {
+        _busyObserver = std::move(observer);
+    }
+
+    // Finishes the sale in the cart. Works from one snapshot of the cart taken at its start,
+    // so the cart's buttons, which stay usable while the print dialog is open, change
+    // neither what is stored nor what is taken off the stock. Returns nothing at all while a
+    // previous call is still running. A failed print still completes the sale; any other
+    // failure stops where it happened and leaves the cart as it is.
+    SaleOutcome finishSale();
+
+private:
+    void setBusy(bool busy);
+    void completeSale(CartContents sold, SaleOutcome& outcome);
+
+    Cart& _cart;
+    PrintReceipt _printReceipt;
+    CurrentUserId _currentUserId;
+    std::function<void(bool)> _busyObserver;
+    bool _busy = false;
+};
+
+}  // namespace velastra

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "cloud/cloud.h"
+#include "common/record_access.h"
+
+namespace velastra {
+
+// The repository of the "sales" box. Sales are written once and never changed; receipt
+// numbers come from the "sale_seq" counter of the settings box.
+class SalesRepo {
+public:
+    // Stores a new sale with the next receipt number and returns its id. `items` are sale
+    // items (productId, name, price, qty, lineTotal). A failure of the store propagates; the
+    // receipt number is then used up.
+    static QString createSale(const store::ValueList& items, const QString& paymentMethod,
+                              const QString& userId, double total, double received, double change);
+    // Fresh copies of every sale, oldest first by their date text.
+    static std::vector<Record> list();
+
+private:
+    static qint64 _nextReceiptNo();
+    static CloudCollection _firestoreSales();
+};
+
+}  // namespace velastra

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "common/record_access.h"
+#include "store/box_store.h"
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace velastra::test {
+
+// The six boxes of the application, real files in a fresh directory, and a clock that stands
+// still at 2025-07-04 09:30:00.250 until a test moves it.
+class ShopFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(_dir.isValid());
+        store::BoxStore::initialize(_dir.path().toStdString());
+        for (const char* name : boxes::kStartupOrder) {
+            store::BoxStore::open(name);
+        }
+        clock::setSource([this] { return now; });
+    }
+
+    void TearDown() override {
+        store::BoxStore::closeAll();
+        clock::setSource({});
+    }
+
+    static std::shared_ptr<store::RecordBox> box(const char* name) {
+        return store::BoxStore::find(name);
+    }
+
+    static void putUser(const QString& id, const QString& name) {
+        box(boxes::kUsers)->write(ss(id), Record{{"id", textValue(id)}, {"name", textValue(name)}});
+    }
+
+    static void putSetting(const char* key, Value value) {
+        box(boxes::kKv)->write(key, std::move(value));
+    }
+
+    QDateTime now{QDate(2025, 7, 4), QTime(9, 30, 0, 250)};
+
+private:
+    QTemporaryDir _dir;
+};
+
+}  // namespace velastra::test

@@ -1,0 +1,197 @@
+// Opening, finding, closing and destroying boxes, and the companion files met at opening.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/store_error.h"
+#include "store_test_support.h"
+
+namespace velastra::store::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BoxLifecycle : public StoreTest {};
+
+TEST_F(BoxLifecycle, NameIsCaseInsensitiveAndUsesTheLowerCaseFile) {
+    auto upper = BoxStore::open("KV");
+    upper->write("shop_name", "Farmácia");
+    EXPECT_EQ(BoxStore::open("kv"), upper);
+    EXPECT_EQ(BoxStore::find("Kv"), upper);
+    EXPECT_TRUE(BoxStore::isOpen("kV"));
+    EXPECT_EQ(upper->name(), "kv");
+
+    std::vector<std::string> files;
+    for (const auto& item : fs::directory_iterator(home())) {
+        files.push_back(item.path().filename().string());
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"kv.box", "kv.lock"}));
+}
+
+TEST_F(BoxLifecycle, OpenCreatesAMissingHomeDirectory) {
+    const fs::path nested = home() / "a" / "b";
+    BoxStore::initialize(nested.string() + "/");
+    auto box = BoxStore::open("users");
+    EXPECT_TRUE(fs::exists(nested / "users.box"));
+    EXPECT_TRUE(box->isEmpty());
+}
+
+TEST_F(BoxLifecycle, FindOfABoxThatIsNotOpenFailsWithoutTouchingTheDisk) {
+    EXPECT_THROW(BoxStore::find("sales"), StoreError);
+    EXPECT_FALSE(BoxStore::isOpen("sales"));
+    EXPECT_TRUE(fs::is_empty(home()));
+
+    BoxStore::open("sales")->close();
+    EXPECT_THROW(BoxStore::find("sales"), StoreError) << "a closed box is not found";
+}
+
+struct ClosedOperation {
+    std::string name;
+    std::function<void(RecordBox&)> run;
+};
+
+TEST_F(BoxLifecycle, EveryOperationOfAClosedBoxFails) {
+    const std::vector<ClosedOperation> operations = {
+        {"read", [](RecordBox& b) { b.read("a"); }},
+        {"containsKey", [](RecordBox& b) { b.containsKey("a"); }},
+        {"write", [](RecordBox& b) { b.write("a", 2); }},
+        {"writeAll",
+         [](RecordBox& b) {
+             b.writeAll({{"b", 1}});
+         }},
+        {"remove", [](RecordBox& b) { b.remove("a"); }},
+        {"removeAll",
+         [](RecordBox& b) {
+             b.removeAll({"a", "zz"});
+         }},
+        {"values", [](RecordBox& b) { b.values(); }},
+        {"forEachValue",
+         [](RecordBox& b) { b.forEachValue([](const Key&, Value) { return true; }); }},
+        {"keys", [](RecordBox& b) { b.keys(); }},
+        {"count", [](RecordBox& b) { b.count(); }},
+        {"isEmpty", [](RecordBox& b) { b.isEmpty(); }},
+        {"compact", [](RecordBox& b) { b.compact(); }},
+    };
+    auto box = BoxStore::open("kv");
+    box->write("a", 1);
+    box->write("a", 1);
+    box->close();
+    box->close();  // closing again does nothing
+    EXPECT_FALSE(box->isOpen());
+    EXPECT_FALSE(BoxStore::isOpen("kv"));
+    EXPECT_FALSE(fs::exists(boxFile("kv", ".lock")));
+
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        try {
+            operation.run(*box);
+            ADD_FAILURE() << "did not fail";
+        } catch (const StoreError& error) {
+            EXPECT_STREQ(error.what(), "Box has already been closed.");
+        }
+    }
+}
+
+TEST_F(BoxLifecycle, OpenAfterCloseReadsTheFileAgain) {
+    auto first = BoxStore::open("kv");
+    first->writeAll({{"sale_seq", 41}, {"shop_name", "Velastra"}});
+    first->write("sale_seq", 42);
+    first->close();
+
+    auto second = BoxStore::open("kv");
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->isOpen()) << "a closed box is never reopened";
+    EXPECT_EQ(second->read("sale_seq"), Value(42));
+    EXPECT_EQ(second->read("shop_name"), Value("Velastra"));
+    EXPECT_EQ(second->supersededCount(), 1u);
+}
+
+TEST_F(BoxLifecycle, DestroyOfAnOpenBoxClosesItAndRemovesItsFiles) {
+    auto box = BoxStore::open("expenses");
+    box->write("exp_1", 10.5);
+    BoxStore::destroy("EXPENSES");
+
+    EXPECT_FALSE(box->isOpen());
+    EXPECT_FALSE(BoxStore::isOpen("expenses"));
+    EXPECT_THROW(box->read("exp_1"), StoreError);
+    EXPECT_FALSE(fs::exists(boxFile("expenses")));
+    EXPECT_FALSE(fs::exists(boxFile("expenses", ".lock")));
+
+    EXPECT_TRUE(BoxStore::open("expenses")->isEmpty());
+}
+
+TEST_F(BoxLifecycle, DestroyOfAClosedBoxRemovesAllThreeFiles) {
+    for (const char* suffix : {".box", ".boxc", ".lock"}) {
+        writeFile(boxFile("stock_log", suffix), rawEntry(textKeyBytes("k")));
+    }
+    writeFile(boxFile("stock_logs"), {});
+    BoxStore::destroy("stock_log");
+    for (const char* suffix : {".box", ".boxc", ".lock"}) {
+        EXPECT_FALSE(fs::exists(boxFile("stock_log", suffix))) << suffix;
+    }
+    EXPECT_TRUE(fs::exists(boxFile("stock_logs"))) << "another box's file stays";
+
+    BoxStore::destroy("never_opened");  // nothing there: nothing to do
+}
+
+// --- Companion files at opening ------------------------------------------------------------
+
+struct CompanionCase {
+    std::string name;
+    std::optional<Bytes> box;
+    std::optional<Bytes> compaction;
+    std::vector<Key> keys;
+    bool restores;
+};
+
+Bytes entryOf(const Key& key, const Value& value) {
+    Bytes out;
+    encodeEntry(out, key, &value);
+    return out;
+}
+
+class CompanionFiles : public StoreTest, public ::testing::WithParamInterface<CompanionCase> {};
+
+TEST_P(CompanionFiles, AreSettledAtOpening) {
+    const CompanionCase& c = GetParam();
+    if (c.box) {
+        writeFile(boxFile("users"), *c.box);
+    }
+    if (c.compaction) {
+        writeFile(boxFile("users", ".boxc"), *c.compaction);
+    }
+
+    auto box = BoxStore::open("users");
+    EXPECT_EQ(box->keys(), c.keys);
+    EXPECT_FALSE(fs::exists(boxFile("users", ".boxc")));
+    ASSERT_TRUE(fs::exists(boxFile("users")));
+    EXPECT_EQ(readFile(boxFile("users")), c.box.value_or(c.compaction.value_or(Bytes{})));
+    EXPECT_EQ(console, c.restores ? std::vector<std::string>{"Restoring compacted file."}
+                                  : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompanionFiles,
+    ::testing::Values(
+        CompanionCase{"BoxAndCompactionFileDropsTheCompactionFile",
+                      entryOf("u_box", 1),
+                      entryOf("u_compacted", 2),
+                      {"u_box"},
+                      false},
+        CompanionCase{"OnlyBoxIsUsedAsItIs", entryOf("u_box", 1), std::nullopt, {"u_box"}, false},
+        CompanionCase{"OnlyCompactionFileIsRestored",
+                      std::nullopt,
+                      entryOf("u_compacted", 2),
+                      {"u_compacted"},
+                      true},
+        CompanionCase{"NeitherCreatesAnEmptyBoxFile", std::nullopt, std::nullopt, {}, false}),
+    [](const auto& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace velastra::store::test

@@ -1,0 +1,166 @@
+// Damaged tails are cut off at opening; everything before them stays in force.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store_test_support.h"
+
+namespace velastra::store::test {
+namespace {
+
+Map product(int n) {
+    Map record;
+    record.set("id", Value("p_" + std::to_string(n)));
+    record.set("name", Value("Produto " + std::to_string(n)));
+    record.set("stock", Value(n * 10));
+    return record;
+}
+
+class Recovery : public StoreTest {
+protected:
+    // The files that hold bytes cut off the box "name".
+    std::vector<std::filesystem::path> cutFiles(const std::string& name) const {
+        std::vector<std::filesystem::path> found;
+        const std::string prefix = name + ".box.cut-";
+        for (const auto& item : std::filesystem::directory_iterator(home())) {
+            if (item.path().filename().string().starts_with(prefix)) {
+                found.push_back(item.path());
+            }
+        }
+        return found;
+    }
+
+    // Opens `name` over `file` and checks that exactly the entries ending at or before `keep`
+    // survive, the file is cut at `keep` and the cut bytes are kept beside it.
+    void expectCutAt(const std::string& name, const Bytes& file, std::uint64_t keep) {
+        const std::vector<FileEntry> all = entriesOf(ByteView(file).first(keep));
+        console.clear();
+
+        auto box = BoxStore::open(name);
+        std::vector<Key> expectedKeys;
+        for (const auto& entry : all) {
+            expectedKeys.push_back(entry.key);
+        }
+        EXPECT_EQ(box->keys(), expectedKeys);
+        for (const auto& entry : all) {
+            EXPECT_EQ(box->read(entry.key), decodeValue(entry.valueBytes));
+        }
+        EXPECT_EQ(box->fileSize(), keep);
+        EXPECT_TRUE(consoleShows("Recovering corrupted box."));
+        box->close();
+
+        EXPECT_EQ(readFile(boxFile(name)), Bytes(file.begin(), file.begin() + keep));
+        const auto kept = cutFiles(name);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0]), Bytes(file.begin() + keep, file.end()));
+        std::filesystem::remove(kept[0]);
+    }
+};
+
+TEST_F(Recovery, EmptyFileIsAnEmptyBox) {
+    writeFile(boxFile("empty"), {});
+    auto box = BoxStore::open("empty");
+    EXPECT_TRUE(box->isEmpty());
+    EXPECT_EQ(box->count(), 0u);
+    EXPECT_EQ(box->fileSize(), 0u);
+    EXPECT_TRUE(console.empty());
+    EXPECT_TRUE(cutFiles("empty").empty());
+}
+
+// The last batch is cut at every byte; only whole entries survive.
+class CutLastBatch : public Recovery, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CutLastBatch, OpensWithTheWholeEntriesBeforeTheCut) {
+    const int lastBatchSize = GetParam();
+    auto box = BoxStore::open("products");
+    box->writeAll({{"p_1", product(1)}, {"p_2", product(2)}});
+    box->write("p_3", product(3));
+    const std::uint64_t lastBatchStart = box->fileSize();
+    std::vector<std::pair<Key, Value>> last;
+    for (int n = 4; n < 4 + lastBatchSize; ++n) {
+        last.emplace_back("p_" + std::to_string(n), product(n));
+    }
+    box->writeAll(last);
+    box->close();
+    const Bytes whole = readFile(boxFile("products"));
+    const auto entries = entriesOf(whole);
+
+    for (std::uint64_t size = lastBatchStart + 1; size < whole.size(); ++size) {
+        SCOPED_TRACE("cut to " + std::to_string(size) + " bytes");
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        std::uint64_t keep = lastBatchStart;
+        for (const auto& entry : entries) {
+            if (entry.offset + entry.length <= size) {
+                keep = std::max(keep, entry.offset + entry.length);
+            }
+        }
+        writeFile(boxFile("products"), cut);
+        expectCutAt("products", cut, keep);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LastBatchOf, CutLastBatch, ::testing::Values(1, 3),
+                         [](const auto& p) { return std::to_string(p.param) + "Entries"; });
+
+// The third of five entries damaged in place: the first two stay, the file ends before it.
+class DamagedThirdEntry : public Recovery {
+protected:
+    void SetUp() override {
+        Recovery::SetUp();
+        auto box = BoxStore::open("sales");
+        for (int n = 1; n <= 5; ++n) {
+            box->write("s_" + std::to_string(n), product(n));
+        }
+        box->close();
+        file = readFile(boxFile("sales"));
+        entries = entriesOf(file);
+        ASSERT_EQ(entries.size(), 5u);
+    }
+
+    Bytes file;
+    std::vector<FileEntry> entries;
+};
+
+TEST_F(DamagedThirdEntry, FlippedByteAnywhereInItLeavesTheFirstTwo) {
+    const FileEntry& third = entries[2];
+    for (std::uint32_t i = 0; i < third.length; ++i) {
+        SCOPED_TRACE("byte " + std::to_string(i) + " of the third entry");
+        Bytes damaged = file;
+        damaged[third.offset + i] ^= 0xFF;
+        writeFile(boxFile("sales"), damaged);
+        expectCutAt("sales", damaged, third.offset);
+    }
+}
+
+TEST_F(DamagedThirdEntry, ImpossibleLengthLeavesTheFirstTwo) {
+    const FileEntry& third = entries[2];
+    for (const std::uint32_t length : {0u, 4u, 7u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        Bytes damaged = file;
+        std::memcpy(damaged.data() + third.offset, &length, 4);
+        writeFile(boxFile("sales"), damaged);
+        expectCutAt("sales", damaged, third.offset);
+    }
+}
+
+TEST_F(DamagedThirdEntry, WritesAfterTheCutFollowTheLastWholeEntry) {
+    Bytes damaged = file;
+    damaged[entries[2].offset + 6] ^= 0x01;
+    writeFile(boxFile("sales"), damaged);
+    auto box = BoxStore::open("sales");
+    box->write("s_6", product(6));
+    box->close();
+
+    box = BoxStore::open("sales");
+    EXPECT_EQ(box->keys(), (std::vector<Key>{"s_1", "s_2", "s_6"}));
+    EXPECT_EQ(box->read("s_6"), Value(product(6)));
+    EXPECT_EQ(std::count(console.begin(), console.end(), "Recovering corrupted box."), 1)
+        << "only the first opening recovers";
+}
+
+}  // namespace
+}  // namespace velastra::store::test

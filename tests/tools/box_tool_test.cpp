@@ -1,0 +1,450 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/box_store.h"
+#include "store/entry_codec.h"
+#include "store/store_error.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velastra::store;
+
+struct ToolRun {
+    int exitCode = -1;  // -1 when the tool did not exit normally
+    std::string out;
+    std::string err;
+};
+
+Bytes readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readText(const fs::path& path) {
+    const Bytes bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        all.push_back(line);
+    }
+    return all;
+}
+
+// An entry with a correct length and checksum around any key and value bytes, so that the
+// reader gets past the checksum and meets the bytes themselves.
+Bytes rawEntry(const Bytes& keyAndValue) {
+    Bytes entry(4);
+    entry.insert(entry.end(), keyAndValue.begin(), keyAndValue.end());
+    const auto length = static_cast<std::uint32_t>(entry.size() + 4);
+    std::memcpy(entry.data(), &length, 4);
+    const std::uint32_t crc = crc32Of(entry);
+    const auto* crcBytes = reinterpret_cast<const std::uint8_t*>(&crc);
+    entry.insert(entry.end(), crcBytes, crcBytes + 4);
+    return entry;
+}
+
+class BoxToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        _root = fs::temp_directory_path() / ("velastra-box-test-" + std::to_string(::getpid()) +
+                                             "-" + std::to_string(counter++));
+        fs::remove_all(_root);
+        fs::create_directories(_root / "scratch");
+        BoxStore::initialize((_root / "boxes").string());
+        BoxStore::setConsole([this](const std::string& line) { _console.push_back(line); });
+    }
+
+    void TearDown() override {
+        BoxStore::closeAll();
+        BoxStore::setConsole(nullptr);
+        fs::remove_all(_root);
+    }
+
+    fs::path boxDir() const { return _root / "boxes"; }
+    fs::path boxFile(const std::string& name) const { return boxDir() / (name + ".box"); }
+
+    ToolRun run(const std::vector<std::string>& args) const {
+        const fs::path outPath = _root / "scratch" / "out";
+        const fs::path errPath = _root / "scratch" / "err";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> argvText{VELASTRA_BOX_TOOL};
+        argvText.insert(argvText.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argvText) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+
+        ToolRun result;
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, VELASTRA_BOX_TOOL, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "could not start " << VELASTRA_BOX_TOOL;
+            return result;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) {
+            result.exitCode = WEXITSTATUS(status);
+        }
+        result.out = readText(outPath);
+        result.err = readText(errPath);
+        return result;
+    }
+
+    // Runs the tool on a box file and checks that it left the box folder exactly as it was:
+    // the same files (so no lock file and no kept-aside tail), each with the same bytes.
+    ToolRun runOn(const std::string& command, const std::string& name) {
+        const auto before = snapshot();
+        ToolRun result = run({command, boxFile(name).string()});
+        EXPECT_EQ(snapshot(), before) << "velastra-box " << command << " changed the box folder";
+        return result;
+    }
+
+    std::map<std::string, Bytes> snapshot() const {
+        std::map<std::string, Bytes> files;
+        for (const auto& item : fs::directory_iterator(boxDir())) {
+            files[item.path().filename().string()] = readBytes(item.path());
+        }
+        return files;
+    }
+
+    fs::path _root;
+    std::vector<std::string> _console;
+};
+
+struct ValueCase {
+    const char* name;
+    Value value;
+    const char* json;
+};
+
+std::vector<ValueCase> valueCases() {
+    const double inf = std::numeric_limits<double>::infinity();
+    Map nonTextKeys;
+    nonTextKeys.append(Value(7), Value("sete"));
+    nonTextKeys.append(Value(2.5), Value(true));
+    nonTextKeys.append(Value(nullptr), Value(0));
+    nonTextKeys.append(Value(ValueList{Value(1), Value("a")}), Value(1));
+    nonTextKeys.append(Value("7"), Value("texto"));
+    return {
+        {"null", Value(), "null"},
+        {"whole", Value(42), "42"},
+        {"negative whole", Value(-1000000000000000), "-1000000000000000"},
+        {"integral real", Value(25.0), "25.0"},
+        {"fractional real", Value(0.1), "0.1"},
+        {"large real", Value(1e21), "1e+21"},
+        {"negative zero", Value(-0.0), "-0.0"},
+        {"NaN", Value(std::nan("")), R"("NaN")"},
+        {"infinity", Value(inf), R"("Infinity")"},
+        {"negative infinity", Value(-inf), R"("-Infinity")"},
+        {"true", Value(true), "true"},
+        {"false", Value(false), "false"},
+        {"text", Value("Farmacêutico"), R"("Farmacêutico")"},
+        {"escaped text", Value("linha 1\n\"aspas\"\t\\\x01"), R"("linha 1\n\"aspas\"\t\\\u0001")"},
+        {"empty text", Value(""), R"("")"},
+        {"byte list", Value(ByteList{{0, 7, 255}}), "[0, 7, 255]"},
+        {"whole list", Value(WholeList{{1, -2, 3000000000}}), "[1, -2, 3000000000]"},
+        {"real list", Value(RealList{{1.0, 0.25, -inf}}), R"([1.0, 0.25, "-Infinity"])"},
+        {"bool list", Value(BoolList{{true, false}}), "[true, false]"},
+        {"text list", Value(TextList{{"Caixa", "M-Pesa"}}), R"(["Caixa", "M-Pesa"])"},
+        {"any list",
+         Value(ValueList{Value(1), Value("x"), Value(), Value(2.0), Value(ValueList{})}),
+         R"([1, "x", null, 2.0, []])"},
+        {"record in stored order",
+         Value(Map{{"name", "Paracetamol"}, {"price", 25.0}, {"stock", 12}, {"active", true}}),
+         R"({"name": "Paracetamol", "price": 25.0, "stock": 12, "active": true})"},
+        {"record holding records",
+         Value(Map{{"receiptNo", 3},
+                   {"items", ValueList{Value(Map{{"qty", 2}, {"unitPrice", 12.5}}),
+                                       Value(Map{{"qty", 1}, {"unitPrice", 40.0}})}}}),
+         R"({"receiptNo": 3, "items": [{"qty": 2, "unitPrice": 12.5}, {"qty": 1, "unitPrice": 40.0}]})"},
+        {"empty map", Value(Map{}), "{}"},
+        {"map with keys that are not texts", Value(nonTextKeys),
+         R"({"7": "sete", "2.5": true, "null": 0, "[1, \"a\"]": 1, "7": "texto"})"},
+        {"UTC date-time", Value(DateTime{1700000000123, true, false}),
+         R"({"$date": 1700000000123, "utc": true})"},
+        {"local date-time", Value(DateTime{1700000000123, false, false}),
+         R"({"$date": 1700000000123, "utc": false})"},
+        {"date-time without zone", Value(DateTime{-86400000, false, true}),
+         R"({"$date": -86400000, "utc": false})"},
+        {"big integer", Value(BigInt{"-123456789012345678901234567890"}),
+         R"({"$bigint": "-123456789012345678901234567890"})"},
+        {"references", Value(RefList{"Farmácia", {Key("p_1"), Key(std::uint32_t{7})}}),
+         R"({"$refs": "Farmácia", "keys": ["p_1", 7]})"},
+    };
+}
+
+TEST_F(BoxToolTest, DumpPrintsEveryValueKindInItsJsonForm) {
+    const auto cases = valueCases();
+    std::vector<std::pair<Key, Value>> batch;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string key = (i < 10 ? "k0" : "k") + std::to_string(i);
+        batch.emplace_back(Key(key), cases[i].value);
+    }
+    BoxStore::open("kinds")->writeAll(batch);
+    BoxStore::closeAll();
+
+    const ToolRun result = runOn("dump", "kinds");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const auto printed = lines(result.out);
+    ASSERT_EQ(printed.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string key = (i < 10 ? "k0" : "k") + std::to_string(i);
+        EXPECT_EQ(printed[i], "{\"key\": \"" + key + "\", \"value\": " + cases[i].json + "}");
+        EXPECT_TRUE(nlohmann::json::accept(printed[i]));
+    }
+}
+
+TEST_F(BoxToolTest, DumpReplaysTheLogInKeyOrderAndStatCountsAsTheStoreDoes) {
+    const std::string fullwidthA = "\xEF\xBC\xA1";    // U+FF21
+    const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600, below U+FF21 in UTF-16
+    auto box = BoxStore::open("log");
+    box->write("b", 1);
+    box->write("a", 2);
+    box->write(std::uint32_t{7}, 3);
+    box->write(fullwidthA, 4);
+    box->write(grinning, 5);
+    box->write(std::uint32_t{3}, 6);
+    box->write("a", "novo");
+    box->remove("b");
+
+    // The box stays open: the tool reads beside the application without its lock.
+    const ToolRun dump = runOn("dump", "log");
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.err, "");
+    EXPECT_EQ(lines(dump.out), (std::vector<std::string>{
+                                   R"({"key": 3, "value": 6})",
+                                   R"({"key": 7, "value": 3})",
+                                   R"({"key": "a", "value": "novo"})",
+                                   "{\"key\": \"" + grinning + "\", \"value\": 5}",
+                                   "{\"key\": \"" + fullwidthA + "\", \"value\": 4}",
+                               }));
+
+    const ToolRun stat = runOn("stat", "log");
+    EXPECT_EQ(stat.exitCode, 0);
+    EXPECT_EQ(stat.err, "");
+    EXPECT_EQ(lines(stat.out), (std::vector<std::string>{
+                                   "entries read: 8",
+                                   "live keys: " + std::to_string(box->count()),
+                                   "superseded: " + std::to_string(box->supersededCount()),
+                                   "tombstones: 1",
+                                   "file bytes: " + std::to_string(box->fileSize()),
+                               }));
+    EXPECT_EQ(box->count(), 5u);
+    EXPECT_EQ(box->supersededCount(), 2u);
+}
+
+TEST_F(BoxToolTest, AnEmptyBoxFilePrintsNothing) {
+    BoxStore::open("empty");
+    BoxStore::closeAll();
+    ASSERT_EQ(fs::file_size(boxFile("empty")), 0u);
+
+    const ToolRun dump = runOn("dump", "empty");
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out, "");
+    EXPECT_EQ(dump.err, "");
+    const ToolRun stat = runOn("stat", "empty");
+    EXPECT_EQ(stat.out,
+              "entries read: 0\nlive keys: 0\nsuperseded: 0\ntombstones: 0\nfile bytes: 0\n");
+}
+
+struct DamageCase {
+    const char* name;
+    // Damages the file of three entries that end at the given offsets; returns where the
+    // damaged tail starts.
+    std::function<std::uint64_t(Bytes&, const std::vector<std::uint64_t>&)> damage;
+    std::vector<std::string> survivors;
+};
+
+TEST_F(BoxToolTest, ADamagedTailIsNamedAndTheEntriesBeforeItAreDumped) {
+    const std::vector<DamageCase> cases{
+        {"last entry torn",
+         [](Bytes& file, const auto& ends) {
+             file.resize(file.size() - 3);
+             return ends[1];
+         },
+         {"a", "b"}},
+        {"short length field",
+         [](Bytes& file, const auto& ends) {
+             file.insert(file.end(), {0x05, 0x00});
+             return ends[2];
+         },
+         {"a", "b", "c"}},
+        {"length below the minimum",
+         [](Bytes& file, const auto& ends) {
+             file.insert(file.end(), {4, 0, 0, 0, 0, 0, 0, 0});
+             return ends[2];
+         },
+         {"a", "b", "c"}},
+        {"length past the end",
+         [](Bytes& file, const auto& ends) {
+             file.insert(file.end(), {0xFF, 0, 0, 0, 1, 2, 3, 4});
+             return ends[2];
+         },
+         {"a", "b", "c"}},
+        {"flipped byte in the middle entry",
+         [](Bytes& file, const auto& ends) {
+             file[ends[0] + 7] ^= 0x40;
+             return ends[0];
+         },
+         {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "torn";
+        BoxStore::destroy(name);
+        auto box = BoxStore::open(name);
+        std::vector<std::uint64_t> ends;
+        box->write("a", 1);
+        ends.push_back(box->fileSize());
+        box->write("b", "dois");
+        ends.push_back(box->fileSize());
+        box->write("c", 3.5);
+        ends.push_back(box->fileSize());
+        BoxStore::closeAll();
+        Bytes file = readBytes(boxFile(name));
+        const std::uint64_t damagedAt = c.damage(file, ends);
+        writeBytes(boxFile(name), file);
+
+        const ToolRun dump = runOn("dump", name);
+        EXPECT_EQ(dump.exitCode, 0);
+        EXPECT_EQ(dump.err, "damaged tail at byte " + std::to_string(damagedAt) + "\n");
+        std::vector<std::string> dumpedKeys;
+        for (const auto& line : lines(dump.out)) {
+            dumpedKeys.push_back(nlohmann::json::parse(line).at("key").get<std::string>());
+        }
+        EXPECT_EQ(dumpedKeys, c.survivors);
+
+        const ToolRun stat = runOn("stat", name);
+        EXPECT_EQ(stat.exitCode, 0);
+        EXPECT_EQ(lines(stat.out).back(), "damaged tail at byte: " + std::to_string(damagedAt));
+        EXPECT_NE(stat.out.find("file bytes: " + std::to_string(file.size()) + "\n"),
+                  std::string::npos);
+
+        // The store, which does cut the tail, keeps the same entries.
+        std::vector<std::string> storeKeys;
+        for (const Key& key : BoxStore::open(name)->keys()) {
+            storeKeys.push_back(key.text());
+        }
+        EXPECT_EQ(storeKeys, c.survivors);
+        EXPECT_EQ(fs::file_size(boxFile(name)), damagedAt);
+        BoxStore::destroy(name);
+        for (const auto& item : fs::directory_iterator(boxDir())) {
+            fs::remove(item.path());
+        }
+    }
+}
+
+struct UnreadableCase {
+    const char* name;
+    Bytes keyAndValue;
+    const char* message;
+};
+
+TEST_F(BoxToolTest, AnEntryThatDoesNotDecodeFailsWithTheStoresMessage) {
+    const std::vector<UnreadableCase> cases{
+        {"unknown value type",
+         {1, 1, 'x', 13},
+         "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"unknown key type", {2, 0, 0, 0, 0, 0}, "Unsupported key type. Frame might be corrupted."},
+        {"count past the entry",
+         {1, 1, 'x', 4, 0xFF, 0xFF, 0xFF, 0xFF},
+         "Not enough bytes available."},
+        {"text that is not UTF-8",
+         {1, 1, 'x', 4, 1, 0, 0, 0, 0xFF},
+         "Cannot read, text is not valid UTF-8."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "bad";
+        BoxStore::destroy(name);
+        BoxStore::open(name)->write("a", 1);
+        BoxStore::closeAll();
+        Bytes file = readBytes(boxFile(name));
+        const std::uint64_t badAt = file.size();
+        const Bytes bad = rawEntry(c.keyAndValue);
+        file.insert(file.end(), bad.begin(), bad.end());
+        writeBytes(boxFile(name), file);
+
+        const std::string expected =
+            "velastra-box: entry at byte " + std::to_string(badAt) + ": " + c.message + "\n";
+        for (const char* command : {"dump", "stat"}) {
+            SCOPED_TRACE(command);
+            const ToolRun result = runOn(command, name);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, expected);
+        }
+        try {
+            BoxStore::open(name);
+            ADD_FAILURE() << "the store opened a box with an unreadable entry";
+        } catch (const StoreError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        BoxStore::destroy(name);
+    }
+}
+
+TEST_F(BoxToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
+    BoxStore::open("kv")->write("sale_seq", 1);
+    BoxStore::closeAll();
+    const std::string file = boxFile("kv").string();
+    const std::string missing = (boxDir() / "missing.box").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{}, "usage: velastra-box"},
+        {{"dump"}, "usage: velastra-box"},
+        {{"dump", file, file}, "usage: velastra-box"},
+        {{"show", file}, "unknown command show"},
+        {{"dump", missing}, "cannot open " + missing + ": No such file or directory"},
+        {{"stat", boxDir().string()}, "it is a directory"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace

@@ -60,13 +60,19 @@ void RatioReport::printRatios() const {
         const auto measured = _seconds.find(goal.measured);
         const auto reference = _seconds.find(goal.reference);
         if (measured == _seconds.end() || reference == _seconds.end()) {
-            std::printf("  %-36s not run\n", goal.what);
+            std::printf("  %-34s not run\n", goal.what);
             continue;
         }
         const double ratio = measured->second / reference->second;
-        std::printf("  %-36s %10s / %10s = %6.3f  (%.2fx)  goal %s: %s\n", goal.what,
+        char factor[48];
+        if (ratio <= 1.0) {
+            std::snprintf(factor, sizeof factor, "%.2fx faster", 1.0 / ratio);
+        } else {
+            std::snprintf(factor, sizeof factor, "%.2fx slower", ratio);
+        }
+        std::printf("  %-34s %10s vs %10s  ratio %6.3f (%s)  goal %s: %s\n", goal.what,
                     readable(measured->second).c_str(), readable(reference->second).c_str(), ratio,
-                    1.0 / ratio, goal.goal, ratio <= goal.limit ? "met" : "MISSED");
+                    factor, goal.goal, ratio <= goal.limit ? "met" : "MISSED");
     }
 }
 

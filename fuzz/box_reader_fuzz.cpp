@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -19,7 +21,9 @@
 #include "store/box_file_reader.h"
 #include "store/box_store.h"
 #include "store/entry_codec.h"
+#include "store/format.h"
 #include "store/store_error.h"
+#include "value_json.h"
 
 namespace {
 
@@ -104,10 +108,23 @@ void emptyWorkDir() {
     }
 }
 
-std::vector<Bytes> encodedValues(const RecordBox& box) {
-    std::vector<Bytes> all;
+// What identifies a value in a comparison: its bytes (a NaN is not equal to itself), or its
+// printed form for a value that cannot be written again.
+std::string fingerprint(const Value& value) {
+    try {
+        const Bytes bytes = encodeValue(value);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const StoreError&) {
+        std::ostringstream text;
+        velastra::tools::writeJson(text, value);
+        return "unwritable " + text.str();
+    }
+}
+
+std::vector<std::string> fingerprints(const RecordBox& box) {
+    std::vector<std::string> all;
     for (const Value& value : box.values()) {
-        all.push_back(encodeValue(value));
+        all.push_back(fingerprint(value));
     }
     return all;
 }
@@ -127,32 +144,70 @@ void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
         return;
     }
     require(log != nullptr, "the store opened a file with an unreadable entry");
-    require(box->count() == log->live.size(), "the store and the replay disagree on the keys");
-    require(box->supersededCount() == log->superseded, "superseded counts disagree");
-    require(box->fileSize() == log->damagedAt.value_or(file.size()), "the cut is misplaced");
-    std::vector<Bytes> expected;
+    std::vector<Key> keys;
+    std::vector<std::string> expected;
     for (const auto& [key, entry] : log->live) {
-        expected.push_back(encodeValue(decodeValue(
+        keys.push_back(key);
+        expected.push_back(fingerprint(decodeValue(
             file.subspan(entry.offset + entry.layout.valueOffset, entry.layout.valueLength))));
     }
-    require(encodedValues(*box) == expected, "the store and the replay disagree on the values");
+    require(box->keys() == keys, "the store and the replay disagree on the keys");
+    require(box->supersededCount() == log->superseded, "superseded counts disagree");
+    require(box->fileSize() == log->damagedAt.value_or(file.size()), "the cut is misplaced");
+    require(fingerprints(*box) == expected, "the store and the replay disagree on the values");
 
     // An append after the cut must give a file that opens clean with every entry in it.
     const Key probe("fuzz-probe");
     const std::size_t countAfter = box->count() + (box->containsKey(probe) ? 0 : 1);
     box->write(probe, Value(1));
-    const std::vector<Bytes> before = encodedValues(*box);
+    const std::vector<std::string> before = fingerprints(*box);
     const std::uint64_t sizeBefore = box->fileSize();
     BoxStore::closeAll();
 
     box = BoxStore::open("fz");
     require(box->count() == countAfter, "a write after the cut was lost");
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
-    require(encodedValues(*box) == before, "reopening changed the values");
+    require(fingerprints(*box) == before, "reopening changed the values");
     BoxStore::closeAll();
 }
 
 }  // namespace
+
+#ifdef VELASTRA_LIBFUZZER
+namespace {
+
+// Sets the checksum of every entry whose length field fits in the input, from the start up to
+// the first one that does not.
+void fixChecksums(std::uint8_t* data, std::size_t size) {
+    std::size_t pos = 0;
+    while (size - pos >= format::kLengthFieldSize) {
+        std::uint32_t length;
+        std::memcpy(&length, data + pos, sizeof length);
+        if (length < format::kMinEntryLength || length > size - pos) {
+            return;
+        }
+        const std::uint32_t crc = crc32Of(ByteView(data + pos, length - format::kChecksumSize));
+        std::memcpy(data + pos + length - format::kChecksumSize, &crc, sizeof crc);
+        pos += length;
+    }
+}
+
+}  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
+
+// Mutated bytes almost never keep a right checksum, so plain mutation would mostly test the
+// cut of a damaged tail. Three mutations in four get their checksums set right again, so
+// that the key and value decoding behind the checksum is fuzzed as much.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t maxSize, unsigned int seed) {
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 4 != 0) {
+        fixChecksums(data, size);
+    }
+    return size;
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView file(data, size);

@@ -19,12 +19,12 @@ constexpr double kMarginMm = 2.0;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr int kResolution = 1200;
 
+// The margins are left by the painter rather than given to the page layout, which would
+// round them to whole points.
 QPageLayout rollPage(double heightPoints) {
     const QPageSize size(QSizeF(kRollWidthMm, heightPoints / kPointsPerMm), QPageSize::Millimeter,
                          QStringLiteral("Recibo"), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait,
-                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                       QPageLayout::Millimeter);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
 }
 
 void item(PdfColumn& column, const ReceiptItem& line) {
@@ -86,12 +86,16 @@ QByteArray buildReceiptPdf(const ReceiptContent& content, const PdfTheme& theme)
     writer.setCreator(QStringLiteral("Velastra"));
     // The width is known before the content; the height only after it has been measured.
     writer.setPageLayout(rollPage(1000));
-    PdfColumn column(theme, writer, writer.pageLayout().paintRect(QPageLayout::Point).width());
+    const double margin = kMarginMm * kPointsPerMm;
+    const double pageWidth = writer.pageLayout().fullRect(QPageLayout::Point).width();
+    PdfColumn column(theme, writer, pageWidth - 2 * margin);
     layOut(column, content);
 
-    const double margins = 2 * kMarginMm * kPointsPerMm;
-    writer.setPageLayout(rollPage(std::ceil(column.height() + margins)));
+    // Whole points, rounded up, so that the page, kept in whole points, never cuts the content.
+    writer.setPageLayout(rollPage(std::ceil(column.height() + 2 * margin)));
     QPainter painter(&writer);
+    const double scale = kResolution / 72.0;
+    painter.translate(margin * scale, margin * scale);
     column.paint(painter);
     painter.end();
     return buffer.data();

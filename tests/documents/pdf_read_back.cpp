@@ -56,9 +56,12 @@ std::vector<PdfLine> PdfReadBack::lines(int page) const {
     std::vector<PdfLine> result;
     std::vector<std::vector<const poppler::text_box*>> grouped;
     for (const poppler::text_box& word : words) {
-        const double bottom = word.bbox().bottom();
+        // A word whose middle lies within the first word of a line belongs to that line:
+        // glyphs from a fallback font sit on the same baseline with other heights.
+        const double middle = (word.bbox().top() + word.bbox().bottom()) / 2;
         auto line = std::find_if(grouped.begin(), grouped.end(), [&](const auto& group) {
-            return std::abs(group.front()->bbox().bottom() - bottom) < 1.0;
+            const poppler::rectf first = group.front()->bbox();
+            return middle > first.top() && middle < first.bottom();
         });
         if (line == grouped.end()) {
             grouped.push_back({&word});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "case_label.h"
 #include "common/utils.h"
 #include "documents/maker_contact.h"
 #include "pdf_read_back.h"
@@ -15,6 +16,9 @@
 
 namespace velastra::test {
 namespace {
+
+// Case tables live here; their printer is found beside them.
+using test::PrintTo;
 
 constexpr double kRollWidth = 204.3779527559055;  // 72.1 mm in points
 constexpr double kMargin = 5.669291338582677;     // 2 mm
@@ -194,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{settings::kShopAddress, ""}, {settings::kShopPhone, ""}},
                                {QStringLiteral("Farmácia Tovane, E.I")},
                                "Obrigado pela preferência!"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseLabel());
 
 TEST_F(ReceiptTest, AnEmptyClosingMessageStillTakesItsLine) {
     putSetting(settings::kReceiptFooter, "Volte sempre");
@@ -252,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {QStringLiteral("Pagamento cheque"), QStringLiteral("Total MZN 30.00"),
                      QStringLiteral("Recebido MZN 30.00")}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseLabel());
 
 TEST_F(ReceiptTest, CashierLineOnlyForAKnownUser) {
     putUser("u_ana", "Ana Tembe");
@@ -290,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"Microseconds", "2025-03-09T07:04:05.123456", "2025-03-09 07:04"},
                       DateCase{"Unparseable", "ontem à tarde", "2026-01-02 08:05"},
                       DateCase{"Absent", std::nullopt, "2026-01-02 08:05"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    CaseLabel());
 
 TEST_F(ReceiptTest, QrCodeHoldsTheFiveLineTextAndIs70PointsWide) {
     putSetting(settings::kShopName, "Farmácia Central");

@@ -99,7 +99,9 @@ TEST_P(CompactionRule, DecidesAfterEachWrite) {
     box = BoxStore::open("stock_log");
     EXPECT_EQ(box->count(), static_cast<std::size_t>(c.liveKeys));
     EXPECT_EQ(box->read("k0"), Value("last"));
-    EXPECT_EQ(box->read("k" + std::to_string(c.liveKeys - 1)), Value(c.liveKeys - 1));
+    if (c.liveKeys > 1) {
+        EXPECT_EQ(box->read("k" + std::to_string(c.liveKeys - 1)), Value(c.liveKeys - 1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, CompactionRule,

@@ -35,13 +35,15 @@ protected:
     }
 
     // Opens `name` over `file` and checks that exactly the entries ending at or before `keep`
-    // survive, the file is cut at `keep` and the cut bytes are kept beside it.
-    void expectCutAt(const std::string& name, const Bytes& file, std::uint64_t keep) {
+    // survive; when that is short of the end, the file is cut at `keep`, the console is told
+    // and the cut bytes are kept beside the box.
+    void expectOpensWith(const std::string& name, const Bytes& file, std::uint64_t keep) {
         const std::vector<FileEntry> all = entriesOf(ByteView(file).first(keep));
+        const bool damaged = keep < file.size();
         console.clear();
 
         auto box = BoxStore::open(name);
-        std::vector<Key> expectedKeys;
+        std::vector<Key> expectedKeys;  // the keys of these tests are written in key order
         for (const auto& entry : all) {
             expectedKeys.push_back(entry.key);
         }
@@ -50,14 +52,16 @@ protected:
             EXPECT_EQ(box->read(entry.key), decodeValue(entry.valueBytes));
         }
         EXPECT_EQ(box->fileSize(), keep);
-        EXPECT_TRUE(consoleShows("Recovering corrupted box."));
+        EXPECT_EQ(consoleShows("Recovering corrupted box."), damaged);
         box->close();
 
         EXPECT_EQ(readFile(boxFile(name)), Bytes(file.begin(), file.begin() + keep));
         const auto kept = cutFiles(name);
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(readFile(kept[0]), Bytes(file.begin() + keep, file.end()));
-        std::filesystem::remove(kept[0]);
+        ASSERT_EQ(kept.size(), damaged ? 1u : 0u);
+        if (damaged) {
+            EXPECT_EQ(readFile(kept[0]), Bytes(file.begin() + keep, file.end()));
+            std::filesystem::remove(kept[0]);
+        }
     }
 };
 
@@ -99,7 +103,7 @@ TEST_P(CutLastBatch, OpensWithTheWholeEntriesBeforeTheCut) {
             }
         }
         writeFile(boxFile("products"), cut);
-        expectCutAt("products", cut, keep);
+        expectOpensWith("products", cut, keep);
     }
 }
 
@@ -132,7 +136,7 @@ TEST_F(DamagedThirdEntry, FlippedByteAnywhereInItLeavesTheFirstTwo) {
         Bytes damaged = file;
         damaged[third.offset + i] ^= 0xFF;
         writeFile(boxFile("sales"), damaged);
-        expectCutAt("sales", damaged, third.offset);
+        expectOpensWith("sales", damaged, third.offset);
     }
 }
 
@@ -143,7 +147,7 @@ TEST_F(DamagedThirdEntry, ImpossibleLengthLeavesTheFirstTwo) {
         Bytes damaged = file;
         std::memcpy(damaged.data() + third.offset, &length, 4);
         writeFile(boxFile("sales"), damaged);
-        expectCutAt("sales", damaged, third.offset);
+        expectOpensWith("sales", damaged, third.offset);
     }
 }
 

@@ -1,0 +1,347 @@
+#include "till/sale_completion.h"
+
+#include <QDate>
+
+#include <stdexcept>
+
+#include "case_label.h"
+#include "common/repo_error.h"
+#include "documents/pdf_fonts.h"
+#include "documents/receipt_printer.h"
+#include "pdf_read_back.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "recording_print_service.h"
+#include "shop_fixture.h"
+#include "store/settings_keys.h"
+#include "till/sales_repo.h"
+
+namespace velastra::test {
+namespace {
+
+// Case tables live here; their printer is found beside them.
+using test::PrintTo;
+
+// A till over real boxes: products made by ProductsRepo, receipts built by ReceiptPrinter and
+// handed to a stand-in print dialog, and "u_ana" signed in unless a test signs her out.
+class SaleCompletionTest : public ShopFixture {
+protected:
+    void SetUp() override {
+        ShopFixture::SetUp();
+        putUser(QStringLiteral("u_ana"), QStringLiteral("Ana Tembe"));
+        benuron = ProductsRepo::create(QStringLiteral("Benuron"), 30, QDate(2026, 1, 31), 12.5,
+                                       100.0, 10, QStringLiteral("u_admin"));
+        brufen = ProductsRepo::create(QStringLiteral("Brufen"), 8, QDate(2026, 1, 31), 7.0, 0.0, 0,
+                                      QStringLiteral("u_admin"));
+        cart.setProducts(ProductsRepo::list());
+        completion.setBusyObserver([this](bool busy) { busyChanges.push_back(busy); });
+    }
+
+    void add(const QString& id, bool isBox, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_EQ(cart.addToCart(*cart.product(id), isBox), std::nullopt);
+        }
+    }
+
+    static qint64 stockOf(const QString& id) {
+        const auto product = asRecord(box(boxes::kProducts)->read(ss(id)));
+        return product ? fieldWhole(*product, "stock", -1) : -1;
+    }
+
+    // Movements logged by sales, oldest first.
+    static std::vector<Record> saleMovements() {
+        std::vector<Record> found;
+        for (const Record& movement : StockLogRepo::list()) {
+            if (fieldText(movement, "reason") == QStringLiteral("Venda")) {
+                found.insert(found.begin(), movement);
+            }
+        }
+        return found;
+    }
+
+    static std::vector<Record> sales() { return SalesRepo::list(); }
+
+    QString benuron;
+    QString brufen;
+    QString signedIn = QStringLiteral("u_ana");
+    Cart cart;
+    RecordingPrintService printer;
+    SaleCompletion completion{
+        cart, [this](const Record& sale) { ReceiptPrinter::printSale(sale, printer); },
+        [this] { return signedIn; }};
+    std::vector<bool> busyChanges;
+};
+
+TEST_F(SaleCompletionTest, TwoSalesInARowPrintReceiptsOneAndTwo) {
+    for (int n = 1; n <= 2; ++n) {
+        now = now.addSecs(60);
+        add(brufen, false);
+        cart.setReceivedText(QStringLiteral("10"));
+        const SaleOutcome outcome = completion.finishSale();
+        EXPECT_TRUE(outcome.completed);
+        EXPECT_EQ(outcome.messages,
+                  QStringList{QStringLiteral("Venda concluída. • Troco: MZN 3.00")});
+    }
+    const std::vector<Record> stored = sales();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(*stored[0].get("receiptNo"), Value(1));
+    EXPECT_EQ(*stored[1].get("receiptNo"), Value(2));
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(printer.jobs[static_cast<std::size_t>(n)].name, QStringLiteral("Document"));
+        const QStringList lines =
+            PdfReadBack(printer.jobs[static_cast<std::size_t>(n)].pdf).lineTexts();
+        EXPECT_TRUE(
+            lines.contains(QStringLiteral("Recibo #%1 2025-07-04 09:3%2").arg(n + 1).arg(n + 1)))
+            << lines.join(" | ").toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Atendido por: Ana Tembe")));
+    }
+    EXPECT_EQ(stockOf(brufen), 6);
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus23) {
+    add(benuron, true, 2);
+    add(benuron, false, 3);
+    cart.setReceivedText(QStringLiteral("250"));
+    const SaleOutcome outcome = completion.finishSale();
+
+    EXPECT_EQ(outcome.messages, QStringList{QStringLiteral("Venda concluída. • Troco: MZN 12.50")});
+    ASSERT_EQ(sales().size(), 1u);
+    const Record sale = sales().front();
+    const store::ValueList expectedItems = {
+        Value(Record{{"productId", ss(benuron)},
+                     {"name", "Benuron (Caixa)"},
+                     {"price", 100.0},
+                     {"qty", 2},
+                     {"lineTotal", 200.0}}),
+        Value(Record{{"productId", ss(benuron)},
+                     {"name", "Benuron"},
+                     {"price", 12.5},
+                     {"qty", 3},
+                     {"lineTotal", 37.5}}),
+    };
+    EXPECT_EQ(*sale.get("items"), Value(expectedItems));
+    EXPECT_EQ(*sale.get("total"), Value(237.5));
+    EXPECT_EQ(*sale.get("received"), Value(250.0));
+    EXPECT_EQ(*sale.get("change"), Value(12.5));
+    EXPECT_EQ(*sale.get("userId"), Value("u_ana"));
+
+    const std::vector<Record> movements = saleMovements();
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_EQ(*movements[0].get("productId"), Value(ss(benuron)));
+    EXPECT_EQ(*movements[0].get("quantityChange"), Value(-23));
+    EXPECT_EQ(*movements[0].get("userId"), Value("u_ana"));
+    EXPECT_EQ(stockOf(benuron), 7);
+
+    // The products were reloaded and the cart emptied.
+    EXPECT_TRUE(cart.isEmpty());
+    EXPECT_EQ(cart.receivedText(), QString());
+    EXPECT_EQ(cart.stockLeft(*cart.product(benuron)), 7);
+}
+
+TEST_F(SaleCompletionTest, StoredSaleCarriesNoTimestampNorLineDetails) {
+    add(benuron, true);
+    add(brufen, false);
+    cart.choosePayment(QStringLiteral("mpesa"));
+    ASSERT_TRUE(completion.finishSale().completed);
+    const Record sale = sales().front();
+    EXPECT_EQ(sale.get("timestamp"), nullptr);
+    for (const Value& item : sale.get("items")->list()) {
+        std::vector<std::string> fields;
+        for (const auto& entry : item.map()) {
+            fields.push_back(entry.first.toText());
+        }
+        EXPECT_EQ(fields,
+                  (std::vector<std::string>{"productId", "name", "price", "qty", "lineTotal"}));
+    }
+}
+
+struct RefusalCase {
+    const char* label;
+    bool emptyCart;
+    const char* payment;
+    const char* typed;
+    bool signedIn;
+    const char* message;
+    const char* typedAfter;  // what the amount field holds afterwards
+};
+
+class SaleRefusals : public SaleCompletionTest,
+                     public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SaleRefusals, NothingIsStoredPrintedOrTakenOffTheStock) {
+    const RefusalCase& c = GetParam();
+    if (!c.emptyCart) {
+        add(benuron, true);  // 100.00
+        add(brufen, false);  // 7.00
+    }
+    cart.choosePayment(QString::fromLatin1(c.payment));
+    cart.setReceivedText(QString::fromUtf8(c.typed));
+    if (!c.signedIn) {
+        signedIn.clear();
+    }
+    const auto linesBefore = cart.lines().size();
+
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_EQ(outcome.messages, QStringList{QString::fromUtf8(c.message)});
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(sales().empty());
+    EXPECT_FALSE(box(boxes::kKv)->containsKey(settings::kSaleSeq));
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_TRUE(saleMovements().empty());
+    EXPECT_EQ(stockOf(benuron), 30);
+    EXPECT_EQ(cart.lines().size(), linesBefore);
+    EXPECT_EQ(cart.receivedText(), QString::fromUtf8(c.typedAfter));
+    EXPECT_FALSE(completion.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, SaleRefusals,
+    ::testing::Values(RefusalCase{"EmptyCart", true, "dinheiro", "50", true, "Carrinho vazio.",
+                                  "50"},
+                      RefusalCase{"CashBlank", false, "dinheiro", "", true,
+                                  "Por favor, insira o valor recebido.", ""},
+                      RefusalCase{"CashOnlyBlanks", false, "dinheiro", "   ", true,
+                                  "Por favor, insira o valor recebido.", "   "},
+                      RefusalCase{"CashShort", false, "dinheiro", "106.99", true,
+                                  "Dinheiro insuficiente. Total: MZN 107.00", "106.99"},
+                      RefusalCase{"CashUnreadable", false, "dinheiro", "1.0.7", true,
+                                  "Dinheiro insuficiente. Total: MZN 107.00", "1.0.7"},
+                      RefusalCase{"NobodySignedIn", false, "dinheiro", "200", false,
+                                  "Erro: não foi possível identificar o utilizador.", "200"},
+                      RefusalCase{"NobodySignedInCardAmountFilledFirst", false, "cartao", "", false,
+                                  "Erro: não foi possível identificar o utilizador.", "107.00"}),
+    CaseLabel());
+
+struct AcceptedCase {
+    const char* label;
+    const char* payment;
+    const char* typed;
+    double received;
+    double change;
+    const char* message;
+};
+
+class SaleAccepted : public SaleCompletionTest,
+                     public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(SaleAccepted, ReceivedAndChangeAsStored) {
+    const AcceptedCase& c = GetParam();
+    add(benuron, false, 3);  // 37.50
+    cart.choosePayment(QString::fromLatin1(c.payment));
+    cart.setReceivedText(QString::fromLatin1(c.typed));
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_EQ(outcome.messages, QStringList{QString::fromUtf8(c.message)});
+    ASSERT_EQ(sales().size(), 1u);
+    const Record sale = sales().front();
+    EXPECT_EQ(*sale.get("paymentMethod"), Value(c.payment));
+    EXPECT_EQ(*sale.get("total"), Value(37.5));
+    EXPECT_EQ(*sale.get("received"), Value(c.received));
+    EXPECT_EQ(*sale.get("change"), Value(c.change));
+    EXPECT_EQ(cart.payment(), QString::fromLatin1(c.payment));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, SaleAccepted,
+    ::testing::Values(
+        AcceptedCase{"CashExact", "dinheiro", "37.5", 37.5, 0,
+                     "Venda concluída. • Troco: MZN 0.00"},
+        AcceptedCase{"CashWithComma", "dinheiro", "40,25", 40.25, 2.75,
+                     "Venda concluída. • Troco: MZN 2.75"},
+        AcceptedCase{"CardBlankStoresTheTotal", "cartao", "", 37.5, 0, "Venda concluída."},
+        AcceptedCase{"CardBelowTotalAsTyped", "cartao", "20", 20, 0, "Venda concluída."},
+        AcceptedCase{"MPesaAboveTotalNoChange", "mpesa", "50", 50, 0, "Venda concluída."},
+        AcceptedCase{"EMolaBlanks", "emola", "  ", 37.5, 0, "Venda concluída."}),
+    CaseLabel());
+
+TEST_F(SaleCompletionTest, APrintFailureStillStoresTheSaleAndTakesTheStock) {
+    printer.failWith = "Printer offline";
+    add(benuron, false, 2);
+    cart.setReceivedText(QStringLiteral("30"));
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_EQ(outcome.messages,
+              (QStringList{QStringLiteral("Venda concluída, mas impressão falhou: Printer offline"),
+                           QStringLiteral("Venda concluída. • Troco: MZN 5.00")}));
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(sales().size(), 1u);
+    EXPECT_EQ(stockOf(benuron), 28);
+    EXPECT_EQ(saleMovements().size(), 1u);
+    EXPECT_TRUE(cart.isEmpty());
+}
+
+TEST_F(SaleCompletionTest, WithoutItsFontsNoReceiptButTheSaleStands) {
+    PdfFonts::setAssetRoot(QStringLiteral("/nonexistent"));
+    add(brufen, false);
+    cart.choosePayment(QStringLiteral("cartao"));
+    const SaleOutcome outcome = completion.finishSale();
+    PdfFonts::setAssetRoot(QStringLiteral(":/"));
+    EXPECT_EQ(outcome.messages,
+              (QStringList{QStringLiteral("Venda concluída, mas impressão falhou: Unable to load "
+                                          "asset: \"assets/fonts/DejaVuSans.ttf\"."),
+                           QStringLiteral("Venda concluída.")}));
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(sales().size(), 1u);
+    EXPECT_EQ(stockOf(brufen), 7);
+}
+
+TEST_F(SaleCompletionTest, AProductGoneHalfWayStopsTheStockAndLeavesTheCart) {
+    add(benuron, false, 2);
+    add(brufen, false, 1);
+    add(benuron, true, 1);
+    cart.setReceivedText(QStringLiteral("200"));
+    // Someone removes Brufen from the catalogue while the till still lists it.
+    ProductsRepo::remove(brufen);
+
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_EQ(outcome.messages,
+              QStringList{QStringLiteral(
+                  "Ocorreu um erro inesperado: Exception: Produto não encontrado.")});
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_EQ(sales().size(), 1u);
+    EXPECT_EQ(printer.jobs.size(), 1u);
+    // Benuron comes first among the lines, so it was reduced (2 units and a box together).
+    EXPECT_EQ(stockOf(benuron), 18);
+    ASSERT_EQ(saleMovements().size(), 1u);
+    EXPECT_EQ(*saleMovements()[0].get("quantityChange"), Value(-12));
+    // The products were not reloaded and the cart stays as it was.
+    EXPECT_NE(cart.product(brufen), nullptr);
+    EXPECT_EQ(cart.lines().size(), 3u);
+    EXPECT_EQ(cart.receivedText(), QStringLiteral("200"));
+    EXPECT_FALSE(completion.busy());
+}
+
+TEST_F(SaleCompletionTest, CartChangesWhileTheDialogIsOpenDoNotChangeTheSale) {
+    add(benuron, true);
+    add(benuron, false, 2);
+    cart.setReceivedText(QStringLiteral("150"));
+    SaleOutcome second;
+    printer.whileOpen = [&] {
+        EXPECT_TRUE(completion.busy());
+        // The cashier keeps using the cart and presses "Finalizar Venda" again.
+        EXPECT_EQ(cart.inc1(Cart::lineKey(benuron, false)), std::nullopt);
+        EXPECT_EQ(cart.addToCart(*cart.product(brufen), false), std::nullopt);
+        cart.dec1(Cart::lineKey(benuron, true));
+        cart.setReceivedText(QStringLiteral("999"));
+        second = completion.finishSale();
+    };
+    const SaleOutcome outcome = completion.finishSale();
+
+    EXPECT_TRUE(second.messages.isEmpty());
+    EXPECT_FALSE(second.completed);
+    EXPECT_EQ(outcome.messages, QStringList{QStringLiteral("Venda concluída. • Troco: MZN 25.00")});
+    ASSERT_EQ(sales().size(), 1u);
+    const Record sale = sales().front();
+    EXPECT_EQ(sale.get("items")->list().size(), 2u);
+    EXPECT_EQ(*sale.get("total"), Value(125.0));
+    EXPECT_EQ(*sale.get("received"), Value(150.0));
+    EXPECT_EQ(stockOf(benuron), 18);
+    EXPECT_EQ(stockOf(brufen), 8);
+    ASSERT_EQ(saleMovements().size(), 1u);
+    EXPECT_EQ(*saleMovements()[0].get("quantityChange"), Value(-12));
+    EXPECT_TRUE(cart.isEmpty());
+    EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace velastra::test

@@ -53,6 +53,9 @@ void UserManagementScreen::_refresh() {
 
     while (QLayoutItem* item = _rows->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // A row may be the sender of the press that got here: let it go, delete later.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "choice_box.h"
 #include "text_field.h"
 
 namespace velastra::ui {
@@ -54,7 +55,7 @@ TextField* FormDialog::addTextField(const QString& label, bool hidden) {
 QComboBox* FormDialog::addChoice(const QString& label) {
     auto* caption = new QLabel(label, this);
     caption->setObjectName(QStringLiteral("fieldLabel"));
-    auto* choice = new QComboBox(this);
+    auto* choice = new ChoiceBox(this);
     choice->setAccessibleName(label);
     caption->setBuddy(choice);
     auto* column = new QVBoxLayout;

@@ -10,6 +10,7 @@ namespace velastra::ui {
 // Code points of the Material Icons font.
 enum class Icon : char32_t {
     ArrowBack = 0xe5c4,
+    ArrowDropDown = 0xe5c5,
     PointOfSale = 0xf17e,
     Inventory = 0xe1a1,
     SwapHoriz = 0xe8d4,

@@ -64,6 +64,8 @@ QComboBox {
     padding: 7px 10px; font-size: 15px;
 }
 QComboBox:focus { border: 2px solid %primary; padding: 6px 9px; }
+QComboBox::drop-down { border: none; width: 32px; }
+QComboBox QAbstractItemView { background: %surface; border: 1px solid %outlineVariant; selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer; }
 QPushButton {
     background: transparent; color: %primary; border: none; border-radius: 18px;
     padding: 8px 16px; font-size: 14px; font-weight: 600;

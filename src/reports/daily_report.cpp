@@ -1,0 +1,114 @@
+#include "daily_report.h"
+
+#include "common/labels.h"
+#include "common/utils.h"
+
+namespace velastra {
+namespace {
+
+const QString kNoDate = QStringLiteral("—");
+
+QString expiryText(const Record& product) {
+    const auto date = ReportFigures::expiryDate(product);
+    return date ? Utils::dateYmd(*date) : kNoDate;
+}
+
+qsizetype itemCount(const Record& sale) {
+    const Value* items = sale.get("items");
+    return items != nullptr && items->isList() ? static_cast<qsizetype>(items->list().size()) : 0;
+}
+
+QString contactLine(const ReportShop& shop) {
+    QStringList parts;
+    if (!shop.address.isEmpty()) {
+        parts << shop.address;
+    }
+    if (!shop.phone.isEmpty()) {
+        parts << QStringLiteral("Tel: ") + shop.phone;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+ReportSection summary(const std::vector<const Record*>& todaySales, const PaymentTotals& byPay) {
+    double total = 0.0;
+    for (const Record* sale : todaySales) {
+        total += ReportFigures::saleTotal(*sale);
+    }
+    ReportSection section{
+        QStringLiteral("Resumo do Dia"), {QStringLiteral("Métrica"), QStringLiteral("Valor")}, {}};
+    section.rows.push_back({QStringLiteral("Total do Dia"), Utils::money(total)});
+    section.rows.push_back(
+        {QStringLiteral("Talões"), QString::number(static_cast<qsizetype>(todaySales.size()))});
+    for (const auto& [code, amount] : byPay) {
+        section.rows.push_back({paymentLabel(code), Utils::money(amount)});
+    }
+    return section;
+}
+
+ReportSection recentSales(const std::vector<const Record*>& sales, const UserNames& userNames) {
+    ReportSection section{
+        QStringLiteral("Vendas Recentes (máx. 20)"),
+        {QStringLiteral("#"), QStringLiteral("Data/Hora"), QStringLiteral("Operador"),
+         QStringLiteral("Pagamento"), QStringLiteral("Itens"), QStringLiteral("Total")},
+        {}};
+    for (const Record* sale : sales) {
+        const QDateTime moment = ReportFigures::recentMoment(*sale);
+        section.rows.push_back({
+            reportText(*sale, "receiptNo"),
+            Utils::dateYmd(moment) + QLatin1Char(' ') + Utils::timeHm(moment),
+            saleUserName(userNames, reportText(*sale, "userId")),
+            paymentLabel(reportText(*sale, "paymentMethod")),
+            QString::number(itemCount(*sale)),
+            Utils::money(ReportFigures::saleTotal(*sale)),
+        });
+    }
+    return section;
+}
+
+ReportSection lowStock(const std::vector<const Record*>& products, qint64 threshold) {
+    ReportSection section{
+        QStringLiteral("Stock — Baixo (≤ %1)").arg(threshold),
+        {QStringLiteral("Produto"), QStringLiteral("Stock"), QStringLiteral("Validade")},
+        {}};
+    for (const Record* product : products) {
+        section.rows.push_back({reportText(*product, "name"),
+                                QString::number(ReportFigures::wholeStock(*product)),
+                                expiryText(*product)});
+    }
+    return section;
+}
+
+// `sign` turns the days to expiry into the days the column counts: -1 for days overdue.
+ReportSection expiryTable(const QString& title, const QString& daysHeader,
+                          const std::vector<const Record*>& products, const QDateTime& now,
+                          qint64 sign) {
+    ReportSection section{
+        title, {QStringLiteral("Produto"), QStringLiteral("Validade"), daysHeader}, {}};
+    for (const Record* product : products) {
+        const auto days = ReportFigures::daysToExpiry(*product, now);
+        section.rows.push_back({reportText(*product, "name"), expiryText(*product),
+                                days ? QString::number(sign * *days) : QString()});
+    }
+    return section;
+}
+
+}  // namespace
+
+DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
+                        const UserNames& userNames, const QDateTime& now) {
+    DailyReport report;
+    report.title = shop.name + QStringLiteral(" — Relatório");
+    report.dateLine = QStringLiteral("Data: ") + Utils::dateYmd(now.toLocalTime());
+    report.contactLine = contactLine(shop);
+    report.summary = summary(figures._todaySales(now), figures._todayByPay(now));
+    report.recentSales = recentSales(figures._recentSales(), userNames);
+    report.lowStock = lowStock(figures._lowStock(), figures.lowStockThreshold());
+    report.expired = expiryTable(QStringLiteral("Stock — Expirados"),
+                                 QStringLiteral("Dias de Atraso"), figures._expired(now), now, -1);
+    report.expiringSoon =
+        expiryTable(QStringLiteral("Stock — A expirar (≤ %1 dias)").arg(figures.expiryWarnDays()),
+                    QStringLiteral("Dias Restantes"), figures._expiringSoon(now), now, 1);
+    return report;
+}
+
+}  // namespace velastra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+
+class QPaintDevice;
+class QPainter;
+class QTextLayout;
+
+namespace velastra {
+
+// A font with its metrics on the device it will be drawn on, made once per style.
+struct PdfTextStyle {
+    PdfTextStyle(const QFont& f, const QPaintDevice& device) : font(f), metrics(f, &device) {}
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+// A text laid out in a width, in device units: one line when it fits (the common case, which
+// needs no text layout), else wrapped at word boundaries, or anywhere inside a word longer
+// than the width. Every line is aligned horizontally as asked. The style must outlive it.
+class PdfTextBlock final {
+public:
+    PdfTextBlock(const QString& text, const PdfTextStyle& style, const QPaintDevice& device,
+                 double width, Qt::Alignment horizontal);
+    PdfTextBlock(PdfTextBlock&&) noexcept;
+    PdfTextBlock& operator=(PdfTextBlock&&) noexcept;
+    ~PdfTextBlock();
+
+    // An empty text still takes one line.
+    double height() const { return _height; }
+    // Draws in black with the painter's current font set to the style's.
+    void draw(QPainter& painter, const QPointF& topLeft) const;
+
+private:
+    QString _text;
+    const PdfTextStyle* _style;
+    double _width;
+    double _advance;
+    double _height;
+    Qt::Alignment _horizontal;
+    std::unique_ptr<QTextLayout> _wrapped;  // only for a text wider than the width
+};
+
+}  // namespace velastra

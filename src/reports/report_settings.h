@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace velastra {
+
+inline constexpr qint64 kDefaultLowStockThreshold = 5;
+inline constexpr qint64 kDefaultExpiryWarnDays = 30;
+
+struct ReportThresholds {
+    qint64 lowStock = kDefaultLowStockThreshold;  // units: a stock at or below it is low
+    qint64 expiryWarnDays = kDefaultExpiryWarnDays;
+};
+
+// "low_stock_threshold" and "expiry_warn_days" from the "kv" box, 5 and 30 when absent.
+// Throws std::runtime_error when a stored value is not a number.
+ReportThresholds readReportThresholds();
+
+// The shop as the daily report's title shows it.
+struct ReportShop {
+    QString name;
+    QString address;  // empty when none
+    QString phone;    // empty when none
+};
+
+// "shop_name", "shop_address" and "shop_phone" from "kv". Only an absent key takes the
+// report's default ("Farmácia Tovane,E.I", no address, no phone); a stored empty text stays
+// empty. Throws std::runtime_error when a stored value is not a text.
+ReportShop readReportShop();
+
+// User id to name, for every user record as it is now.
+using UserNames = QHash<QString, QString>;
+UserNames readUserNames();
+
+// The name of the sale's user, or "N/A" when the id is missing or names no known user.
+QString saleUserName(const UserNames& names, const QString& userId);
+
+}  // namespace velastra

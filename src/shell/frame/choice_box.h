@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace velastra::ui {
+
+// A drop-down drawn like the text fields, with the icon font's arrow at its right end
+// (the style sheet that gives it the fields' border leaves no arrow of the style's own).
+class ChoiceBox final : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace velastra::ui

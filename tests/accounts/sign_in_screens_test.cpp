@@ -1,0 +1,236 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "accounts/auth.h"
+#include "accounts/ui/create_admin_screen.h"
+#include "accounts/ui/login_screen.h"
+#include "common/record_access.h"
+#include "shell/frame/busy_button.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/title_bar.h"
+#include "shell/pharma_home.h"
+#include "support/test_app.h"
+
+using namespace velastra;
+using velastra::test::TestApp;
+
+// The first-administrator and sign-in screens, driven through the real window.
+class SignInScreensTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { _app = std::make_unique<TestApp>(); }
+    void cleanup() { _app.reset(); }
+
+    void firstRunCreatesTheAdministratorAndLandsOnHome();
+    void createAdminChecksItsFields_data();
+    void createAdminChecksItsFields();
+    void doublePressCreatesOneAdministrator();
+    void createAdminShowsTheRefusalWhenUsersAppeared();
+    void signInIgnoresLetterCaseAndSpacesOfTheUsername();
+    void refusedSignIns_data();
+    void refusedSignIns();
+    void eyeButtonShowsAndHidesThePassword();
+
+private:
+    // Fills the four fields of the first-administrator screen and presses "Criar Admin".
+    void submitAdmin(const QString& name, const QString& username, const QString& password,
+                     const QString& confirmation);
+    std::unique_ptr<TestApp> _app;
+};
+
+void SignInScreensTest::submitAdmin(const QString& name, const QString& username,
+                                    const QString& password, const QString& confirmation) {
+    auto* screen = _app->visible<CreateAdminScreen>();
+    QVERIFY(screen != nullptr);
+    test::typeInto(screen, "Nome completo", name);
+    test::typeInto(screen, "Username", username);
+    test::typeInto(screen, "Senha", password);
+    test::typeInto(screen, "Confirmar senha", confirmation);
+    test::click(test::button(screen, "Criar Admin"));
+}
+
+void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
+    _app->start();
+    auto* screen = _app->visible<CreateAdminScreen>();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->title(), "Configuração Inicial — Admin");
+    QCOMPARE(test::field(screen, "Senha")->echoMode(), QLineEdit::Password);
+    QCOMPARE(test::field(screen, "Confirmar senha")->echoMode(), QLineEdit::Password);
+
+    submitAdmin("  Ana Admin ", " admin ", "Segredo1", "Segredo1");
+
+    auto* home = _app->visible<PharmaHome>();
+    QVERIFY(home != nullptr);
+    QCOMPARE(_app->window().stack()->depth(), 1);
+    QVERIFY(!home->titleBar()->backButton()->isVisibleTo(home));
+    const auto users = Auth::listUsers();
+    QCOMPARE(users.size(), 1u);
+    QCOMPARE(fieldText(users[0], "name"), "Ana Admin");
+    QCOMPARE(fieldText(users[0], "username"), "admin");
+    QCOMPARE(fieldText(users[0], "role"), "admin");
+    QCOMPARE(TestApp::rememberedId(), fieldText(users[0], "id"));
+    QVERIFY(Auth::validateLogin("admin", "Segredo1").has_value());
+}
+
+void SignInScreensTest::createAdminChecksItsFields_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("confirmation");
+    QTest::addColumn<QString>("message");  // empty: the administrator is created
+
+    QTest::newRow("no name") << "" << "admin" << "pw" << "pw" << "Preencha todos os campos.";
+    QTest::newRow("blank name") << "   " << "admin" << "pw" << "pw"
+                                << "Preencha todos os campos.";
+    QTest::newRow("blank username") << "Ana" << "  " << "pw" << "pw"
+                                    << "Preencha todos os campos.";
+    QTest::newRow("no password") << "Ana" << "admin" << "" << "pw"
+                                 << "Preencha todos os campos.";
+    QTest::newRow("no confirmation") << "Ana" << "admin" << "pw" << ""
+                                     << "Preencha todos os campos.";
+    QTest::newRow("confirmation in other case") << "Ana" << "admin" << "Segredo" << "segredo"
+                                                << "As senhas não coincidem.";
+    QTest::newRow("confirmation with a trailing space") << "Ana" << "admin" << "pw" << "pw "
+                                                        << "As senhas não coincidem.";
+    QTest::newRow("password of blanks") << "Ana" << "admin" << "   " << "   " << "";
+}
+
+void SignInScreensTest::createAdminChecksItsFields() {
+    QFETCH(QString, name);
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, confirmation);
+    QFETCH(QString, message);
+    _app->start();
+
+    submitAdmin(name, username, password, confirmation);
+
+    if (message.isEmpty()) {
+        QVERIFY(_app->visible<PharmaHome>() != nullptr);
+        QVERIFY(Auth::validateLogin(username, password).has_value());
+        return;
+    }
+    QCOMPARE(_app->toast(), message);
+    auto* screen = _app->visible<CreateAdminScreen>();
+    QVERIFY(screen != nullptr);
+    QVERIFY(!Auth::hasAnyUser());
+    QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
+}
+
+void SignInScreensTest::doublePressCreatesOneAdministrator() {
+    _app->start();
+    auto* screen = _app->visible<CreateAdminScreen>();
+    QVERIFY(screen != nullptr);
+    test::typeInto(screen, "Nome completo", "Ana");
+    test::typeInto(screen, "Username", "admin");
+    test::typeInto(screen, "Senha", "pw");
+    test::typeInto(screen, "Confirmar senha", "pw");
+    QAbstractButton* create = test::button(screen, "Criar Admin");
+
+    // Both presses arrive before the event loop has run: the second one meets the busy
+    // screen, not a second createFirstAdmin and its refusal.
+    QTest::mouseClick(create, Qt::LeftButton);
+    QTest::mouseClick(create, Qt::LeftButton);
+
+    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(_app->toast(), "");
+    QVERIFY(static_cast<ui::BusyButton*>(create)->isBusy());
+    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+}
+
+void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {
+    _app->start();
+    // Someone else created a user after the root had chosen.
+    TestApp::addUser("Outro", "outro", "pw", "caixa");
+
+    submitAdmin("Ana", "admin", "pw", "pw");
+
+    QCOMPARE(_app->toast(), "Exception: Já existem utilizadores.");
+    auto* screen = _app->visible<CreateAdminScreen>();
+    QVERIFY(screen != nullptr);
+    QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
+    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(TestApp::rememberedId(), "");
+}
+
+void SignInScreensTest::signInIgnoresLetterCaseAndSpacesOfTheUsername() {
+    const QString id = TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
+    _app->start();
+    auto* screen = _app->visible<LoginScreen>();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->title(), "Entrar — Velastra");
+
+    test::typeInto(screen, "Username", "  MARIA ");
+    test::typeInto(screen, "Senha", "Segredo1");
+    test::click(test::button(screen, "Entrar"));
+
+    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+    QCOMPARE(_app->window().stack()->depth(), 1);
+    QCOMPARE(TestApp::rememberedId(), id);
+}
+
+void SignInScreensTest::refusedSignIns_data() {
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+
+    const QString refused = QStringLiteral("Credenciais inválidas ou utilizador inactivo.");
+    QTest::newRow("wrong password") << "maria" << "segredo1" << refused;
+    QTest::newRow("password with a trailing space") << "maria" << "Segredo1 " << refused;
+    QTest::newRow("unknown user") << "joao" << "Segredo1" << refused;
+    QTest::newRow("switched-off user") << "desligado" << "Segredo1" << refused;
+    QTest::newRow("no username") << "   " << "Segredo1" << "Indique username e senha.";
+    QTest::newRow("no password") << "maria" << "" << "Indique username e senha.";
+}
+
+void SignInScreensTest::refusedSignIns() {
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
+    Auth::setActive(TestApp::addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
+    _app->start();
+    auto* screen = _app->visible<LoginScreen>();
+    QVERIFY(screen != nullptr);
+
+    test::typeInto(screen, "Username", username);
+    test::typeInto(screen, "Senha", password);
+    test::click(test::button(screen, "Entrar"));
+
+    QCOMPARE(_app->toast(), message);
+    QCOMPARE(_app->visible<LoginScreen>(), screen);
+    QVERIFY(test::button(screen, "Entrar")->isEnabled());
+    QCOMPARE(TestApp::rememberedId(), "");
+}
+
+void SignInScreensTest::eyeButtonShowsAndHidesThePassword() {
+    TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
+    _app->start();
+    auto* screen = _app->visible<LoginScreen>();
+    QVERIFY(screen != nullptr);
+    QLineEdit* password = test::field(screen, "Senha");
+    QTest::keyClicks(password, "Segredo1");
+    auto* eye = password->findChild<QToolButton*>();
+    QVERIFY(eye != nullptr);
+    auto* action = screen->findChild<QAction*>("showPassword");
+    QVERIFY(action != nullptr);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(action->data().toUInt(), static_cast<uint>(ui::Icon::Visibility));
+
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    QCOMPARE(action->data().toUInt(), static_cast<uint>(ui::Icon::VisibilityOff));
+    QCOMPARE(password->text(), "Segredo1");
+
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->text(), "Segredo1");
+}
+
+QTEST_MAIN(SignInScreensTest)
+#include "sign_in_screens_test.moc"

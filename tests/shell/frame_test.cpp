@@ -1,0 +1,142 @@
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "shell/frame/busy_button.h"
+#include "shell/frame/main_window.h"
+#include "shell/frame/message_bar.h"
+#include "shell/frame/screen.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/title_bar.h"
+#include "support/test_app.h"
+
+using namespace velastra;
+using velastra::ui::Screen;
+
+namespace {
+
+// A screen with nothing but its title, and a way to issue messages as screens do.
+class BlankScreen final : public Screen {
+public:
+    explicit BlankScreen(const QString& title) : Screen(title) {}
+    void say(const QString& message) const { _toast(message); }
+};
+
+std::unique_ptr<BlankScreen> blank(const QString& title) {
+    return std::make_unique<BlankScreen>(title);
+}
+
+}  // namespace
+
+// The frame every screen lives in: the stack with its back control, and the message bar.
+class FrameTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::prepareApplication(); }
+
+    void backControlOnlyWhenAScreenIsBeneath();
+    void replaceAllLeavesOneScreen();
+    void leavingScreensAreMarkedGoneAndDeletedLater();
+    void messagesWaitTheirTurn();
+    void busyButtonIgnoresPresses();
+};
+
+void FrameTest::backControlOnlyWhenAScreenIsBeneath() {
+    ui::MainWindow window(blank("Raiz"));
+    window.show();
+    ui::ScreenStack* stack = window.stack();
+    Screen* root = stack->top();
+    QVERIFY(!root->titleBar()->backButton()->isVisibleTo(root));
+
+    stack->push(blank("Cima"));
+    Screen* above = stack->top();
+    QCOMPARE(stack->depth(), 2);
+    QVERIFY(above->titleBar()->backButton()->isVisibleTo(above));
+    QCOMPARE(above->titleBar()->backButton()->toolTip(), "Back");
+
+    QTest::mouseClick(above->titleBar()->backButton(), Qt::LeftButton);
+    QCOMPARE(stack->top(), root);
+    QCOMPARE(stack->depth(), 1);
+
+    stack->pop();  // the bottom screen stays
+    QCOMPARE(stack->top(), root);
+}
+
+void FrameTest::replaceAllLeavesOneScreen() {
+    ui::MainWindow window(blank("Raiz"));
+    ui::ScreenStack* stack = window.stack();
+    stack->push(blank("A"));
+    stack->push(blank("B"));
+
+    stack->replaceAll(blank("Sozinho"));
+
+    QCOMPARE(stack->depth(), 1);
+    QCOMPARE(stack->top()->title(), "Sozinho");
+    QVERIFY(!stack->top()->titleBar()->backButton()->isVisibleTo(stack->top()));
+
+    stack->push(blank("C"));
+    stack->replaceTop(blank("D"));
+    QCOMPARE(stack->depth(), 2);
+    QCOMPARE(stack->top()->title(), "D");
+    QCOMPARE(stack->screens().front()->title(), "Sozinho");
+}
+
+void FrameTest::leavingScreensAreMarkedGoneAndDeletedLater() {
+    ui::MainWindow window(blank("Raiz"));
+    ui::ScreenStack* stack = window.stack();
+    stack->push(blank("A"));
+    QPointer<Screen> leaving = stack->top();
+    QSignalSpy closed(leaving.data(), &Screen::closed);
+
+    stack->pop();
+
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!leaving.isNull());  // still there for the handler that removed it
+    QVERIFY(leaving->isGone());
+    QVERIFY(!stack->top()->isGone());
+    QTRY_VERIFY(leaving.isNull());
+}
+
+void FrameTest::messagesWaitTheirTurn() {
+    ui::MainWindow window(blank("Raiz"));
+    window.show();
+    auto* screen = static_cast<BlankScreen*>(window.stack()->top());
+    ui::MessageBar* bar = window.messageBar();
+
+    QElapsedTimer clock;
+    clock.start();
+    screen->say("Primeira");
+    screen->say("Segunda");
+    QCOMPARE(bar->current(), "Primeira");
+    QCOMPARE(bar->waiting(), QStringList{"Segunda"});
+    QVERIFY(bar->isVisible());
+    QVERIFY(bar->geometry().bottom() < window.height());
+
+    QTRY_COMPARE_WITH_TIMEOUT(bar->current(), "Segunda", 10000);
+    // The first stayed for the standard display time before the second came.
+    QVERIFY(clock.elapsed() >= ui::MessageBar::kDisplayMs - 50);
+    QVERIFY(bar->waiting().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(bar->current(), "", 10000);
+    QVERIFY(!bar->isVisible());
+}
+
+void FrameTest::busyButtonIgnoresPresses() {
+    ui::BusyButton button("Entrar");
+    button.show();
+    QSignalSpy pressed(&button, &QPushButton::clicked);
+    button.setBusy(true);
+    QCOMPARE(button.text(), "");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(pressed.count(), 0);
+
+    button.setBusy(false);
+    QCOMPARE(button.text(), "Entrar");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(pressed.count(), 1);
+}
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"

@@ -1,0 +1,142 @@
+#include "test_app.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "accounts/auth.h"
+#include "common/box_names.h"
+#include "common/record_access.h"
+#include "shell/auth_gate.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/message_bar.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/theme.h"
+#include "shell/startup.h"
+#include "store/box_store.h"
+#include "store/settings_keys.h"
+
+namespace velastra::test {
+
+void prepareApplication() {
+    static const bool done = [] {
+        ui::registerIconFont();
+        ui::applyTheme(*qApp);
+        return true;
+    }();
+    (void)done;
+}
+
+TestApp::TestApp() {
+    if (!_temp.isValid()) {
+        qFatal("no temporary directory");
+    }
+    _directory = _temp.path() + QStringLiteral("/Velastra");
+    prepareApplication();
+    store::BoxStore::closeAll();
+    openStore(_directory);
+}
+
+TestApp::~TestApp() {
+    _window.reset();
+    store::BoxStore::closeAll();
+}
+
+ui::MainWindow& TestApp::start() {
+    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>());
+    _window->show();
+    if (!QTest::qWaitForWindowExposed(_window.get())) {
+        qWarning("the window was not exposed");
+    }
+    return *_window;
+}
+
+void TestApp::closeWindow() { _window.reset(); }
+
+void TestApp::restartStore() {
+    store::BoxStore::closeAll();
+    openStore(_directory);
+}
+
+ui::Screen* TestApp::visibleScreen() const {
+    ui::Screen* top = _window->stack()->top();
+    if (auto* gate = qobject_cast<AuthGate*>(top)) {
+        return gate->shown();
+    }
+    return top;
+}
+
+QString TestApp::toast() const { return _window->messageBar()->current(); }
+
+QString TestApp::addUser(const QString& name, const QString& username, const QString& password,
+                         const QString& role) {
+    return Auth::createUser(name, password, role, username);
+}
+
+void TestApp::remember(const QString& id) { Auth::setCurrentUser(id); }
+
+std::optional<store::Record> TestApp::storedUser(const QString& id) {
+    return asRecord(Auth::usersBox()->read(ss(id)));
+}
+
+QString TestApp::rememberedId() {
+    const auto id = store::BoxStore::find(settings::kBox)->read(settings::kCurrentUserId);
+    return id && id->isText() ? qs(id->text()) : QString();
+}
+
+QLineEdit* field(QWidget* root, const QString& label) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (edit->accessibleName() == label) {
+            return edit;
+        }
+    }
+    qWarning("no field labelled %s", qPrintable(label));
+    return nullptr;
+}
+
+QAbstractButton* button(QWidget* root, const QString& textOrTooltip) {
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if ((b->text() == textOrTooltip || b->toolTip() == textOrTooltip) &&
+            b->isVisibleTo(root)) {
+            return b;
+        }
+    }
+    qWarning("no button %s", qPrintable(textOrTooltip));
+    return nullptr;
+}
+
+void typeInto(QWidget* root, const QString& label, const QString& text) {
+    QLineEdit* edit = field(root, label);
+    if (edit != nullptr) {
+        QTest::keyClicks(edit, text);
+    }
+}
+
+void click(QAbstractButton* target) {
+    if (target != nullptr) {
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+}
+
+void whenDialogOpens(std::function<void(QDialog*)> answer) {
+    // Polls, because the dialog opens only once the click that asks for it is handled.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, qApp, [poll, tries, answer = std::move(answer)] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        } else if (++*tries > 500) {
+            poll->stop();
+            poll->deleteLater();
+            qWarning("no dialog opened");
+        }
+    });
+    poll->start();
+}
+
+}  // namespace velastra::test

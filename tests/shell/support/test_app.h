@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "shell/frame/main_window.h"
+#include "shell/frame/screen.h"
+#include "store/value.h"
+
+class QAbstractButton;
+class QLineEdit;
+
+namespace velastra::test {
+
+// Registers the icon font and the theme once, as start-up does.
+void prepareApplication();
+
+// A data directory of its own with the six boxes opened by the real start-up steps, and
+// the application's window once started. The store is process-wide: every box is closed
+// when the object goes.
+class TestApp {
+public:
+    TestApp();
+    ~TestApp();
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
+
+    const QString& directory() const { return _directory; }
+
+    // Builds the window with the root decision and shows it.
+    ui::MainWindow& start();
+    ui::MainWindow& window() const { return *_window; }
+    void closeWindow();
+    // Closes every box and opens them again from the same directory, as a new run would.
+    void restartStore();
+
+    // The screen that the user sees: the top of the stack, or what the root shows.
+    ui::Screen* visibleScreen() const;
+    template <typename T>
+    T* visible() const {
+        return qobject_cast<T*>(visibleScreen());
+    }
+    QString toast() const;
+
+    // A user created through the accounts repository; returns its id.
+    static QString addUser(const QString& name, const QString& username, const QString& password,
+                           const QString& role);
+    static void remember(const QString& id);
+    static std::optional<store::Record> storedUser(const QString& id);
+    static QString rememberedId();
+
+private:
+    QTemporaryDir _temp;
+    QString _directory;
+    std::unique_ptr<ui::MainWindow> _window;
+};
+
+// The line edit labelled `label` inside `root`; fails the test when there is none.
+QLineEdit* field(QWidget* root, const QString& label);
+// The visible button reading `text` (or with that tooltip) inside `root`.
+QAbstractButton* button(QWidget* root, const QString& textOrTooltip);
+void typeInto(QWidget* root, const QString& label, const QString& text);
+void click(QAbstractButton* button);
+
+// Answers the next modal dialog the way a person would: `answer` gets the dialog as soon
+// as it is the active modal widget, fills it and presses one of its buttons.
+void whenDialogOpens(std::function<void(QDialog*)> answer);
+
+}  // namespace velastra::test

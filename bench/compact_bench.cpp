@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <vector>
 
 #include "bench_dir.h"
 #include "sale_records.h"

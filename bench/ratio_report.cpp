@@ -41,7 +41,10 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
         if (run.error_occurred || run.iterations == 0) {
             continue;
         }
-        const std::string& name = run.run_name.function_name;
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) {
+            name += "/" + run.run_name.args;
+        }
         const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
         if (run.run_type == Run::RT_Aggregate) {
             if (run.aggregate_name == "median") {

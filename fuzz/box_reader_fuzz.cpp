@@ -14,6 +14,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "box_commands.h"
@@ -85,19 +86,31 @@ void scanAndDecode(ByteView file) {
     }
 }
 
-const fs::path& workDir() {
-    static const fs::path dir = [] {
+// A folder of its own for the box file, removed when the process ends.
+class WorkDir {
+public:
+    WorkDir() {
         std::random_device random;
-        const fs::path d =
-            fs::temp_directory_path() /
-            ("velastra-fuzz-" + std::to_string(random()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(d);
-        BoxStore::initialize(d.string());
+        _path = fs::temp_directory_path() /
+                ("velastra-fuzz-" + std::to_string(random()) + "-" +
+                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(_path);
+        BoxStore::initialize(_path.string());
         BoxStore::setConsole([](const std::string&) {});
-        return d;
-    }();
-    return dir;
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
+};
+
+const fs::path& workDir() {
+    static const WorkDir dir;
+    return dir.path();
 }
 
 // Opening cuts a damaged tail and keeps the cut bytes in a file beside the box: start every

@@ -163,6 +163,13 @@ int main(int argc, char** argv) {
     save("type_18_date", join({entry("u", Value(DateTime{1700000000123, true, false})),
                                entry("l", Value(DateTime{-86400000, false, false}))}));
 
+    save("empty_lists",
+         join({entry("bytes", Value(ByteList{})), entry("wholes", Value(WholeList{})),
+               entry("reals", Value(RealList{})), entry("bools", Value(BoolList{})),
+               entry("texts", Value(TextList{})), entry("any", Value(ValueList{})),
+               entry("map", Value(Map{})), entry("refs", Value(RefList{"products", {}})),
+               entry("bigint", Value(BigInt{"0"}))}));
+
     // Shapes of the system's own boxes.
     save("records", join({entry("p_1700000000000_AB3CDE", Value(product())),
                           entry("s_1700000000000_4711", Value(sale())),

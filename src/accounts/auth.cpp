@@ -31,11 +31,17 @@ bool sameUsername(const Record& record, const QString& lowered) {
 
 }  // namespace
 
-std::shared_ptr<store::RecordBox> Auth::usersBox() { return BoxStore::find(boxes::kUsers); }
+std::shared_ptr<store::RecordBox> Auth::usersBox() {
+    return BoxStore::find(boxes::kUsers);
+}
 
-CloudCollection Auth::_firestoreUsers() { return Cloud::col(boxes::kUsers); }
+CloudCollection Auth::_firestoreUsers() {
+    return Cloud::col(boxes::kUsers);
+}
 
-bool Auth::hasAnyUser() { return !usersBox()->isEmpty(); }
+bool Auth::hasAnyUser() {
+    return !usersBox()->isEmpty();
+}
 
 std::optional<Record> Auth::currentUser() {
     const auto id = BoxStore::find(settings::kBox)->read(settings::kCurrentUserId);
@@ -49,7 +55,9 @@ void Auth::setCurrentUser(const QString& id) {
     BoxStore::find(settings::kBox)->write(settings::kCurrentUserId, textValue(id));
 }
 
-void Auth::logout() { BoxStore::find(settings::kBox)->remove(settings::kCurrentUserId); }
+void Auth::logout() {
+    BoxStore::find(settings::kBox)->remove(settings::kCurrentUserId);
+}
 
 std::optional<Record> Auth::validateLogin(const QString& username, const QString& password) {
     const QString lowered = username.toLower();
@@ -137,8 +145,7 @@ std::vector<Record> Auth::listUsers() {
     std::vector<std::pair<QString, Record>> keyed;
     usersBox()->forEachValue([&](const store::Key&, Value value) {
         if (value.isMap()) {
-            keyed.emplace_back(textOf(value.map(), userfield::kCreatedAt),
-                               std::move(value.map()));
+            keyed.emplace_back(textOf(value.map(), userfield::kCreatedAt), std::move(value.map()));
         }
         return true;
     });
@@ -154,10 +161,11 @@ std::vector<Record> Auth::listUsers() {
 
 QString Auth::_hash(const QString& password, const QString& salt) {
     const QByteArray input = (password + QLatin1Char(':') + salt).toUtf8();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
 }
 
-QString Auth::_randString(int n) { return ids::secureRandom(n, ids::kLettersAndDigits); }
+QString Auth::_randString(int n) {
+    return ids::secureRandom(n, ids::kLettersAndDigits);
+}
 
 }  // namespace velastra

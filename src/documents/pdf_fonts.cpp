@@ -6,9 +6,13 @@
 #include <stdexcept>
 
 // The resource holding the fonts is compiled into this static library; nothing else refers
-// to it, so it has to be pulled in by name.
+// to it, so it has to be pulled in by name, once.
 static void initFontResources() {
-    Q_INIT_RESOURCE(pdf_fonts);
+    static bool registered = false;
+    if (!registered) {
+        Q_INIT_RESOURCE(pdf_fonts);
+        registered = true;
+    }
 }
 
 namespace velastra {

@@ -86,7 +86,7 @@ PdfTableLayout::Row PdfTableLayout::layOut(const QStringList& texts, bool header
             alignment ? *alignment : (header ? Qt::AlignHCenter : Qt::AlignLeft);
         row.cells.emplace_back(texts.value(static_cast<qsizetype>(c)),
                                header ? _headerStyle : _cellStyle, _device,
-                               std::max(0.0, _widths[c] - 2 * padding), horizontal);
+                               std::max(0.0, _widths[c] - 2 * padding), horizontal, padding);
         tallest = std::max(tallest, row.cells.back().height());
     }
     row.height = tallest + 2 * padding;

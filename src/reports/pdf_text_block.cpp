@@ -7,14 +7,15 @@
 namespace velastra {
 
 PdfTextBlock::PdfTextBlock(const QString& text, const PdfTextStyle& style,
-                           const QPaintDevice& device, double width, Qt::Alignment horizontal)
+                           const QPaintDevice& device, double width, Qt::Alignment horizontal,
+                           double slack)
     : _text(text),
       _style(&style),
       _width(width),
       _advance(style.metrics.horizontalAdvance(text)),
       _height(style.metrics.height()),
       _horizontal(horizontal) {
-    if (_advance <= width) {
+    if (_advance <= width + 2 * slack) {
         return;
     }
     _wrapped = std::make_unique<QTextLayout>(text, style.font, &device);
@@ -42,7 +43,9 @@ void PdfTextBlock::draw(QPainter& painter, const QPointF& topLeft) const {
         return;
     }
     double x = topLeft.x();
-    if (_horizontal & Qt::AlignRight) {
+    if (_advance > _width) {
+        x -= (_advance - _width) / 2;
+    } else if (_horizontal & Qt::AlignRight) {
         x += _width - _advance;
     } else if (_horizontal & Qt::AlignHCenter) {
         x += (_width - _advance) / 2;

@@ -22,11 +22,14 @@ struct PdfTextStyle {
 
 // A text laid out in a width, in device units: one line when it fits (the common case, which
 // needs no text layout), else wrapped at word boundaries, or anywhere inside a word longer
-// than the width. Every line is aligned horizontally as asked. The style must outlive it.
+// than the width. Every line is aligned horizontally as asked. A text a little too wide may
+// take up to `slack` on each side instead of wrapping: it is then centred on the width, so
+// that a short header such as "Itens" stays whole in its narrow column. The style must
+// outlive the block.
 class PdfTextBlock final {
 public:
     PdfTextBlock(const QString& text, const PdfTextStyle& style, const QPaintDevice& device,
-                 double width, Qt::Alignment horizontal);
+                 double width, Qt::Alignment horizontal, double slack = 0);
     PdfTextBlock(PdfTextBlock&&) noexcept;
     PdfTextBlock& operator=(PdfTextBlock&&) noexcept;
     ~PdfTextBlock();

@@ -28,6 +28,8 @@ AuthGate::AuthGate(QWidget* parent)
     body()->addWidget(_shown);
 }
 
-void AuthGate::setBackAvailable(bool available) { _shown->setBackAvailable(available); }
+void AuthGate::setBackAvailable(bool available) {
+    _shown->setBackAvailable(available);
+}
 
 }  // namespace velastra

@@ -49,9 +49,8 @@ PharmaHome::PharmaHome(QWidget* parent)
     auto* flow = new ui::FlowLayout(cards);
     for (const ModuleCardInfo& info : kModuleCards) {
         const Module module = info.module;
-        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title), [this, module] {
-            stack()->push(createModuleScreen(module));
-        }));
+        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title),
+                              [this, module] { stack()->push(createModuleScreen(module)); }));
     }
     column->addWidget(_greeting);
     column->addWidget(_roleLine);

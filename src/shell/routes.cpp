@@ -6,9 +6,13 @@
 
 namespace velastra {
 
-std::unique_ptr<ui::Screen> makeHome() { return std::make_unique<PharmaHome>(); }
+std::unique_ptr<ui::Screen> makeHome() {
+    return std::make_unique<PharmaHome>();
+}
 
-std::unique_ptr<ui::Screen> makeSignIn() { return std::make_unique<LoginScreen>(&makeHome); }
+std::unique_ptr<ui::Screen> makeSignIn() {
+    return std::make_unique<LoginScreen>(&makeHome);
+}
 
 std::unique_ptr<ui::Screen> makeCreateAdmin() {
     return std::make_unique<CreateAdminScreen>(&makeHome);

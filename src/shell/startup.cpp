@@ -29,20 +29,20 @@ using store::StoreError;
 // Keeps the unreadable file beside the others for inspection, under a name that says what
 // it is and when it was put aside.
 void moveAside(const QString& directory, const char* name) {
-    const QString path =
-        directory + QLatin1Char('/') + QLatin1String(name) + QLatin1String(store::format::kBoxSuffix);
+    const QString path = directory + QLatin1Char('/') + QLatin1String(name) +
+                         QLatin1String(store::format::kBoxSuffix);
     const QString stamp = clock::now().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     QString kept = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFile::exists(kept); ++n) {
-        kept = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        kept =
+            path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     }
     QFile file(path);
     if (!file.rename(kept)) {
-        throw StoreError("Cannot move the unreadable box file " + ss(path) + " aside: " +
-                         ss(file.errorString()));
+        throw StoreError("Cannot move the unreadable box file " + ss(path) +
+                         " aside: " + ss(file.errorString()));
     }
-    std::cerr << "Box " << name << " could not be read; its file was kept as " << ss(kept)
-              << '\n';
+    std::cerr << "Box " << name << " could not be read; its file was kept as " << ss(kept) << '\n';
 }
 
 }  // namespace

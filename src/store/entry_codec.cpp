@@ -348,11 +348,11 @@ Value readValue(Reader& r, bool build, int depth) {
         case fmt::kRealList: {
             const std::uint32_t n = r.count(8);
             RealList list;
-            if (build) {
+            const auto* items = r.take(std::size_t{n} * 8);
+            // An empty vector's data() may be null, which memcpy must never be given.
+            if (build && n > 0) {
                 list.items.resize(n);
-                std::memcpy(list.items.data(), r.take(std::size_t{n} * 8), std::size_t{n} * 8);
-            } else {
-                r.take(std::size_t{n} * 8);
+                std::memcpy(list.items.data(), items, std::size_t{n} * 8);
             }
             return build ? Value(std::move(list)) : Value();
         }

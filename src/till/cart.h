@@ -41,7 +41,7 @@ struct CartContents {
 // The till's cart, its payment choice and the amounts of the payment pane. It lives only in
 // memory and keeps every line within the stock of the product list it was given: the units
 // of a product's unit line and box line together never exceed its stock.
-class Cart {
+class Cart final {
 public:
     // The product's id followed by "_unit" or "_box".
     static QString lineKey(const QString& productId, bool isBox);

@@ -1,5 +1,6 @@
 #include "sale_completion.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 

@@ -11,8 +11,10 @@ namespace velastra {
 
 // The repository of the "sales" box. Sales are written once and never changed; receipt
 // numbers come from the "sale_seq" counter of the settings box.
-class SalesRepo {
+class SalesRepo final {
 public:
+    SalesRepo() = delete;
+
     // Stores a new sale with the next receipt number and returns its id. `items` are sale
     // items (productId, name, price, qty, lineTotal). A failure of the store propagates; the
     // receipt number is then used up.

@@ -15,7 +15,9 @@
 #include "store/settings_keys.h"
 
 // Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace velastra {
 namespace {
@@ -60,10 +62,10 @@ protected:
 TEST_F(AuthTest, CreateUserStoresTheRecordWithItsFieldsInOrder) {
     const QString id = Auth::createUser("Maria Tovane", "Segredo1", "farmaceutico", "Maria");
 
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^u_%1_[A-Za-z0-9]{6}$")
-                                       .arg(_now.toMSecsSinceEpoch()))
-                    .match(id)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^u_%1_[A-Za-z0-9]{6}$").arg(_now.toMSecsSinceEpoch()))
+            .match(id)
+            .hasMatch())
         << ss(id);
     const Record user = stored(id);
     std::vector<std::string> fields;
@@ -122,14 +124,12 @@ TEST_P(UsernameUniqueness, OnlyADifferenceInLetterCaseIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Usernames, UsernameUniqueness,
-                         ::testing::Values(UsernameCase{"ana.silva", true},
-                                           UsernameCase{"ANA.SILVA", true},
-                                           UsernameCase{"Ana.Silva", true},
-                                           UsernameCase{"ana.silva ", false},
-                                           UsernameCase{"ana_silva", false},
-                                           UsernameCase{"ána.silva", false},
-                                           UsernameCase{"ana.silva2", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Usernames, UsernameUniqueness,
+    ::testing::Values(UsernameCase{"ana.silva", true}, UsernameCase{"ANA.SILVA", true},
+                      UsernameCase{"Ana.Silva", true}, UsernameCase{"ana.silva ", false},
+                      UsernameCase{"ana_silva", false}, UsernameCase{"ána.silva", false},
+                      UsernameCase{"ana.silva2", false}));
 
 TEST_F(AuthTest, UniquenessIgnoresValuesThatAreNotRecords) {
     Auth::usersBox()->write("stray", "ana");
@@ -154,17 +154,13 @@ TEST_P(LoginCheck, UsernameIgnoresCaseAndPasswordIsExact) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logins, LoginCheck,
-                         ::testing::Values(LoginCase{"maria", "Segredo1", true},
-                                           LoginCase{"MARIA", "Segredo1", true},
-                                           LoginCase{"MaRiA", "Segredo1", true},
-                                           LoginCase{"maria", "segredo1", false},
-                                           LoginCase{"maria", "SEGREDO1", false},
-                                           LoginCase{"maria", "Segredo1 ", false},
-                                           LoginCase{"maria", "", false},
-                                           LoginCase{"maria ", "Segredo1", false},
-                                           LoginCase{"joao", "Segredo1", false},
-                                           LoginCase{"", "", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Logins, LoginCheck,
+    ::testing::Values(LoginCase{"maria", "Segredo1", true}, LoginCase{"MARIA", "Segredo1", true},
+                      LoginCase{"MaRiA", "Segredo1", true}, LoginCase{"maria", "segredo1", false},
+                      LoginCase{"maria", "SEGREDO1", false}, LoginCase{"maria", "Segredo1 ", false},
+                      LoginCase{"maria", "", false}, LoginCase{"maria ", "Segredo1", false},
+                      LoginCase{"joao", "Segredo1", false}, LoginCase{"", "", false}));
 
 TEST_F(AuthTest, SwitchedOffUserCannotSignInUntilSwitchedOnAgain) {
     const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");

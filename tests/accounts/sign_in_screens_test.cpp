@@ -84,20 +84,46 @@ void SignInScreensTest::createAdminChecksItsFields_data() {
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("message");  // empty: the administrator is created
 
-    QTest::newRow("no name") << "" << "admin" << "pw" << "pw" << "Preencha todos os campos.";
-    QTest::newRow("blank name") << "   " << "admin" << "pw" << "pw"
+    QTest::newRow("no name") << ""
+                             << "admin"
+                             << "pw"
+                             << "pw"
+                             << "Preencha todos os campos.";
+    QTest::newRow("blank name") << "   "
+                                << "admin"
+                                << "pw"
+                                << "pw"
                                 << "Preencha todos os campos.";
-    QTest::newRow("blank username") << "Ana" << "  " << "pw" << "pw"
+    QTest::newRow("blank username") << "Ana"
+                                    << "  "
+                                    << "pw"
+                                    << "pw"
                                     << "Preencha todos os campos.";
-    QTest::newRow("no password") << "Ana" << "admin" << "" << "pw"
+    QTest::newRow("no password") << "Ana"
+                                 << "admin"
+                                 << ""
+                                 << "pw"
                                  << "Preencha todos os campos.";
-    QTest::newRow("no confirmation") << "Ana" << "admin" << "pw" << ""
+    QTest::newRow("no confirmation") << "Ana"
+                                     << "admin"
+                                     << "pw"
+                                     << ""
                                      << "Preencha todos os campos.";
-    QTest::newRow("confirmation in other case") << "Ana" << "admin" << "Segredo" << "segredo"
+    QTest::newRow("confirmation in other case") << "Ana"
+                                                << "admin"
+                                                << "Segredo"
+                                                << "segredo"
                                                 << "As senhas não coincidem.";
-    QTest::newRow("confirmation with a trailing space") << "Ana" << "admin" << "pw" << "pw "
+    QTest::newRow("confirmation with a trailing space") << "Ana"
+                                                        << "admin"
+                                                        << "pw"
+                                                        << "pw "
                                                         << "As senhas não coincidem.";
-    QTest::newRow("password of blanks") << "Ana" << "admin" << "   " << "   " << "";
+    QTest::newRow("password of blanks") << "Ana"
+                                        << "admin"
+                                        << "   "
+                                        << "   "
+                                        << "";
 }
 
 void SignInScreensTest::createAdminChecksItsFields() {
@@ -140,6 +166,7 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
     QCOMPARE(Auth::usersBox()->count(), 1u);
     QCOMPARE(_app->toast(), "");
     QVERIFY(static_cast<ui::BusyButton*>(create)->isBusy());
+    QVERIFY(!create->isEnabled());
     QVERIFY(_app->visible<PharmaHome>() != nullptr);
 }
 
@@ -169,8 +196,11 @@ void SignInScreensTest::signInIgnoresLetterCaseAndSpacesOfTheUsername() {
     test::typeInto(screen, "Senha", "Segredo1");
     test::click(test::button(screen, "Entrar"));
 
-    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+    auto* home = _app->visible<PharmaHome>();
+    QVERIFY(home != nullptr);
+    // Nothing lies beneath home: no way back to the sign-in screen.
     QCOMPARE(_app->window().stack()->depth(), 1);
+    QVERIFY(!home->titleBar()->backButton()->isVisibleTo(home));
     QCOMPARE(TestApp::rememberedId(), id);
 }
 
@@ -180,12 +210,20 @@ void SignInScreensTest::refusedSignIns_data() {
     QTest::addColumn<QString>("message");
 
     const QString refused = QStringLiteral("Credenciais inválidas ou utilizador inactivo.");
-    QTest::newRow("wrong password") << "maria" << "segredo1" << refused;
-    QTest::newRow("password with a trailing space") << "maria" << "Segredo1 " << refused;
-    QTest::newRow("unknown user") << "joao" << "Segredo1" << refused;
-    QTest::newRow("switched-off user") << "desligado" << "Segredo1" << refused;
-    QTest::newRow("no username") << "   " << "Segredo1" << "Indique username e senha.";
-    QTest::newRow("no password") << "maria" << "" << "Indique username e senha.";
+    QTest::newRow("wrong password") << "maria"
+                                    << "segredo1" << refused;
+    QTest::newRow("password with a trailing space") << "maria"
+                                                    << "Segredo1 " << refused;
+    QTest::newRow("unknown user") << "joao"
+                                  << "Segredo1" << refused;
+    QTest::newRow("switched-off user") << "desligado"
+                                       << "Segredo1" << refused;
+    QTest::newRow("no username") << "   "
+                                 << "Segredo1"
+                                 << "Indique username e senha.";
+    QTest::newRow("no password") << "maria"
+                                 << ""
+                                 << "Indique username e senha.";
 }
 
 void SignInScreensTest::refusedSignIns() {

@@ -38,6 +38,7 @@ private slots:
     void resetsAPassword();
     void emptyOrCancelledResetChangesNothing_data();
     void emptyOrCancelledResetChangesNothing();
+    void saysSoWhenThereAreNoUsers();
 
 private:
     UserManagementScreen* screen() const { return _app->visible<UserManagementScreen>(); }
@@ -150,11 +151,22 @@ void UserManagementTest::refusedNewUsers_data() {
     QTest::addColumn<QString>("message");
 
     QTest::newRow("username taken in other case")
-        << "Outra Ana" << "ADMIN" << "pw"
+        << "Outra Ana"
+        << "ADMIN"
+        << "pw"
         << "Exception: Já existe um utilizador com esse username.";
-    QTest::newRow("blank name") << "   " << "novo" << "pw" << "Preencha todos os campos.";
-    QTest::newRow("blank username") << "Novo" << "  " << "pw" << "Preencha todos os campos.";
-    QTest::newRow("no password") << "Novo" << "novo" << "" << "Preencha todos os campos.";
+    QTest::newRow("blank name") << "   "
+                                << "novo"
+                                << "pw"
+                                << "Preencha todos os campos.";
+    QTest::newRow("blank username") << "Novo"
+                                    << "  "
+                                    << "pw"
+                                    << "Preencha todos os campos.";
+    QTest::newRow("no password") << "Novo"
+                                 << "novo"
+                                 << ""
+                                 << "Preencha todos os campos.";
 }
 
 void UserManagementTest::refusedNewUsers() {
@@ -266,8 +278,10 @@ void UserManagementTest::resetsAPassword() {
 void UserManagementTest::emptyOrCancelledResetChangesNothing_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("empty password") << "" << "Confirmar";
-    QTest::newRow("cancelled") << "nova" << "Cancelar";
+    QTest::newRow("empty password") << ""
+                                    << "Confirmar";
+    QTest::newRow("cancelled") << "nova"
+                               << "Cancelar";
 }
 
 void UserManagementTest::emptyOrCancelledResetChangesNothing() {
@@ -284,6 +298,19 @@ void UserManagementTest::emptyOrCancelledResetChangesNothing() {
     QCOMPARE(_app->toast(), "");
     QCOMPARE(fieldText(*TestApp::storedUser(_adminId), "salt"), saltBefore);
     QVERIFY(Auth::validateLogin("admin", "Segredo1").has_value());
+}
+
+void UserManagementTest::saysSoWhenThereAreNoUsers() {
+    const auto box = Auth::usersBox();
+    box->removeAll(box->keys());
+    _app->window().stack()->push(std::make_unique<UserManagementScreen>());
+
+    QCOMPARE(screen()->findChildren<UserRow*>().size(), 0);
+    QStringList texts;
+    for (QLabel* label : screen()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    QVERIFY2(texts.contains("Sem utilizadores."), qPrintable(texts.join('|')));
 }
 
 QTEST_MAIN(UserManagementTest)

@@ -30,8 +30,9 @@ QString fromUstring(const poppler::ustring& text) {
 }  // namespace
 
 PdfReadBack::PdfReadBack(const QByteArray& pdf)
-    : _document(
-          poppler::document::load_from_raw_data(pdf.constData(), static_cast<int>(pdf.size()))) {
+    : _bytes(pdf),
+      _document(poppler::document::load_from_raw_data(_bytes.constData(),
+                                                      static_cast<int>(_bytes.size()))) {
     if (!_document) {
         throw std::runtime_error("poppler could not read the PDF");
     }

@@ -43,6 +43,7 @@ public:
     QImage render(double dpi, int page = 0) const;
 
 private:
+    QByteArray _bytes;  // poppler reads from them for as long as the document lives
     std::unique_ptr<poppler::document> _document;
 };
 

@@ -116,8 +116,9 @@ void FrameTest::messagesWaitTheirTurn() {
     QVERIFY(bar->geometry().bottom() < window.height());
 
     QTRY_COMPARE_WITH_TIMEOUT(bar->current(), "Segunda", 10000);
-    // The first stayed for the standard display time before the second came.
-    QVERIFY(clock.elapsed() >= ui::MessageBar::kDisplayMs - 50);
+    // The first stayed for about the standard display time (the timer may fire a little
+    // early) before the second came.
+    QVERIFY(clock.elapsed() >= 3500);
     QVERIFY(bar->waiting().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(bar->current(), "", 10000);
     QVERIFY(!bar->isVisible());

@@ -82,11 +82,16 @@ void HomeTest::homeForEachRole_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("adminAction");
 
-    QTest::newRow("admin") << "admin" << "Administrador" << true;
-    QTest::newRow("farmaceutico") << "farmaceutico" << "Farmacêutico" << false;
-    QTest::newRow("caixa") << "caixa" << "Caixa" << false;
-    QTest::newRow("unknown code") << "gerente" << "gerente" << false;
-    QTest::newRow("admin in capitals") << "ADMIN" << "ADMIN" << false;
+    QTest::newRow("admin") << "admin"
+                           << "Administrador" << true;
+    QTest::newRow("farmaceutico") << "farmaceutico"
+                                  << "Farmacêutico" << false;
+    QTest::newRow("caixa") << "caixa"
+                           << "Caixa" << false;
+    QTest::newRow("unknown code") << "gerente"
+                                  << "gerente" << false;
+    QTest::newRow("admin in capitals") << "ADMIN"
+                                       << "ADMIN" << false;
 }
 
 void HomeTest::homeForEachRole() {

@@ -54,7 +54,8 @@ QByteArray goodEntry() {
     store::Bytes out;
     const store::Value value("kept");
     store::encodeEntry(out, store::Key("k"), &value);
-    return QByteArray(reinterpret_cast<const char*>(out.data()), static_cast<qsizetype>(out.size()));
+    return QByteArray(reinterpret_cast<const char*>(out.data()),
+                      static_cast<qsizetype>(out.size()));
 }
 
 }  // namespace
@@ -99,13 +100,27 @@ void StartupTest::rootDecision_data() {
     QTest::addColumn<QString>("remembered");  // "none", "user", "missing" or "not-a-record"
     QTest::addColumn<QString>("screen");
 
-    QTest::newRow("no users, nobody remembered") << "none" << "none" << "CreateAdminScreen";
-    QTest::newRow("no users, an id remembered") << "none" << "missing" << "CreateAdminScreen";
-    QTest::newRow("users, nobody remembered") << "one" << "none" << "LoginScreen";
-    QTest::newRow("remembered id without a record") << "one" << "missing" << "LoginScreen";
-    QTest::newRow("remembered id of a non-record") << "one" << "not-a-record" << "LoginScreen";
-    QTest::newRow("remembered user") << "one" << "user" << "PharmaHome";
-    QTest::newRow("remembered user switched off") << "switched-off" << "user" << "PharmaHome";
+    QTest::newRow("no users, nobody remembered") << "none"
+                                                 << "none"
+                                                 << "CreateAdminScreen";
+    QTest::newRow("no users, an id remembered") << "none"
+                                                << "missing"
+                                                << "CreateAdminScreen";
+    QTest::newRow("users, nobody remembered") << "one"
+                                              << "none"
+                                              << "LoginScreen";
+    QTest::newRow("remembered id without a record") << "one"
+                                                    << "missing"
+                                                    << "LoginScreen";
+    QTest::newRow("remembered id of a non-record") << "one"
+                                                   << "not-a-record"
+                                                   << "LoginScreen";
+    QTest::newRow("remembered user") << "one"
+                                     << "user"
+                                     << "PharmaHome";
+    QTest::newRow("remembered user switched off") << "switched-off"
+                                                  << "user"
+                                                  << "PharmaHome";
 }
 
 void StartupTest::rootDecision() {

@@ -148,6 +148,7 @@ struct CompanionCase {
     std::optional<Bytes> compaction;
     std::vector<Key> keys;
     bool restores;
+    friend void PrintTo(const CompanionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 Bytes entryOf(const Key& key, const Value& value) {

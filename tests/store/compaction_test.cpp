@@ -63,6 +63,7 @@ struct RuleCase {
     int liveKeys;      // keys in the box, "k0" among them
     int replacements;  // of "k0", each its own batch
     bool compacts;     // after the last replacement
+    friend void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CompactionRule : public StoreTest, public ::testing::WithParamInterface<RuleCase> {};

@@ -103,6 +103,7 @@ struct TypeCase {
     std::string name;
     Value value;
     Bytes bytes;  // type byte and payload
+    friend void PrintTo(const TypeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::vector<TypeCase> typeCases() {
@@ -173,6 +174,7 @@ struct LenientCase {
     std::string name;
     Bytes valueBytes;
     Value expected;
+    friend void PrintTo(const LenientCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LenientReading : public StoreTest, public ::testing::WithParamInterface<LenientCase> {};
@@ -206,6 +208,7 @@ struct UnreadableCase {
     std::string name;
     Bytes body;  // key and value, between the length field and the checksum
     std::string message;
+    friend void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
 };
 
 Bytes keyK(std::string_view valueHex) {

@@ -25,6 +25,7 @@ struct FaultCase {
     std::string name;
     FaultyFileSystem::Faults faults;
     bool failsInSync;  // else in the write
+    friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FailedAppend : public WithFaultyFiles, public ::testing::WithParamInterface<FaultCase> {};

@@ -23,7 +23,8 @@ CreateAdminScreen::CreateAdminScreen(ui::ScreenFactory home, QWidget* parent)
       _confirmation(new TextField(QStringLiteral("Confirmar senha"), TextField::Echo::Hidden)),
       _button(new ui::BusyButton(QStringLiteral("Criar Admin"))) {
     auto* area = new ui::CenteredColumn(420, this);
-    auto* welcome = new QLabel(QStringLiteral("Bem-vindo! Vamos criar o utilizador Administrador."));
+    auto* welcome =
+        new QLabel(QStringLiteral("Bem-vindo! Vamos criar o utilizador Administrador."));
     welcome->setAlignment(Qt::AlignCenter);
     welcome->setWordWrap(true);
     QVBoxLayout* column = area->column();

@@ -45,6 +45,8 @@ void DialogPrintService::printPdf(const QByteArray& pdf, const QString& jobName)
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    // The dialog proposes its own paper; the document keeps the size it was made for.
+    printer.setPageLayout(pageLayoutOf(document.pagePointSize(0)));
 
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -58,7 +60,10 @@ void DialogPrintService::printPdf(const QByteArray& pdf, const QString& jobName)
         }
         const QSizeF points = document.pagePointSize(page);
         const QSize pixels = (points * dpi / 72.0).toSize();
-        const QImage image = document.render(page, pixels);
+        // Pages render on a transparent ground; paper is white.
+        QImage image(pixels, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter(&image).drawImage(0, 0, document.render(page, pixels));
         // At the page's own size; shrunk, in proportion, only when the paper is smaller.
         const QRectF paper = printer.pageLayout().fullRectPixels(printer.resolution());
         QSizeF size = points * printer.resolution() / 72.0;

@@ -36,7 +36,9 @@ Screen::Screen(HostOnly, QWidget* parent) : QWidget(parent) {
     _body->setSpacing(0);
 }
 
-QString Screen::title() const { return _titleBar != nullptr ? _titleBar->title() : QString(); }
+QString Screen::title() const {
+    return _titleBar != nullptr ? _titleBar->title() : QString();
+}
 
 ScreenStack* Screen::stack() const {
     for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {

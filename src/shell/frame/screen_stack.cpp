@@ -37,7 +37,9 @@ void ScreenStack::replaceAll(std::unique_ptr<Screen> screen) {
     settle();
 }
 
-Screen* ScreenStack::top() const { return _screens.empty() ? nullptr : _screens.back(); }
+Screen* ScreenStack::top() const {
+    return _screens.empty() ? nullptr : _screens.back();
+}
 
 void ScreenStack::add(std::unique_ptr<Screen> screen) {
     Screen* added = screen.release();

@@ -12,7 +12,9 @@ SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(sizeHint());
 }
 
-QSize SwitchButton::sizeHint() const { return {48, 28}; }
+QSize SwitchButton::sizeHint() const {
+    return {48, 28};
+}
 
 void SwitchButton::paintEvent(QPaintEvent*) {
     const ColorScheme& c = colors();

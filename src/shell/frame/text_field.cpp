@@ -21,6 +21,8 @@ TextField::TextField(const QString& label, Echo echo, QWidget* parent)
     column->addWidget(_edit);
 }
 
-QString TextField::text() const { return _edit->text(); }
+QString TextField::text() const {
+    return _edit->text();
+}
 
 }  // namespace velastra::ui

@@ -89,8 +89,11 @@ QFrame#userRow { background: %surface; border-bottom: 1px solid %outlineVariant;
 QLabel#rowTitle { font-size: 15px; }
 QFrame#messageBar { background: %inverseSurface; border-radius: 6px; }
 QLabel#messageText { color: %onInverseSurface; font-size: 14px; }
-QDialog { background: %surfaceContainer; }
+QDialog { background: %surfaceContainer; border: 1px solid %outlineVariant; }
 QLabel#dialogTitle { font-size: 20px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+QMessageBox QLabel#qt_msgbox_label { font-size: 15px; font-weight: 600; min-width: 380px; }
+QMessageBox QLabel#qt_msgbox_informativelabel { min-width: 380px; }
 QToolTip { background: %inverseSurface; color: %onInverseSurface; border: none; padding: 4px; }
 )");
     const std::pair<const char*, QColor> roles[] = {

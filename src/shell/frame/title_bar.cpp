@@ -34,12 +34,20 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
     connect(_back, &QToolButton::clicked, this, &TitleBar::backRequested);
 }
 
-QString TitleBar::title() const { return _title->text(); }
+QString TitleBar::title() const {
+    return _title->text();
+}
 
-void TitleBar::setTitle(const QString& title) { _title->setText(title); }
+void TitleBar::setTitle(const QString& title) {
+    _title->setText(title);
+}
 
-void TitleBar::addAction(QWidget* action) { _actions->addWidget(action); }
+void TitleBar::addAction(QWidget* action) {
+    _actions->addWidget(action);
+}
 
-void TitleBar::setBackVisible(bool visible) { _back->setVisible(visible); }
+void TitleBar::setBackVisible(bool visible) {
+    _back->setVisible(visible);
+}
 
 }  // namespace velastra::ui

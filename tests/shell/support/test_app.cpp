@@ -53,7 +53,9 @@ ui::MainWindow& TestApp::start() {
     return *_window;
 }
 
-void TestApp::closeWindow() { _window.reset(); }
+void TestApp::closeWindow() {
+    _window.reset();
+}
 
 void TestApp::restartStore() {
     store::BoxStore::closeAll();
@@ -68,14 +70,18 @@ ui::Screen* TestApp::visibleScreen() const {
     return top;
 }
 
-QString TestApp::toast() const { return _window->messageBar()->current(); }
+QString TestApp::toast() const {
+    return _window->messageBar()->current();
+}
 
 QString TestApp::addUser(const QString& name, const QString& username, const QString& password,
                          const QString& role) {
     return Auth::createUser(name, password, role, username);
 }
 
-void TestApp::remember(const QString& id) { Auth::setCurrentUser(id); }
+void TestApp::remember(const QString& id) {
+    Auth::setCurrentUser(id);
+}
 
 std::optional<store::Record> TestApp::storedUser(const QString& id) {
     return asRecord(Auth::usersBox()->read(ss(id)));
@@ -98,8 +104,7 @@ QLineEdit* field(QWidget* root, const QString& label) {
 
 QAbstractButton* button(QWidget* root, const QString& textOrTooltip) {
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
-        if ((b->text() == textOrTooltip || b->toolTip() == textOrTooltip) &&
-            b->isVisibleTo(root)) {
+        if ((b->text() == textOrTooltip || b->toolTip() == textOrTooltip) && b->isVisibleTo(root)) {
             return b;
         }
     }

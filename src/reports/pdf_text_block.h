@@ -36,17 +36,19 @@ public:
 
     // An empty text still takes one line.
     double height() const { return _height; }
-    // Draws in black with the painter's current font set to the style's.
+    // Draws with the painter's pen.
     void draw(QPainter& painter, const QPointF& topLeft) const;
 
 private:
-    QString _text;
-    const PdfTextStyle* _style;
+    // Where a line of that width starts, for the alignment.
+    double offset(double lineWidth) const;
+
     double _width;
-    double _advance;
-    double _height;
+    double _advance = 0;  // of the text on one line
+    double _height = 0;
     Qt::Alignment _horizontal;
-    std::unique_ptr<QTextLayout> _wrapped;  // only for a text wider than the width
+    bool _wrapped = false;
+    std::unique_ptr<QTextLayout> _layout;
 };
 
 }  // namespace velastra

@@ -37,10 +37,8 @@ const PdfTextStyle& PdfPageFlow::style(double size, bool bold) {
 PdfPageFlow::Block PdfPageFlow::paragraph(const QString& text, double size, bool bold) {
     const PdfTextStyle& s = style(size, bold);
     auto block = std::make_shared<PdfTextBlock>(text, s, _writer, _width, Qt::AlignLeft);
-    return Block{block->height(), [this, block, &s](double top) {
-                     _painter.setFont(s.font);
-                     block->draw(_painter, QPointF(0, top));
-                 }};
+    return Block{block->height(),
+                 [this, block](double top) { block->draw(_painter, QPointF(0, top)); }};
 }
 
 void PdfPageFlow::text(const QString& text, double size, bool bold) {

@@ -9,9 +9,19 @@
 namespace velastra {
 namespace {
 
-bool hasSizing(const std::vector<PdfTableColumn>& columns, PdfTableColumn::Sizing sizing) {
-    return std::any_of(columns.begin(), columns.end(),
-                       [sizing](const PdfTableColumn& c) { return c.sizing == sizing; });
+// The widest word of the text: what a column must give it for no word to be broken.
+double widestWord(const QString& text, const QFontMetricsF& metrics) {
+    double widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i].isSpace()) {
+            if (i > start) {
+                widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, i - start)));
+            }
+            start = i + 1;
+        }
+    }
+    return widest;
 }
 
 }  // namespace
@@ -27,49 +37,72 @@ PdfTableLayout::PdfTableLayout(const PdfTableData& data, const PdfTextStyle& hea
       _look(look),
       _widths(fitWidths(width)) {}
 
+double PdfTableLayout::contentWidth(std::size_t column, bool wordsOnly) const {
+    const auto c = static_cast<qsizetype>(column);
+    const auto measure = [wordsOnly](const QString& text, const QFontMetricsF& metrics) {
+        return wordsOnly ? widestWord(text, metrics) : metrics.horizontalAdvance(text);
+    };
+    double widest = measure(_data.headers.value(c), _headerStyle.metrics);
+    for (const QStringList& row : _data.rows) {
+        widest = std::max(widest, measure(row.value(c), _cellStyle.metrics));
+    }
+    return widest + 2 * _look.padding * _scale;
+}
+
 std::vector<double> PdfTableLayout::fitWidths(double width) const {
     using Sizing = PdfTableColumn::Sizing;
     const auto& columns = _data.columns;
-    const double padding = 2 * _look.padding * _scale;
     std::vector<double> widths(columns.size(), 0.0);
     double shares = 0;
     double contentTotal = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        switch (columns[c].sizing) {
-            case Sizing::Fixed:
-                widths[c] = columns[c].amount * _scale;
-                break;
-            case Sizing::Share:
-                shares += columns[c].amount;
-                break;
-            case Sizing::Content: {
-                double widest = _headerStyle.metrics.horizontalAdvance(
-                    _data.headers.value(static_cast<qsizetype>(c)));
-                for (const QStringList& row : _data.rows) {
-                    widest = std::max(widest, _cellStyle.metrics.horizontalAdvance(
-                                                  row.value(static_cast<qsizetype>(c))));
-                }
-                widths[c] = widest + padding;
-                contentTotal += widths[c];
-                break;
-            }
+        if (columns[c].sizing == Sizing::Fixed) {
+            widths[c] = columns[c].amount * _scale;
+        } else if (columns[c].sizing == Sizing::Share) {
+            shares += columns[c].amount;
+        } else {
+            widths[c] = contentWidth(c, false);
+            contentTotal += widths[c];
         }
     }
-    const double left = width - std::accumulate(widths.begin(), widths.end(), 0.0);
+    const double room = width - std::accumulate(widths.begin(), widths.end(), 0.0) + contentTotal;
     if (shares > 0) {
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].sizing == Sizing::Share) {
-                widths[c] = std::max(0.0, left) * columns[c].amount / shares;
+                widths[c] = std::max(0.0, room - contentTotal) * columns[c].amount / shares;
             }
         }
-    } else if (contentTotal > 0 && hasSizing(columns, Sizing::Content)) {
-        // Content columns keep their proportions and together fill what is left.
-        const double factor = (left + contentTotal) / contentTotal;
+        return widths;
+    }
+    if (contentTotal <= 0) {
+        return widths;
+    }
+    if (contentTotal <= room) {
+        // Content columns keep their proportions and together fill the width.
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].sizing == Sizing::Content) {
-                widths[c] *= factor;
+                widths[c] *= room / contentTotal;
             }
         }
+        return widths;
+    }
+    // Too wide: every column first keeps its widest word whole, and the columns that would
+    // wrap anyway give up the rest in proportion to what they lose.
+    std::vector<double> least(columns.size(), 0.0);
+    double leastTotal = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].sizing == Sizing::Content) {
+            least[c] = std::min(widths[c], contentWidth(c, true));
+            leastTotal += least[c];
+        }
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (columns[c].sizing != Sizing::Content) {
+            continue;
+        }
+        widths[c] = leastTotal >= room ? least[c] * room / leastTotal
+                                       : least[c] + (widths[c] - least[c]) * (room - leastTotal) /
+                                                        (contentTotal - leastTotal);
     }
     return widths;
 }
@@ -107,7 +140,6 @@ void PdfTableLayout::paintRow(QPainter& painter, const Row& row, double top) con
         const double width = std::accumulate(_widths.begin(), _widths.end(), 0.0);
         painter.fillRect(QRectF(0, top, width, row.height), _look.headerBackground);
     }
-    painter.setFont(row.header ? _headerStyle.font : _cellStyle.font);
     double x = 0;
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
         const PdfTextBlock& cell = row.cells[c];

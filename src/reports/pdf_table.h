@@ -21,6 +21,8 @@ struct PdfTableColumn {
         Share,    // `amount` parts of what the fixed columns leave
         Content,  // in proportion to the width of its widest cell, header included
     };
+    // Content columns that together are too wide for the table first keep each the width of
+    // their widest word, then share what is left in proportion to how much more they need.
     Sizing sizing = Sizing::Content;
     double amount = 0;
     // Horizontal; such cells are centred vertically. Without one the header cell is centred
@@ -82,6 +84,8 @@ public:
 
 private:
     std::vector<double> fitWidths(double width) const;
+    // The width of the column's widest cell, or of its widest word, padding included.
+    double contentWidth(std::size_t column, bool wordsOnly) const;
     Row layOut(const QStringList& texts, bool header) const;
 
     const PdfTableData& _data;

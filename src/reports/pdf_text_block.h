@@ -20,12 +20,11 @@ struct PdfTextStyle {
     QFontMetricsF metrics;
 };
 
-// A text laid out in a width, in device units: one line when it fits (the common case, which
-// needs no text layout), else wrapped at word boundaries, or anywhere inside a word longer
-// than the width. Every line is aligned horizontally as asked. A text a little too wide may
-// take up to `slack` on each side instead of wrapping: it is then centred on the width, so
-// that a short header such as "Itens" stays whole in its narrow column. The style must
-// outlive the block.
+// A text laid out in a width, in device units, and shaped once for measuring and drawing: one
+// line when it fits, else wrapped at word boundaries, or anywhere inside a word longer than
+// the width. Every line is aligned horizontally as asked. A text a little too wide may take
+// up to `slack` on each side instead of wrapping: it is then centred on the width, so that a
+// short header such as "Itens" stays whole in its narrow column.
 class PdfTextBlock final {
 public:
     PdfTextBlock(const QString& text, const PdfTextStyle& style, const QPaintDevice& device,

@@ -8,22 +8,22 @@
 namespace velastra {
 namespace {
 
-std::unique_ptr<ui::Screen> chooseRoot() {
+std::unique_ptr<ui::Screen> chooseRoot(const ModuleServices& services) {
     // In this order: an existing but empty users box always asks for the first
     // administrator, whatever "kv" remembers.
     if (!Auth::hasAnyUser()) {
-        return makeCreateAdmin();
+        return makeCreateAdmin(services);
     }
     if (!Auth::currentUser()) {
-        return makeSignIn();
+        return makeSignIn(services);
     }
-    return makeHome();
+    return makeHome(services);
 }
 
 }  // namespace
 
-AuthGate::AuthGate(QWidget* parent)
-    : ui::Screen(HostOnly{}, parent), _shown(chooseRoot().release()) {
+AuthGate::AuthGate(const ModuleServices& services, QWidget* parent)
+    : ui::Screen(HostOnly{}, parent), _shown(chooseRoot(services).release()) {
     _shown->setParent(this);
     body()->addWidget(_shown);
 }

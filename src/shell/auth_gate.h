@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules.h"
 #include "shell/frame/screen.h"
 
 namespace velastra {
@@ -10,7 +11,8 @@ namespace velastra {
 class AuthGate final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit AuthGate(QWidget* parent = nullptr);
+    // `services` reach every home screen shown from here on.
+    explicit AuthGate(const ModuleServices& services = {}, QWidget* parent = nullptr);
 
     ui::Screen* shown() const { return _shown; }
     void setBackAvailable(bool available) override;

@@ -1,10 +1,33 @@
 #include "modules.h"
 
+#include "documents/ui/dialog_print_service.h"
+#include "expenses/ui/expenses_screen.h"
 #include "placeholder_screen.h"
+#include "products/ui/dialog_file_open_service.h"
+#include "products/ui/products_screen.h"
+#include "products/ui/stock_log_screen.h"
+#include "till/ui/pos_screen.h"
 
 namespace velastra {
 
-std::unique_ptr<ui::Screen> createModuleScreen(Module module) {
+ModuleServices platformServices() {
+    return ModuleServices{std::make_shared<DialogFileOpenService>(),
+                          std::make_shared<DialogPrintService>()};
+}
+
+std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services) {
+    switch (module) {
+        case Module::Products:
+            return std::make_unique<ProductsScreen>(services.fileOpen);
+        case Module::StockLog:
+            return std::make_unique<StockLogScreen>();
+        case Module::Expenses:
+            return std::make_unique<ExpensesScreen>();
+        case Module::Pos:
+            return std::make_unique<POSScreen>(services.print);
+        case Module::Reports:
+            break;
+    }
     for (const ModuleCardInfo& card : kModuleCards) {
         if (card.module == module) {
             return std::make_unique<PlaceholderScreen>(QString::fromUtf8(card.title));

@@ -8,6 +8,9 @@
 
 namespace velastra {
 
+class FileOpenService;
+class PrintService;
+
 enum class Module { Pos, Products, StockLog, Expenses, Reports };
 
 struct ModuleCardInfo {
@@ -25,8 +28,21 @@ inline constexpr std::array<ModuleCardInfo, 5> kModuleCards = {{
     {Module::Reports, ui::Icon::BarChart, "Relatórios"},
 }};
 
+// The platform services that module screens need, made once at start-up and handed down
+// to the home screen (tests hand in doubles). A module that needs another service adds it
+// here and to platformServices().
+struct ModuleServices {
+    // The file-open dialog of the product name import.
+    std::shared_ptr<FileOpenService> fileOpen;
+    // The print dialog that the till hands each sale's receipt to.
+    std::shared_ptr<PrintService> print;
+};
+
+// The real services: the platform's own dialogs.
+ModuleServices platformServices();
+
 // The screen a card opens on top of the home screen. This is where each module's screen
 // is plugged in.
-std::unique_ptr<ui::Screen> createModuleScreen(Module module);
+std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services);
 
 }  // namespace velastra

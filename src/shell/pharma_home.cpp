@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <iostream>
+#include <utility>
 
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
@@ -23,8 +24,9 @@
 
 namespace velastra {
 
-PharmaHome::PharmaHome(QWidget* parent)
+PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
     : ui::Screen(QStringLiteral("Velastra — Início"), parent),
+      _services(std::move(services)),
       _user(Auth::currentUser()),
       _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
                              QStringLiteral("Utilizadores"))),
@@ -49,8 +51,9 @@ PharmaHome::PharmaHome(QWidget* parent)
     auto* flow = new ui::FlowLayout(cards);
     for (const ModuleCardInfo& info : kModuleCards) {
         const Module module = info.module;
-        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title),
-                              [this, module] { stack()->push(createModuleScreen(module)); }));
+        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title), [this, module] {
+            stack()->push(createModuleScreen(module, _services));
+        }));
     }
     column->addWidget(_greeting);
     column->addWidget(_roleLine);
@@ -107,7 +110,7 @@ void PharmaHome::_logout() {
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
     }
-    stack()->replaceAll(makeSignIn());
+    stack()->replaceAll(makeSignIn(_services));
 }
 
 }  // namespace velastra

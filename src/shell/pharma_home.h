@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "modules.h"
 #include "shell/frame/icons.h"
 #include "shell/frame/screen.h"
 #include "store/value.h"
@@ -20,7 +21,8 @@ class ModuleCard;
 class PharmaHome final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit PharmaHome(QWidget* parent = nullptr);
+    // `services` are handed to the module screens that the cards open.
+    explicit PharmaHome(ModuleServices services = {}, QWidget* parent = nullptr);
 
 private:
     ModuleCard* _card(ui::Icon icon, const QString& title, std::function<void()> action);
@@ -29,6 +31,7 @@ private:
     void _openUsers();
     void _logout();
 
+    ModuleServices _services;
     std::optional<store::Record> _user;
     QPushButton* _users;
     QToolButton* _signOut;

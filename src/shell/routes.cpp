@@ -6,16 +6,16 @@
 
 namespace velastra {
 
-std::unique_ptr<ui::Screen> makeHome() {
-    return std::make_unique<PharmaHome>();
+std::unique_ptr<ui::Screen> makeHome(const ModuleServices& services) {
+    return std::make_unique<PharmaHome>(services);
 }
 
-std::unique_ptr<ui::Screen> makeSignIn() {
-    return std::make_unique<LoginScreen>(&makeHome);
+std::unique_ptr<ui::Screen> makeSignIn(const ModuleServices& services) {
+    return std::make_unique<LoginScreen>([services] { return makeHome(services); });
 }
 
-std::unique_ptr<ui::Screen> makeCreateAdmin() {
-    return std::make_unique<CreateAdminScreen>(&makeHome);
+std::unique_ptr<ui::Screen> makeCreateAdmin(const ModuleServices& services) {
+    return std::make_unique<CreateAdminScreen>([services] { return makeHome(services); });
 }
 
 }  // namespace velastra

@@ -2,14 +2,16 @@
 
 #include <memory>
 
+#include "modules.h"
 #include "shell/frame/screen.h"
 
 namespace velastra {
 
 // The screens the shell moves the user between; the account screens reach the home
-// screen through these factories, as they cannot know it themselves.
-std::unique_ptr<ui::Screen> makeHome();
-std::unique_ptr<ui::Screen> makeSignIn();
-std::unique_ptr<ui::Screen> makeCreateAdmin();
+// screen through these factories, as they cannot know it themselves. The services travel
+// along to every home screen that is made.
+std::unique_ptr<ui::Screen> makeHome(const ModuleServices& services);
+std::unique_ptr<ui::Screen> makeSignIn(const ModuleServices& services);
+std::unique_ptr<ui::Screen> makeCreateAdmin(const ModuleServices& services);
 
 }  // namespace velastra

@@ -13,6 +13,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "modules.h"
 #include "shell/frame/icons.h"
 #include "shell/frame/main_window.h"
 #include "shell/frame/theme.h"
@@ -103,7 +104,7 @@ int runApplication(QApplication& app) {
         reportStartupFailure(QString::fromStdString(error.what()), isInteractivePlatform());
         return 1;
     }
-    ui::MainWindow window(std::make_unique<AuthGate>());
+    ui::MainWindow window(std::make_unique<AuthGate>(platformServices()));
     window.show();
     return QApplication::exec();
 }

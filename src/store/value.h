@@ -190,8 +190,14 @@ private:
         _v;
 };
 
-inline std::size_t Map::size() const { return _entries.size(); }
-inline bool Map::empty() const { return _entries.empty(); }
-inline void Map::reserve(std::size_t n) { _entries.reserve(n); }
+inline std::size_t Map::size() const {
+    return _entries.size();
+}
+inline bool Map::empty() const {
+    return _entries.empty();
+}
+inline void Map::reserve(std::size_t n) {
+    _entries.reserve(n);
+}
 
 }  // namespace velastra::store

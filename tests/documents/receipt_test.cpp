@@ -350,7 +350,9 @@ TEST_F(ReceiptTest, HandedToThePrintDialogAsOneJobNamedDocument) {
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs.front().name, QStringLiteral("Document"));
     EXPECT_TRUE(printer.jobs.front().pdf.startsWith("%PDF-"));
-    EXPECT_EQ(printer.jobs.front().pdf, ReceiptPrinter::receiptPdf(cashSale()));
+    // The bytes carry their creation time, so compare what a reader sees, not the bytes.
+    EXPECT_EQ(PdfReadBack(printer.jobs.front().pdf).lineTexts(),
+              PdfReadBack(ReceiptPrinter::receiptPdf(cashSale())).lineTexts());
 }
 
 TEST_F(ReceiptTest, ASettingThatIsNotTextFailsAndPrintsNothing) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "pdf_read_back.h"
 #include "recording_share_service.h"
 #include "report_records.h"
@@ -156,6 +158,28 @@ TEST_F(DailyReportPdfTest, DaysAreCountedFromTheReportsMidnight) {
                                                       "Stock — A expirar (≤ 30 dias)"}));
     EXPECT_EQ(lines.mid(soon + 1),
               (QStringList{"Hoje 2025-07-04 0", "Daqui a trinta 2025-08-03 30"}));
+}
+
+TEST_F(DailyReportPdfTest, ALongNameWrapsInItsColumnAndLeavesTheOthersWhole) {
+    const QString name = QStringLiteral(
+        "Paracetamol 500mg comprimidos revestidos com um nome tão comprido que não cabe numa "
+        "só linha da coluna");
+    putProduct(productRecord(name, Value(10), now.date().addDays(-1)));
+    const QStringList lines = PdfReadBack(exportedPdf()).lineTexts();
+    const auto title = lines.indexOf("Stock — Expirados");
+    ASSERT_GE(title, 0);
+    // The header row keeps "Validade" whole; the name takes two lines beside the date.
+    const QStringList rest = lines.mid(title + 1, 4);
+    const auto hasWord = [&](const char* word) {
+        return std::any_of(rest.begin(), rest.end(), [&](const QString& line) {
+            return line.split(' ').contains(QLatin1String(word));
+        });
+    };
+    EXPECT_TRUE(hasWord("Validade")) << rest.join(" | ").toStdString();
+    EXPECT_FALSE(hasWord("Valida")) << rest.join(" | ").toStdString();
+    EXPECT_TRUE(std::any_of(rest.begin(), rest.end(), [](const QString& line) {
+        return line.endsWith(" 2025-07-03 1") && line.startsWith("Paracetamol");
+    })) << rest.join(" | ").toStdString();
 }
 
 TEST_F(DailyReportPdfTest, TodaysSalesFillTheSummaryAndTheTwentyNewestTheRecentTable) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimeZone>
-
 #include <stdexcept>
 
 #include "report_records.h"

@@ -52,18 +52,32 @@ TextField* FormDialog::addTextField(const QString& label, bool hidden) {
     return field;
 }
 
+QLabel* FormDialog::addText(const QString& text) {
+    auto* paragraph = new QLabel(text, this);
+    paragraph->setWordWrap(true);
+    paragraph->setObjectName(QStringLiteral("dialogText"));
+    _fields->addWidget(paragraph);
+    return paragraph;
+}
+
 QComboBox* FormDialog::addChoice(const QString& label) {
-    auto* caption = new QLabel(label, this);
-    caption->setObjectName(QStringLiteral("fieldLabel"));
     auto* choice = new ChoiceBox(this);
     choice->setAccessibleName(label);
-    caption->setBuddy(choice);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    column->addWidget(caption);
+    if (!label.isEmpty()) {
+        auto* caption = new QLabel(label, this);
+        caption->setObjectName(QStringLiteral("fieldLabel"));
+        caption->setBuddy(choice);
+        column->addWidget(caption);
+    }
     column->addWidget(choice);
     _fields->addLayout(column);
     return choice;
+}
+
+void FormDialog::setFieldSpacing(int gap) {
+    _fields->setSpacing(gap);
 }
 
 }  // namespace velastra::ui

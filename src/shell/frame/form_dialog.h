@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
@@ -19,7 +20,12 @@ public:
     FormDialog(const QString& title, const QString& confirmText, QWidget* parent);
 
     TextField* addTextField(const QString& label, bool hidden = false);
+    // A paragraph of text, such as the question of a confirmation.
+    QLabel* addText(const QString& text);
+    // A drop-down under its label; with an empty label, the drop-down alone.
     QComboBox* addChoice(const QString& label);
+    // The gap between two fields; 12 unless set.
+    void setFieldSpacing(int gap);
     QPushButton* confirmButton() const { return _confirm; }
 
 private:

@@ -44,8 +44,8 @@ TestApp::~TestApp() {
     store::BoxStore::closeAll();
 }
 
-ui::MainWindow& TestApp::start() {
-    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>());
+ui::MainWindow& TestApp::start(const ModuleServices& services) {
+    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>(services));
     _window->show();
     if (!QTest::qWaitForWindowExposed(_window.get())) {
         qWarning("the window was not exposed");

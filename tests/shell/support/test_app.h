@@ -10,6 +10,7 @@
 
 #include "shell/frame/main_window.h"
 #include "shell/frame/screen.h"
+#include "shell/modules.h"
 #include "store/value.h"
 
 class QAbstractButton;
@@ -32,8 +33,9 @@ public:
 
     const QString& directory() const { return _directory; }
 
-    // Builds the window with the root decision and shows it.
-    ui::MainWindow& start();
+    // Builds the window with the root decision and shows it; the home screen hands
+    // `services` to the modules it opens.
+    ui::MainWindow& start(const ModuleServices& services = {});
     ui::MainWindow& window() const { return *_window; }
     void closeWindow();
     // Closes every box and opens them again from the same directory, as a new run would.

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+#include "common/record_access.h"
+#include "product_form.h"
+
+class QPushButton;
+
+namespace velastra {
+
+namespace ui {
+class TextField;
+}
+
+// The product dialog, at most 420 wide and scrollable: "Novo Produto" with "Criar", or
+// "Editar Produto" with "Guardar" for a stored product, whose stock it shows disabled. Only
+// the confirm button answers yes; the caller reads fields() after exec().
+class ProductDialog final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxWidth = 420;
+
+    ProductDialog(const std::optional<Record>& product, QWidget* parent);
+
+    ProductFields fields() const;
+    QPushButton* dateBox() const { return _dateBox; }
+
+private:
+    void _pickDate();
+    void _showDate();
+
+    ui::TextField* _name;
+    ui::TextField* _stock;
+    ui::TextField* _priceUnit;
+    ui::TextField* _priceBox;
+    ui::TextField* _unitsPerBox;
+    QPushButton* _dateBox;
+    std::optional<QDate> _expiry;
+};
+
+}  // namespace velastra

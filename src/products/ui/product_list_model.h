@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "common/record_access.h"
+
+namespace velastra {
+
+// How close a product is to its expiry date, counted in whole days from today.
+enum class ExpiryState { Unknown, Expired, Soon, Valid };
+
+// The products screen's own fixed window: expiring within 30 days, today counted, is "soon";
+// it does not follow the reports' warning setting.
+inline constexpr int kExpirySoonDays = 30;
+
+ExpiryState expiryState(const std::optional<QDate>& expiry, const QDate& today);
+// Grey for no readable date, red for expired, orange for soon, green otherwise.
+QColor expiryColor(ExpiryState state);
+
+// The loaded products and the ones the search lets through, in the catalogue's order.
+class ProductListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        StockTextRole,
+        ExpiryTextRole,
+        PriceTextRole,
+        ExpiryStateRole,
+        ExpiryColorRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the loaded products; the search text stays.
+    void setProducts(std::vector<Record> products);
+    // Lets through the products whose lower-cased name contains the trimmed, lower-cased
+    // text; all of them when it is blank.
+    void setSearch(const QString& text);
+    // Whether the rows offer "Editar" and "Remover".
+    void setCanEdit(bool canEdit);
+    bool canEdit() const { return _canEdit; }
+
+    const std::vector<Record>& loaded() const { return _products; }
+    // The product shown on `row` of the filtered list.
+    const Record& product(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // Display: the name. The roles above: "Stock: 12", "Validade: 2025-07-04" (or "—"),
+    // "MZN 25.00", the expiry state and its colour, worked out from today's date.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    void filter();
+
+    std::vector<Record> _products;
+    std::vector<QString> _lowerNames;
+    std::vector<int> _shown;
+    QString _needle;
+    bool _canEdit = false;
+};
+
+}  // namespace velastra

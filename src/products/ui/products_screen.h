@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "common/record_access.h"
+#include "shell/frame/screen.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+namespace velastra {
+
+class FileOpenService;
+class ImportProgress;
+class ProductListModel;
+class ProductRowDelegate;
+
+// The catalogue screen: every product with its stock, expiry and unit price, searched by
+// name and coloured by how close it is to expiring. Administrators and pharmacists also add,
+// edit and remove products and import product names from a file or from pasted text; the
+// stock itself only changes through sales and the stock movements screen. Failures of the
+// catalogue are not shown here: they go to the console.
+class ProductsScreen final : public ui::Screen {
+    Q_OBJECT
+public:
+    // `files` is the file-open dialog of the import from a file; without one that import
+    // finds no file.
+    explicit ProductsScreen(std::shared_ptr<FileOpenService> files, QWidget* parent = nullptr);
+
+    ProductListModel* model() const { return _model; }
+    QListView* list() const { return _list; }
+    QToolButton* addMenuButton() const { return _addMenu; }
+    QLineEdit* searchField() const { return _search; }
+
+    // The names of pasted text: split into lines, cut at the first tab, stripped of their
+    // dosage tails; commas are part of a name.
+    static QStringList _parseNamesFromText(const QString& text);
+
+private:
+    void _refresh();
+    void _render();
+    bool canEdit() const;
+    void _addOrEdit(const std::optional<Record>& product);
+    void _delete(const Record& product);
+    void _importNamesFromCsv();
+    void _importNamesFromText();
+    void _bulkCreateNames(const QStringList& names, ImportProgress& progress);
+
+    std::shared_ptr<FileOpenService> _files;
+    ProductListModel* _model;
+    QListView* _list;
+    QLabel* _empty;
+    QStackedWidget* _pages;
+    QLineEdit* _search;
+    QToolButton* _addMenu;
+};
+
+}  // namespace velastra

@@ -1,0 +1,126 @@
+#include "stock_log_screen.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "accounts/auth.h"
+#include "common/labels.h"
+#include "movement_row.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "shell/frame/character_filter.h"
+#include "shell/frame/floating_button.h"
+#include "shell/frame/form_dialog.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/row_delegate.h"
+#include "shell/frame/row_list_model.h"
+#include "shell/frame/text_field.h"
+#include "shell/frame/theme.h"
+#include "shell/frame/title_bar.h"
+
+namespace velastra {
+
+StockLogScreen::StockLogScreen(QWidget* parent)
+    : ui::Screen(QStringLiteral("Movimentos de Stock"), parent),
+      _model(new ui::RowListModel(this)),
+      _list(new QListView),
+      _empty(new QLabel(QStringLiteral("Nenhum movimento de stock registado."))),
+      _pages(new QStackedWidget) {
+    auto* refresh = new QToolButton;
+    refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().onSurface));
+    refresh->setIconSize(QSize(24, 24));
+    refresh->setToolTip(QStringLiteral("Actualizar"));
+    titleBar()->addAction(refresh);
+
+    ui::configureListView(_list);
+    _list->setModel(_model);
+    _list->setItemDelegate(new ui::RowDelegate(_list));
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setObjectName(QStringLiteral("muted"));
+    _pages->addWidget(_list);
+    _pages->addWidget(_empty);
+    auto* area = new QWidget;
+    area->setObjectName(QStringLiteral("screenBody"));
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_pages);
+    _add = new ui::FloatingButton(ui::Icon::Add, QStringLiteral("Adicionar Stock"), area);
+    body()->addWidget(area, 1);
+
+    const std::optional<Record> user = Auth::currentUser();
+    _add->setVisible(!user || fieldText(*user, userfield::kRole) != QLatin1String(kRoleCashier));
+
+    for (const Record& known : Auth::listUsers()) {
+        _userNames.insert(fieldText(known, userfield::kId), fieldText(known, userfield::kName));
+    }
+    connect(refresh, &QToolButton::clicked, this, &StockLogScreen::_refresh);
+    connect(_add, &QPushButton::clicked, this, &StockLogScreen::_addStockEntry);
+    _refresh();
+}
+
+void StockLogScreen::_refresh() {
+    _movements = StockLogRepo::list();
+    _products = ProductsRepo::list();
+    std::vector<ui::ListRow> rows;
+    rows.reserve(_movements.size());
+    for (const Record& movement : _movements) {
+        rows.push_back(movementRow(movement, _userNames));
+    }
+    _model->setRows(std::move(rows));
+    _pages->setCurrentWidget(_movements.empty() ? static_cast<QWidget*>(_empty) : _list);
+}
+
+void StockLogScreen::_addStockEntry() {
+    ui::FormDialog dialog(QStringLiteral("Adicionar Stock (Entrada)"),
+                          QStringLiteral("Confirmar Entrada"), this);
+    QComboBox* product = dialog.addChoice(QString());
+    product->setAccessibleName(QStringLiteral("Seleccionar produto"));
+    product->setPlaceholderText(QStringLiteral("Seleccionar produto"));
+    // Long names are cut with an ellipsis rather than widening the dialog.
+    product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    product->setMinimumContentsLength(24);
+    product->view()->setTextElideMode(Qt::ElideRight);
+    for (const Record& p : _products) {
+        product->addItem(fieldText(p, "name"), fieldText(p, "id"));
+    }
+    product->setCurrentIndex(-1);
+    const QString hintColour =
+        QStringLiteral("QComboBox { color: %1; }").arg(ui::colors().onSurfaceVariant.name());
+    product->setStyleSheet(hintColour);
+    connect(product, &QComboBox::currentIndexChanged, product, [product, hintColour](int index) {
+        product->setStyleSheet(index < 0 ? hintColour : QString());
+    });
+    ui::TextField* quantity = dialog.addTextField(QStringLiteral("Quantidade a adicionar"));
+    ui::keepOnly(quantity->edit(), ui::kDigits);
+    quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+
+    bool isNumber = false;
+    const qint64 units = quantity->text().toLongLong(&isNumber);
+    const std::optional<Record> user = Auth::currentUser();
+    if (product->currentIndex() < 0 || !isNumber || units < 1 || !user) {
+        _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
+        return;
+    }
+    try {
+        ProductsRepo::adjustStock(product->currentData().toString(), units,
+                                  QStringLiteral("Compra"), fieldText(*user, userfield::kId));
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return;
+    }
+    _refresh();
+    _toast(QStringLiteral("Stock adicionado com sucesso."));
+}
+
+}  // namespace velastra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+#include "common/record_access.h"
+#include "shell/frame/screen.h"
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace velastra {
+
+namespace ui {
+class FloatingButton;
+class RowListModel;
+}  // namespace ui
+
+// The stock movement log, newest first, and the entry of goods received ("Adicionar Stock",
+// hidden from cashiers), which raises a product's stock and logs it as "Compra". User names
+// are read once, when the screen opens. Failures of the catalogue go to the console only.
+class StockLogScreen final : public ui::Screen {
+    Q_OBJECT
+public:
+    explicit StockLogScreen(QWidget* parent = nullptr);
+
+    ui::RowListModel* model() const { return _model; }
+    QListView* list() const { return _list; }
+    ui::FloatingButton* addButton() const { return _add; }
+
+private:
+    void _refresh();
+    void _addStockEntry();
+
+    QHash<QString, QString> _userNames;
+    std::vector<Record> _movements;
+    std::vector<Record> _products;
+    ui::RowListModel* _model;
+    QListView* _list;
+    QLabel* _empty;
+    QStackedWidget* _pages;
+    ui::FloatingButton* _add;
+};
+
+}  // namespace velastra

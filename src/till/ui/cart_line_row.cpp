@@ -1,0 +1,72 @@
+#include "cart_line_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/utils.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/theme.h"
+#include "till/cart.h"
+
+namespace velastra {
+
+CartLineRow::CartLineRow(const CartLine& line, QWidget* parent) : QFrame(parent), _key(line.key()) {
+    setObjectName(QStringLiteral("cartLine"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* title = new QLabel(line.name, this);
+    title->setObjectName(QStringLiteral("cartLineTitle"));
+    title->setWordWrap(true);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(14);
+    title->setFont(titleFont);
+    auto* amounts = new QLabel(Utils::money(line.price) + QStringLiteral("  ×  ") +
+                                   QString::number(line.qty) + QStringLiteral("  =  ") +
+                                   Utils::money(line.price * static_cast<double>(line.qty)),
+                               this);
+    amounts->setObjectName(QStringLiteral("muted"));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(amounts);
+
+    auto* qty = new QLabel(QString::number(line.qty), this);
+    qty->setObjectName(QStringLiteral("cartLineQty"));
+    qty->setAlignment(Qt::AlignCenter);
+    qty->setMinimumWidth(24);
+    QFont qtyFont = qty->font();
+    qtyFont.setWeight(QFont::DemiBold);
+    qty->setFont(qtyFont);
+
+    auto* decrease = iconButton(ui::Icon::RemoveCircleOutline, QStringLiteral("Diminuir"));
+    auto* increase = iconButton(ui::Icon::AddCircleOutline, QStringLiteral("Aumentar"));
+    auto* remove = iconButton(ui::Icon::Delete, QStringLiteral("Remover"));
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(2);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    row->addWidget(decrease);
+    row->addWidget(qty);
+    row->addWidget(increase);
+    row->addWidget(remove);
+
+    connect(decrease, &QToolButton::clicked, this, [this] { emit decreasePressed(_key); });
+    connect(increase, &QToolButton::clicked, this, [this] { emit increasePressed(_key); });
+    connect(remove, &QToolButton::clicked, this, [this] { emit removePressed(_key); });
+}
+
+QToolButton* CartLineRow::iconButton(ui::Icon icon, const QString& tooltip) {
+    auto* button = new QToolButton(this);
+    button->setIcon(ui::makeIcon(icon, ui::colors().onSurfaceVariant, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace velastra

@@ -1,0 +1,101 @@
+#include "cart_pane.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "cart_line_row.h"
+#include "payment_pane.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/theme.h"
+#include "till/cart.h"
+
+namespace velastra {
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    line->setFrameShape(QFrame::NoFrame);
+    return line;
+}
+
+}  // namespace
+
+CartPane::CartPane(QWidget* parent)
+    : QWidget(parent),
+      _content(new QStackedWidget(this)),
+      _empty(new QLabel(QStringLiteral("Sem itens no carrinho."), this)),
+      _list(new QWidget),
+      _rows(new QVBoxLayout(_list)),
+      _payment(new PaymentPane(this)) {
+    auto* icon = new QLabel(this);
+    icon->setFont(ui::iconFont(22));
+    icon->setText(ui::glyph(ui::Icon::ShoppingCart));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(ui::colors().primary.name()));
+    auto* heading = new QLabel(QStringLiteral("Carrinho"), this);
+    heading->setObjectName(QStringLiteral("paneTitle"));
+    QFont headingFont = heading->font();
+    headingFont.setPixelSize(17);
+    headingFont.setWeight(QFont::DemiBold);
+    heading->setFont(headingFont);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 8);
+    header->setSpacing(8);
+    header->addWidget(icon);
+    header->addWidget(heading, 1);
+
+    _empty->setAlignment(Qt::AlignCenter);
+    _empty->setObjectName(QStringLiteral("muted"));
+    _list->setObjectName(QStringLiteral("screenBody"));
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(_list);
+    _content->addWidget(_empty);
+    _content->addWidget(scroll);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addWidget(_content, 1);
+    column->addWidget(divider(this));
+    column->addWidget(_payment);
+}
+
+void CartPane::showLines(const std::vector<CartLine>& lines) {
+    while (QLayoutItem* item = _rows->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            // The row may hold the button whose press got here: let it go, delete it later.
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
+        delete item;
+    }
+    _content->setCurrentIndex(lines.empty() ? 0 : 1);
+    // Shown at once rather than on the layout's next pass, so that the new lines and the
+    // totals beside them appear together.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            QFrame* line = divider(_list);
+            _rows->addWidget(line);
+            line->show();
+        }
+        auto* row = new CartLineRow(lines[i], _list);
+        connect(row, &CartLineRow::decreasePressed, this, &CartPane::decreasePressed);
+        connect(row, &CartLineRow::increasePressed, this, &CartPane::increasePressed);
+        connect(row, &CartLineRow::removePressed, this, &CartPane::removePressed);
+        _rows->addWidget(row);
+        row->show();
+    }
+    _rows->addStretch(1);
+}
+
+}  // namespace velastra

@@ -1,0 +1,107 @@
+#include "product_grid_model.h"
+
+#include <QStringMatcher>
+
+#include <numeric>
+
+#include "common/utils.h"
+#include "till/cart.h"
+
+namespace velastra {
+
+ProductGridModel::ProductGridModel(const Cart& cart, QObject* parent)
+    : QAbstractListModel(parent), _cart(cart) {
+    reload();
+}
+
+void ProductGridModel::reload() {
+    beginResetModel();
+    _lowerNames.clear();
+    _lowerNames.reserve(static_cast<qsizetype>(_cart.products().size()));
+    // Lower-cased once per load, so that a keystroke only compares.
+    for (const Record& product : _cart.products()) {
+        _lowerNames << fieldText(product, "name").toLower();
+    }
+    filter();
+    endResetModel();
+}
+
+void ProductGridModel::setQuery(const QString& query) {
+    const QString lowered = query.trimmed().toLower();
+    if (lowered == _lowerQuery) {
+        return;
+    }
+    beginResetModel();
+    _lowerQuery = lowered;
+    filter();
+    endResetModel();
+}
+
+void ProductGridModel::cartChanged() {
+    if (!_rows.empty()) {
+        emit dataChanged(index(0), index(rowCount() - 1),
+                         {StockLeftRole, BadgeTextRole, OutOfStockRole});
+    }
+}
+
+void ProductGridModel::filter() {
+    _rows.clear();
+    if (_lowerQuery.isEmpty()) {
+        _rows.resize(static_cast<std::size_t>(_lowerNames.size()));
+        std::iota(_rows.begin(), _rows.end(), qsizetype{0});
+        return;
+    }
+    // One matcher for the whole list rather than a search set up again for every name.
+    const QStringMatcher matcher(_lowerQuery);
+    for (qsizetype i = 0; i < _lowerNames.size(); ++i) {
+        if (matcher.indexIn(_lowerNames[i]) >= 0) {
+            _rows.push_back(i);
+        }
+    }
+}
+
+const Record& ProductGridModel::product(int row) const {
+    return _cart.products()[static_cast<std::size_t>(_rows[static_cast<std::size_t>(row)])];
+}
+
+qint64 ProductGridModel::stockLeft(int row) const {
+    return _cart.stockLeft(product(row));
+}
+
+int ProductGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const int row = index.row();
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return fieldText(product(row), "name");
+        case PriceTextRole:
+            return Utils::money(fieldReal(product(row), "priceUnit"));
+        case StockLeftRole:
+            return stockLeft(row);
+        case BadgeTextRole:
+            return QStringLiteral("Stock: ") + QString::number(stockLeft(row));
+        case OutOfStockRole:
+            return stockLeft(row) < 1;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags ProductGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    if (stockLeft(index.row()) < 1) {
+        return Qt::ItemNeverHasChildren;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace velastra

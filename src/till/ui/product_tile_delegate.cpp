@@ -1,0 +1,141 @@
+#include "product_tile_delegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+
+#include "product_grid_model.h"
+#include "shell/frame/theme.h"
+
+namespace velastra {
+namespace {
+
+// Tiles are short (2.8 times wider than high): the sides get more room than top and bottom,
+// so that a tile about 210 wide still holds two lines of name.
+constexpr int kSidePadding = 10;
+constexpr int kTopPadding = 7;
+constexpr int kBottomPadding = 6;
+constexpr int kRadius = 10;
+
+QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+// The text broken into at most `maxLines` lines of `width`, the last one cut with an ellipsis
+// when the text goes on.
+QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        const bool last = n == maxLines - 1;
+        const QString part =
+            last ? text.mid(line.textStart()) : text.mid(line.textStart(), line.textLength());
+        lines << part.trimmed();
+        if (last) {
+            break;
+        }
+    }
+    layout.endLayout();
+    if (!lines.isEmpty()) {
+        lines.last() = QFontMetrics(font).elidedText(lines.last(), Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+}  // namespace
+
+void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const ui::ColorScheme& colors = ui::colors();
+    const QColor red = QColor::fromRgba(ui::kRed);
+    const bool outOfStock = index.data(ProductGridModel::OutOfStockRole).toBool();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = option.state & QStyle::State_HasFocus;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    QColor fill = colors.surface;
+    QColor border = colors.outlineVariant;
+    if (outOfStock) {
+        fill = red;
+        fill.setAlphaF(0.06f);
+        border = red;
+    } else if (hovered) {
+        fill = colors.primaryContainer;
+        border = colors.primary;
+    }
+    const qreal borderWidth = focused ? 2.0 : 1.0;
+    if (focused && !outOfStock) {
+        border = colors.primary;
+    }
+    const QRectF tile =
+        QRectF(option.rect)
+            .adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    painter->setPen(QPen(border, borderWidth));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(tile, kRadius, kRadius);
+
+    const QRect inner =
+        option.rect.adjusted(kSidePadding, kTopPadding, -kSidePadding, -kBottomPadding);
+
+    // Bottom row: price at the left, stock badge at the right.
+    const QFont priceFont = sized(option.font, 13, QFont::DemiBold);
+    const QFont badgeFont = sized(option.font, 11, QFont::Normal);
+    const QFontMetrics badgeMetrics(badgeFont);
+    const QString badgeText = index.data(ProductGridModel::BadgeTextRole).toString();
+    const int badgeHeight = badgeMetrics.height() + 4;
+    const int badgeWidth = badgeMetrics.horizontalAdvance(badgeText) + 12;
+    const QRect badge(inner.right() - badgeWidth + 1, inner.bottom() - badgeHeight + 1, badgeWidth,
+                      badgeHeight);
+    const QColor badgeColor = outOfStock ? red : colors.outlineVariant;
+    painter->setPen(QPen(badgeColor, 1.0));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    painter->setFont(badgeFont);
+    painter->setPen(outOfStock ? red : colors.onSurfaceVariant);
+    painter->drawText(badge, Qt::AlignCenter, badgeText);
+
+    const QRect price(inner.left(), badge.top(), badge.left() - inner.left() - 6, badgeHeight);
+    painter->setFont(priceFont);
+    painter->setPen(colors.onSurface);
+    painter->drawText(
+        price, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(priceFont).elidedText(index.data(ProductGridModel::PriceTextRole).toString(),
+                                           Qt::ElideRight, price.width()));
+
+    // The name takes what is left above, two lines when they fit.
+    const QFont nameFont = sized(option.font, 14, QFont::Medium);
+    const QFontMetrics nameMetrics(nameFont);
+    const int nameSpace = badge.top() - 2 - inner.top();
+    const int maxLines = std::clamp(nameSpace / nameMetrics.lineSpacing(), 1, 2);
+    painter->setFont(nameFont);
+    int y = inner.top();
+    for (const QString& line :
+         wrapped(index.data(Qt::DisplayRole).toString(), nameFont, inner.width(), maxLines)) {
+        painter->drawText(QRect(inner.left(), y, inner.width(), nameMetrics.lineSpacing()),
+                          Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += nameMetrics.lineSpacing();
+    }
+    painter->restore();
+}
+
+QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // The grid decides tile sizes; this is the largest tile.
+    return QSize(250, 89);
+}
+
+}  // namespace velastra

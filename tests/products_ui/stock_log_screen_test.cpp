@@ -1,0 +1,254 @@
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "common/box_names.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "products/ui/movement_row.h"
+#include "products/ui/stock_log_screen.h"
+#include "screen_driver.h"
+#include "shell/frame/floating_button.h"
+#include "shell/frame/row_list_model.h"
+#include "shell/frame/theme.h"
+#include "store/box_store.h"
+
+using namespace velastra;
+using velastra::test::TestApp;
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(ui::kGreen);
+const QColor kRed = QColor::fromRgba(ui::kRed);
+
+}  // namespace
+
+// The stock movements screen opened from the home card: the rows, the stock entry and what
+// each role sees.
+class StockLogScreenTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void whatEachRoleSees_data();
+    void whatEachRoleSees();
+    void addsStockAndShowsTheMovementFirst();
+    void refusedEntries_data();
+    void refusedEntries();
+    void cancellingTheEntryChangesNothing();
+    void showsSalesUnknownUsersAndIncompleteMovements();
+    void userNamesAreReadOnceWhenTheScreenOpens();
+    void saysSoWhenTheLogIsEmpty();
+
+private:
+    StockLogScreen* open(const QString& role);
+    StockLogScreen* screen() const { return _app->visible<StockLogScreen>(); }
+    // Opens "Adicionar Stock", chooses the product at `index` (-1: none), types the quantity
+    // and presses `answer`.
+    void enterStock(int index, const QString& quantity,
+                    const QString& answer = "Confirmar Entrada");
+
+    std::unique_ptr<TestApp> _app;
+    std::unique_ptr<test::FixedClock> _clock;
+    QString _userId;
+    QString _dialogTitle;
+    QStringList _choices;
+    QString _hint;
+};
+
+void StockLogScreenTest::init() {
+    _clock = std::make_unique<test::FixedClock>();
+    _app = std::make_unique<TestApp>();
+}
+
+void StockLogScreenTest::cleanup() {
+    _app.reset();
+    _clock.reset();
+}
+
+StockLogScreen* StockLogScreenTest::open(const QString& role) {
+    _userId = test::openFromHome(*_app, role, "Movimentos de Stock");
+    return screen();
+}
+
+void StockLogScreenTest::enterStock(int index, const QString& quantity, const QString& answer) {
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        _dialogTitle = dialog->windowTitle();
+        auto* product = dialog->findChild<QComboBox*>();
+        _hint = product->currentIndex() < 0 ? product->placeholderText() : QString();
+        _choices.clear();
+        for (int i = 0; i < product->count(); ++i) {
+            _choices << product->itemText(i);
+        }
+        product->setCurrentIndex(index);
+        QTest::keyClicks(test::field(dialog, "Quantidade a adicionar"), quantity);
+        test::click(test::button(dialog, answer));
+        answered = true;
+    });
+    test::click(screen()->addButton());
+    QTRY_VERIFY(answered);
+}
+
+void StockLogScreenTest::whatEachRoleSees_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("canAdd");
+
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("farmaceutico") << "farmaceutico" << true;
+    QTest::newRow("caixa") << "caixa" << false;
+    QTest::newRow("unknown role") << "gerente" << true;
+}
+
+void StockLogScreenTest::whatEachRoleSees() {
+    QFETCH(QString, role);
+    QFETCH(bool, canAdd);
+    ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+
+    StockLogScreen* shown = open(role);
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->title(), "Movimentos de Stock");
+    QVERIFY(test::button(shown, "Actualizar") != nullptr);
+    QCOMPARE(shown->model()->rowCount(), 1);
+    QCOMPARE(shown->addButton()->isVisibleTo(shown), canAdd);
+    QCOMPARE(shown->addButton()->text(), "Adicionar Stock");
+}
+
+void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {
+    const QString id =
+        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create("Aspirina", 0, QDate(2026, 1, 1), 5.0, 0.0, 0, "system");
+    QVERIFY(open("farmaceutico") != nullptr);
+    _clock->now = test::testMorning().addSecs(3600 + 5 * 60);
+
+    enterStock(1, "24");
+
+    QCOMPARE(_app->toast(), "Stock adicionado com sucesso.");
+    QCOMPARE(_dialogTitle, "Adicionar Stock (Entrada)");
+    QCOMPARE(_hint, "Seleccionar produto");
+    QCOMPARE(_choices, (QStringList{"Aspirina", "Benuron"}));
+    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    QCOMPARE(fieldWhole(product, "stock"), 34);
+    QCOMPARE(screen()->model()->rowCount(), 2);
+    const ui::ListRow& row = screen()->model()->row(0);
+    QCOMPARE(row.title, "Benuron");
+    QCOMPARE(row.subtitle, "Razão: Compra • Por: Ana Admin • 2025-07-04 10:35");
+    QCOMPARE(row.trailing, "+24");
+    QCOMPARE(row.trailingColor, kGreen);
+    QCOMPARE(row.trailingPixelSize, 16);
+    QCOMPARE(row.icon, ui::Icon::ArrowDownward);
+    QCOMPARE(row.iconColor, kGreen);
+    QVERIFY(row.badge);
+    QCOMPARE(fieldText(StockLogRepo::list()[0], "userId"), _userId);
+}
+
+void StockLogScreenTest::refusedEntries_data() {
+    QTest::addColumn<int>("product");
+    QTest::addColumn<QString>("quantity");
+
+    QTest::newRow("no product") << -1 << "5";
+    QTest::newRow("empty quantity") << 0 << "";
+    QTest::newRow("zero") << 0 << "0";
+    QTest::newRow("zeros") << 0 << "000";
+    QTest::newRow("only symbols typed") << 0 << "-+.";
+}
+
+void StockLogScreenTest::refusedEntries() {
+    QFETCH(int, product);
+    QFETCH(QString, quantity);
+    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    QVERIFY(open("admin") != nullptr);
+
+    enterStock(product, quantity);
+
+    QCOMPARE(_app->toast(), "Selecione um produto e uma quantidade válida.");
+    QCOMPARE(StockLogRepo::list().size(), 0u);
+    QCOMPARE(fieldWhole(ProductsRepo::list()[0], "stock"), 0);
+}
+
+void StockLogScreenTest::cancellingTheEntryChangesNothing() {
+    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    QVERIFY(open("admin") != nullptr);
+
+    enterStock(0, "12", "Cancelar");
+
+    QCOMPARE(_app->toast(), "");
+    QCOMPARE(StockLogRepo::list().size(), 0u);
+}
+
+void StockLogScreenTest::showsSalesUnknownUsersAndIncompleteMovements() {
+    const QString id =
+        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    StockLogScreen* shown = open("caixa");
+    QVERIFY(shown != nullptr);
+    _clock->now = test::testMorning().addSecs(60);
+    ProductsRepo::adjustStock(id, -3, "Venda", _userId);
+    // A movement written without name and date, as only another program would.
+    store::BoxStore::find(boxes::kStockLog)
+        ->write("log_1_1", Record{{"id", textValue("log_1_1")},
+                                  {"quantityChange", Value(qint64(0))},
+                                  {"reason", textValue("Acerto")},
+                                  {"userId", textValue(_userId)}});
+
+    test::click(test::button(shown, "Actualizar"));
+
+    QCOMPARE(shown->model()->rowCount(), 3);
+    const ui::ListRow& sale = shown->model()->row(0);
+    QCOMPARE(sale.title, "Benuron");
+    QCOMPARE(sale.trailing, "-3");
+    QCOMPARE(sale.trailingColor, kRed);
+    QCOMPARE(sale.icon, ui::Icon::ArrowUpward);
+    QCOMPARE(sale.subtitle, "Razão: Venda • Por: Ana Admin • 2025-07-04 09:31");
+    const ui::ListRow& initial = shown->model()->row(1);
+    QCOMPARE(initial.subtitle, "Razão: Entrada Inicial • Por: Desconhecido • 2025-07-04 09:30");
+    QCOMPARE(initial.trailing, "+8");
+    const ui::ListRow& incomplete = shown->model()->row(2);
+    QCOMPARE(incomplete.title, "Produto Desconhecido");
+    QCOMPARE(incomplete.subtitle, "Razão: Acerto • Por: Ana Admin • ");
+    QCOMPARE(incomplete.trailing, "0");
+    QCOMPARE(incomplete.trailingColor, kRed);
+    QCOMPARE(incomplete.icon, ui::Icon::ArrowUpward);
+}
+
+void StockLogScreenTest::userNamesAreReadOnceWhenTheScreenOpens() {
+    const QString id =
+        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    StockLogScreen* shown = open("admin");
+    QVERIFY(shown != nullptr);
+    const QString later = TestApp::addUser("Rui Novo", "rui", "pw", "farmaceutico");
+    ProductsRepo::adjustStock(id, 2, "Compra", later);
+
+    test::click(test::button(shown, "Actualizar"));
+    QCOMPARE(shown->model()->row(0).subtitle,
+             "Razão: Compra • Por: Desconhecido • 2025-07-04 09:30");
+
+    // Opened again, the screen knows the new user.
+    _app->window().stack()->pop();
+    for (ModuleCard* card : _app->visible<PharmaHome>()->findChildren<ModuleCard*>()) {
+        if (card->title() == "Movimentos de Stock") {
+            QTest::mouseClick(card, Qt::LeftButton);
+        }
+    }
+    QVERIFY(screen() != nullptr && screen() != shown);
+    QCOMPARE(screen()->model()->row(0).subtitle,
+             "Razão: Compra • Por: Rui Novo • 2025-07-04 09:30");
+}
+
+void StockLogScreenTest::saysSoWhenTheLogIsEmpty() {
+    StockLogScreen* shown = open("admin");
+    QVERIFY(shown != nullptr);
+    auto* pages = shown->findChild<QStackedWidget*>();
+    auto* empty = qobject_cast<QLabel*>(pages->currentWidget());
+    QVERIFY(empty != nullptr);
+    QCOMPARE(empty->text(), "Nenhum movimento de stock registado.");
+    QCOMPARE(shown->model()->rowCount(), 0);
+}
+
+QTEST_MAIN(StockLogScreenTest)
+#include "stock_log_screen_test.moc"

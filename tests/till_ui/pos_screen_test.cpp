@@ -1,0 +1,494 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "common/box_names.h"
+#include "common/record_access.h"
+#include "products/products_repo.h"
+#include "recording_print_service.h"
+#include "shell/frame/message_bar.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/frame/title_bar.h"
+#include "shell/module_card.h"
+#include "shell/modules.h"
+#include "store/box_store.h"
+#include "support/test_app.h"
+#include "till/sales_repo.h"
+#include "till/ui/cart_line_row.h"
+#include "till/ui/cart_pane.h"
+#include "till/ui/pane_split.h"
+#include "till/ui/payment_pane.h"
+#include "till/ui/pos_screen.h"
+#include "till/ui/product_grid_model.h"
+#include "till/ui/product_grid_view.h"
+
+using namespace velastra;
+using velastra::test::TestApp;
+
+// The till in the application's window over real boxes, signed in as a cashier, with a
+// stand-in for the print dialog.
+class POSScreenTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void sellsABoxThroughTheScreen();
+    void aTileWithNoStockLeftIgnoresTaps();
+    void refusalsAreShownAndChangeNothing();
+    void searchFiltersTheGrid_data();
+    void searchFiltersTheGrid();
+    void amountFieldKeepsOnlyDigitsAndPoints_data();
+    void amountFieldKeepsOnlyDigitsAndPoints();
+    void paymentButtonsNeedATotalAboveZero();
+    void otherMethodsFillTheAmountWithTheTotal();
+    void paymentButtonsAreDisabledWhileFinishing();
+    void panesSitSideBySideFrom980_data();
+    void panesSitSideBySideFrom980();
+    void tilesAreAtMost250WideAndFillTheRow_data();
+    void tilesAreAtMost250WideAndFillTheRow();
+
+private:
+    POSScreen* screen() const { return _app->visible<POSScreen>(); }
+    ProductGridView* grid() const { return screen()->findChild<ProductGridView*>(); }
+    QModelIndex tile(const QString& name) const;
+    QString badge(const QString& name) const {
+        return tile(name).data(ProductGridModel::BadgeTextRole).toString();
+    }
+    QStringList shownNames() const;
+    QStringList cartTexts() const;
+    PaymentPane* payment() const { return screen()->findChild<PaymentPane*>(); }
+    QLineEdit* amount() const { return payment()->amountField(); }
+    QLabel* visibleLabel(const QString& text) const;
+    // Taps the product's tile and answers the dialog, if one opens, with `choice`; gives the
+    // dialog's title, or nothing when no dialog opened.
+    QString tapAndChoose(const QString& name, const QString& choice);
+    void choosePayment(const QString& label);
+    static qint64 storedStock(const QString& id);
+    // The message on show and those waiting, in order.
+    QStringList messages() const;
+
+    std::unique_ptr<TestApp> _app;
+    std::shared_ptr<test::RecordingPrintService> _printer;
+    QString _cashier;
+    QString _benuron;   // 25 in stock, 12.50 a unit, boxes of 10 at 100.00
+    QString _brufen;    // 1 in stock, no box
+    QString _gaze;      // 5 in stock, no price at all
+    QString _aspirina;  // none in stock
+};
+
+void POSScreenTest::init() {
+    _app = std::make_unique<TestApp>();
+    _cashier = TestApp::addUser("Ana Tembe", "ana", "pw", "caixa");
+    TestApp::remember(_cashier);
+    const QDate expiry(2027, 1, 31);
+    _benuron = ProductsRepo::create("Benuron", 25, expiry, 12.5, 100.0, 10, _cashier);
+    // One left, and no box.
+    ProductsRepo::create("Brufen", 1, expiry, 7.0, 0.0, 0, _cashier);
+    // No price at all.
+    ProductsRepo::create("Gaze esterilizada", 5, expiry, 0.0, 0.0, 0, _cashier);
+    ProductsRepo::create("Aspirina", 0, expiry, 4.0, 0.0, 0, _cashier);
+    ProductsRepo::create("Aspegic", 12, expiry, 9.0, 0.0, 0, _cashier);
+    ProductsRepo::create("Xarope de Alcaçuz", 3, expiry, 150.0, 0.0, 0, _cashier);
+    _printer = std::make_shared<test::RecordingPrintService>();
+    ModuleServices services;
+    services.print = _printer;
+    _app->start(services);
+    _app->window().resize(1200, 760);
+    // In through the home screen's card, as the cashier goes.
+    for (ModuleCard* card : _app->window().findChildren<ModuleCard*>()) {
+        if (card->title() == "Caixa (POS)") {
+            QTest::mouseClick(card, Qt::LeftButton);
+        }
+    }
+    QVERIFY(screen() != nullptr);
+    QCOMPARE(screen()->title(), "Caixa (POS)");
+}
+
+void POSScreenTest::cleanup() {
+    _app.reset();
+    _printer.reset();
+}
+
+QModelIndex POSScreenTest::tile(const QString& name) const {
+    QAbstractItemModel* model = grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name) {
+            return model->index(row, 0);
+        }
+    }
+    return {};
+}
+
+QStringList POSScreenTest::shownNames() const {
+    QStringList names;
+    if (!grid()->isVisibleTo(screen())) {
+        return names;
+    }
+    QAbstractItemModel* model = grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names << model->index(row, 0).data().toString();
+    }
+    return names;
+}
+
+// Each cart line as its texts joined by "|", in the order shown.
+QStringList POSScreenTest::cartTexts() const {
+    QStringList lines;
+    for (CartLineRow* row : screen()->findChildren<CartLineRow*>()) {
+        if (!row->isVisibleTo(screen())) {
+            continue;
+        }
+        QStringList texts;
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        lines << texts.join('|');
+    }
+    return lines;
+}
+
+QLabel* POSScreenTest::visibleLabel(const QString& text) const {
+    for (QLabel* label : screen()->findChildren<QLabel*>()) {
+        if (label->text() == text && label->isVisibleTo(screen())) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+QString POSScreenTest::tapAndChoose(const QString& name, const QString& choice) {
+    const QModelIndex index = tile(name);
+    if (!index.isValid()) {
+        qWarning("no tile %s", qPrintable(name));
+        return {};
+    }
+    grid()->scrollTo(index);
+    QString title;
+    // A dialog opens inside the tap and blocks it until answered, so the answer is armed
+    // first; when no dialog opens the tap returns with nothing armed left behind.
+    auto* answer = new QTimer(this);
+    answer->setInterval(5);
+    connect(answer, &QTimer::timeout, this, [&title, answer, choice] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            answer->stop();
+            title = dialog->windowTitle();
+            if (choice.isEmpty()) {
+                dialog->reject();
+            } else {
+                test::click(test::button(dialog, choice));
+            }
+        }
+    });
+    answer->start();
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(index).center());
+    answer->stop();
+    delete answer;
+    return title;
+}
+
+void POSScreenTest::choosePayment(const QString& label) {
+    auto* combo = screen()->findChild<QComboBox*>();
+    QVERIFY(combo != nullptr);
+    QCOMPARE(combo->accessibleName(), "Tipo de Pagamento");
+    const int target = combo->findText(label);
+    QVERIFY(target >= 0);
+    combo->setFocus();
+    // The arrow keys walk the list as a person would, each step a choice.
+    while (combo->currentIndex() != target) {
+        QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+}
+
+QStringList POSScreenTest::messages() const {
+    const ui::MessageBar* bar = _app->window().messageBar();
+    QStringList all = bar->waiting();
+    if (!bar->current().isEmpty()) {
+        all.prepend(bar->current());
+    }
+    return all;
+}
+
+qint64 POSScreenTest::storedStock(const QString& id) {
+    const auto product = asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    return product ? fieldWhole(*product, "stock", -1) : -1;
+}
+
+void POSScreenTest::sellsABoxThroughTheScreen() {
+    QCOMPARE(badge("Benuron"), "Stock: 25");
+    QVERIFY(visibleLabel("Sem itens no carrinho.") != nullptr);
+
+    QCOMPARE(tapAndChoose("Benuron", "Vender Caixa"), "Vender Benuron");
+    QCOMPARE(badge("Benuron"), "Stock: 15");
+    QCOMPARE(cartTexts(), QStringList{"Benuron (Caixa)|MZN 100.00  ×  1  =  MZN 100.00|1"});
+    QVERIFY(visibleLabel("MZN 100.00") != nullptr);
+
+    // Cash needs the amount received; the cart waits for it.
+    test::click(test::button(screen(), "Finalizar Venda"));
+    QCOMPARE(cartTexts().size(), 1);
+    QCOMPARE(amount()->accessibleName(), "Valor Recebido (MZN)");
+    QTest::keyClicks(amount(), "150");
+    QVERIFY(visibleLabel("Troco: MZN 50.00") != nullptr);
+    test::click(test::button(screen(), "Finalizar Venda"));
+
+    QCOMPARE(messages(), (QStringList{"Por favor, insira o valor recebido.",
+                                      "Venda concluída. • Troco: MZN 50.00"}));
+    QCOMPARE(storedStock(_benuron), 15);
+    QCOMPARE(badge("Benuron"), "Stock: 15");
+    QVERIFY(cartTexts().isEmpty());
+    QVERIFY(visibleLabel("Sem itens no carrinho.") != nullptr);
+    QCOMPARE(amount()->text(), "");
+    QVERIFY(visibleLabel("MZN 0.00") != nullptr);
+    QVERIFY(!payment()->finishButton()->isEnabled());
+
+    const auto sales = SalesRepo::list();
+    QCOMPARE(sales.size(), 1u);
+    QCOMPARE(fieldText(sales[0], "userId"), _cashier);
+    QCOMPARE(fieldReal(sales[0], "received"), 150.0);
+    QCOMPARE(fieldReal(sales[0], "change"), 50.0);
+    QCOMPARE(_printer->jobs.size(), 1u);
+    QCOMPARE(_printer->jobs[0].name, "Document");
+    QVERIFY(_printer->jobs[0].pdf.startsWith("%PDF"));
+}
+
+void POSScreenTest::aTileWithNoStockLeftIgnoresTaps() {
+    // Out of stock from the start.
+    QCOMPARE(badge("Aspirina"), "Stock: 0");
+    QVERIFY(tile("Aspirina").data(ProductGridModel::OutOfStockRole).toBool());
+    QCOMPARE(tapAndChoose("Aspirina", "Vender Unidade"), QString());
+    QVERIFY(cartTexts().isEmpty());
+
+    // Out of stock because of the cart, and back again when the line goes.
+    QVERIFY(!tile("Brufen").data(ProductGridModel::OutOfStockRole).toBool());
+    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), "Vender Brufen");
+    QCOMPARE(badge("Brufen"), "Stock: 0");
+    QVERIFY(tile("Brufen").data(ProductGridModel::OutOfStockRole).toBool());
+    QVERIFY(!(tile("Brufen").flags() & Qt::ItemIsEnabled));
+    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), QString());
+    QCOMPARE(cartTexts(), QStringList{"Brufen|MZN 7.00  ×  1  =  MZN 7.00|1"});
+
+    test::click(test::button(screen(), "Diminuir"));
+    QVERIFY(cartTexts().isEmpty());
+    QCOMPARE(badge("Brufen"), "Stock: 1");
+    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), "Vender Brufen");
+    QCOMPARE(cartTexts().size(), 1);
+}
+
+void POSScreenTest::refusalsAreShownAndChangeNothing() {
+    // Brufen has no box: the dialog offers only the unit.
+    bool boxOffered = true;
+    test::whenDialogOpens([&boxOffered](QDialog* dialog) {
+        boxOffered = test::button(dialog, "Vender Caixa")->isEnabled();
+        dialog->reject();
+    });
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      grid()->visualRect(tile("Brufen")).center());
+    QVERIFY(!boxOffered);
+    QVERIFY(cartTexts().isEmpty());
+
+    // 25 in stock: two boxes leave 5, too few for a third.
+    tapAndChoose("Benuron", "Vender Caixa");
+    tapAndChoose("Benuron", "Vender Caixa");
+    tapAndChoose("Benuron", "Vender Caixa");
+    QCOMPARE(messages(), QStringList{"Stock insuficiente para \"Benuron\". Restam 5 unidades."});
+    QCOMPARE(cartTexts(), QStringList{"Benuron (Caixa)|MZN 100.00  ×  2  =  MZN 200.00|2"});
+
+    test::click(test::button(screen(), "Aumentar"));
+    QCOMPARE(messages().last(), "Stock insuficiente.");
+    QCOMPARE(badge("Benuron"), "Stock: 5");
+    QCOMPARE(cartTexts(), QStringList{"Benuron (Caixa)|MZN 100.00  ×  2  =  MZN 200.00|2"});
+}
+
+void POSScreenTest::searchFiltersTheGrid_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList all = {"Aspegic", "Aspirina",          "Benuron",
+                             "Brufen",  "Gaze esterilizada", "Xarope de Alcaçuz"};
+    QTest::newRow("blanks around, any case") << "  ASP " << QStringList{"Aspegic", "Aspirina"};
+    QTest::newRow("inside a name") << "ÇU" << QStringList{"Xarope de Alcaçuz"};
+    QTest::newRow("blanks only") << "   " << all;
+    QTest::newRow("no match") << "zzz" << QStringList{};
+}
+
+void POSScreenTest::searchFiltersTheGrid() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    test::typeInto(screen(), "Pesquisar produto", typed);
+    QCOMPARE(shownNames(), shown);
+    QCOMPARE(visibleLabel("Sem produtos.") != nullptr, shown.isEmpty());
+}
+
+void POSScreenTest::amountFieldKeepsOnlyDigitsAndPoints_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("typed comma") << "12,5" << false << "125";
+    QTest::newRow("typed minus") << "-3.5" << false << "3.5";
+    QTest::newRow("typed points") << "1.2.3" << false << "1.2.3";
+    QTest::newRow("typed letters") << "abc" << false << "";
+    QTest::newRow("pasted amount") << " MZN 1,234.50 " << true << "1234.50";
+    QTest::newRow("pasted sign") << "-20" << true << "20";
+}
+
+void POSScreenTest::amountFieldKeepsOnlyDigitsAndPoints() {
+    QFETCH(QString, input);
+    QFETCH(bool, pasted);
+    QFETCH(QString, kept);
+    tapAndChoose("Benuron", "Vender Unidade");
+    if (pasted) {
+        QApplication::clipboard()->setText(input);
+        amount()->setFocus();
+        QTest::keyClick(amount(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(amount(), input);
+    }
+    QCOMPARE(amount()->text(), kept);
+}
+
+void POSScreenTest::paymentButtonsNeedATotalAboveZero() {
+    QPushButton* finish = payment()->finishButton();
+    QPushButton* cancel = payment()->cancelButton();
+    QVERIFY(!finish->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(amount()->isEnabled());
+
+    // A line at price 0 is a cart with total 0.
+    tapAndChoose("Gaze esterilizada", "Vender Unidade");
+    QCOMPARE(cartTexts().size(), 1);
+    QVERIFY(!finish->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    choosePayment("Cartão");
+    QVERIFY(!amount()->isEnabled());
+
+    tapAndChoose("Benuron", "Vender Unidade");
+    QVERIFY(finish->isEnabled());
+    QVERIFY(cancel->isEnabled());
+    QVERIFY(amount()->isEnabled());
+
+    test::click(cancel);
+    QVERIFY(cartTexts().isEmpty());
+    QVERIFY(!finish->isEnabled());
+    QCOMPARE(payment()->findChild<QComboBox*>()->currentText(), "Cartão");
+}
+
+void POSScreenTest::otherMethodsFillTheAmountWithTheTotal() {
+    tapAndChoose("Benuron", "Vender Unidade");
+    tapAndChoose("Benuron", "Vender Unidade");
+    tapAndChoose("Brufen", "Vender Unidade");
+    QVERIFY(visibleLabel("MZN 32.00") != nullptr);
+
+    choosePayment("M-Pesa");
+    QCOMPARE(amount()->text(), "32.00");
+    QCOMPARE(amount()->accessibleName(), "Valor (MZN)");
+    QVERIFY(visibleLabel("—") != nullptr);
+
+    choosePayment("Dinheiro");
+    QCOMPARE(amount()->text(), "");
+    QCOMPARE(amount()->accessibleName(), "Valor Recebido (MZN)");
+    QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
+
+    // A typed amount stays when the method changes away from cash.
+    QTest::keyClicks(amount(), "40");
+    QVERIFY(visibleLabel("Troco: MZN 8.00") != nullptr);
+    choosePayment("E-Mola");
+    QCOMPARE(amount()->text(), "40");
+    test::click(payment()->finishButton());
+    QCOMPARE(_app->toast(), "Venda concluída.");
+    QCOMPARE(fieldText(SalesRepo::list().at(0), "paymentMethod"), "emola");
+}
+
+void POSScreenTest::paymentButtonsAreDisabledWhileFinishing() {
+    tapAndChoose("Benuron", "Vender Unidade");
+    QTest::keyClicks(amount(), "20");
+    bool finishEnabled = true;
+    bool cancelEnabled = true;
+    bool clearEnabled = false;
+    _printer->whileOpen = [&] {
+        finishEnabled = payment()->finishButton()->isEnabled();
+        cancelEnabled = payment()->cancelButton()->isEnabled();
+        clearEnabled = test::button(screen()->titleBar(), "Limpar")->isEnabled();
+    };
+    test::click(payment()->finishButton());
+    QVERIFY(!finishEnabled);
+    QVERIFY(!cancelEnabled);
+    QVERIFY(clearEnabled);
+    QCOMPARE(_app->toast(), "Venda concluída. • Troco: MZN 7.50");
+    // Idle again, with an empty cart.
+    QVERIFY(!payment()->finishButton()->isEnabled());
+    tapAndChoose("Benuron", "Vender Unidade");
+    QVERIFY(payment()->finishButton()->isEnabled());
+}
+
+void POSScreenTest::panesSitSideBySideFrom980_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("sideBySide");
+    QTest::newRow("979") << 979 << false;
+    QTest::newRow("980") << 980 << true;
+    QTest::newRow("1280") << 1280 << true;
+    QTest::newRow("700") << 700 << false;
+}
+
+void POSScreenTest::panesSitSideBySideFrom980() {
+    QFETCH(int, width);
+    QFETCH(bool, sideBySide);
+    _app->window().resize(width, 760);
+    auto* split = screen()->findChild<PaneSplit*>();
+    QTRY_COMPARE(split->width(), width);
+    QCOMPARE(split->isSideBySide(), sideBySide);
+    const QRect cart = screen()->findChild<CartPane*>()->geometry();
+    const QRect products = screen()->findChild<QWidget*>("productsPane")->geometry();
+    if (sideBySide) {
+        QCOMPARE(products.topLeft(), QPoint(0, 0));
+        QCOMPARE(cart.left(), products.right() + 2);  // after the 1-pixel divider
+        QCOMPARE(cart.right(), width - 1);
+        QCOMPARE(cart.height(), split->height());
+        // 3 parts to 2 of what the divider leaves.
+        QVERIFY(qAbs(products.width() * 2 - cart.width() * 3) <= 3);
+    } else {
+        QCOMPARE(cart.height(), 360);
+        QCOMPARE(cart.width(), width);
+        QCOMPARE(cart.bottom(), split->height() - 1);
+        QCOMPARE(products.height(), split->height() - 361);
+        QCOMPARE(products.width(), width);
+    }
+}
+
+void POSScreenTest::tilesAreAtMost250WideAndFillTheRow_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("columns");
+    // The grid is the window less the pane's margins and the scroll bar; side by side it has
+    // 3/5 of the window.
+    QTest::newRow("1280") << 1280 << 3;
+    QTest::newRow("980") << 980 << 3;
+    QTest::newRow("900") << 900 << 4;
+    QTest::newRow("500") << 500 << 2;
+}
+
+void POSScreenTest::tilesAreAtMost250WideAndFillTheRow() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, columns);
+    _app->window().resize(windowWidth, 760);
+    QTRY_COMPARE(screen()->findChild<PaneSplit*>()->width(), windowWidth);
+    QAbstractItemModel* model = grid()->model();
+    const QRect first = grid()->visualRect(model->index(0, 0));
+    const QRect second = grid()->visualRect(model->index(1, 0));
+    const QRect last = grid()->visualRect(model->index(columns - 1, 0));
+    const QRect below = grid()->visualRect(model->index(columns, 0));
+    QVERIFY2(first.width() <= 250, qPrintable(QString::number(first.width())));
+    QVERIFY(qAbs(first.width() - first.height() * 2.8) <= 3.0);
+    QCOMPARE(second.left() - first.right() - 1, 8);
+    QCOMPARE(below.top() - first.bottom() - 1, 8);
+    QCOMPARE(below.left(), 0);
+    QCOMPARE(last.top(), first.top());
+    QVERIFY(qAbs(last.right() - (grid()->viewport()->width() - 1)) <= 1);
+}
+
+QTEST_MAIN(POSScreenTest)
+#include "pos_screen_test.moc"

@@ -7,7 +7,7 @@
 namespace velastra::store {
 
 std::optional<std::uint64_t> scanBoxFile(ByteView file,
-                                         const std::function<void(const ScannedEntry&)>& onEntry) {
+                                         const std::function<void(ScannedEntry&)>& onEntry) {
     std::uint64_t pos = 0;
     const std::uint64_t size = file.size();
     while (pos < size) {
@@ -25,7 +25,8 @@ std::optional<std::uint64_t> scanBoxFile(ByteView file,
         if (crc32Of(entry.first(length - format::kChecksumSize)) != stored) {
             return pos;
         }
-        onEntry(ScannedEntry{pos, length, checkEntry(entry)});
+        ScannedEntry scanned{pos, length, checkEntry(entry)};
+        onEntry(scanned);
         pos += length;
     }
     return std::nullopt;

@@ -15,12 +15,13 @@ struct ScannedEntry {
     EntryLayout layout;
 };
 
-// Walks the entries of a box file held in memory, in file order, handing each to `onEntry`.
+// Walks the entries of a box file held in memory, in file order, handing each to `onEntry`,
+// which may take the decoded key out of it.
 // Returns the position of a damaged tail (a short length field, an impossible length or a
 // checksum mismatch), or nothing when the file ends cleanly. An entry whose checksum matches
 // but whose key or value cannot be read throws StoreError: that is not a torn write but
 // data this reader does not understand, and cutting it would destroy it.
 std::optional<std::uint64_t> scanBoxFile(ByteView file,
-                                         const std::function<void(const ScannedEntry&)>& onEntry);
+                                         const std::function<void(ScannedEntry&)>& onEntry);
 
 }  // namespace velastra::store

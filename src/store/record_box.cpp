@@ -66,7 +66,7 @@ void RecordBox::openFiles() {
 void RecordBox::replay(Bytes file) {
     auto chunk = std::make_unique<const Bytes>(std::move(file));
     const Bytes& bytes = *chunk;
-    const auto damagedAt = scanBoxFile(bytes, [&](const ScannedEntry& scanned) {
+    const auto damagedAt = scanBoxFile(bytes, [&](ScannedEntry& scanned) {
         if (scanned.layout.tombstone) {
             if (_index.erase(scanned.layout.key) > 0) {
                 ++_superseded;
@@ -79,10 +79,10 @@ void RecordBox::replay(Bytes file) {
         // Record ids carry their creation time, so most keys arrive in ascending order:
         // try the end of the index before searching it.
         if (!_index.empty() && KeyLess{}(std::prev(_index.end())->first, scanned.layout.key)) {
-            _index.emplace_hint(_index.end(), scanned.layout.key, entry);
+            _index.emplace_hint(_index.end(), std::move(scanned.layout.key), entry);
             return;
         }
-        auto [it, inserted] = _index.try_emplace(scanned.layout.key, entry);
+        auto [it, inserted] = _index.try_emplace(std::move(scanned.layout.key), entry);
         if (!inserted) {
             it->second = entry;
             ++_superseded;

@@ -5,6 +5,7 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "common/dated_records.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
 #include "store/box_store.h"
@@ -12,23 +13,7 @@
 namespace velastra {
 
 std::vector<Record> ExpensesRepo::list() {
-    std::vector<std::pair<QString, Record>> dated;
-    store::BoxStore::find(boxes::kExpenses)->forEachValue([&dated](const store::Key&, Value value) {
-        if (value.isMap()) {
-            QString date = fieldText(value.map(), "date");
-            dated.emplace_back(std::move(date), std::move(value.map()));
-        }
-        return true;
-    });
-    // The empty text of a missing date sorts last.
-    std::sort(dated.begin(), dated.end(),
-              [](const auto& a, const auto& b) { return b.first < a.first; });
-    std::vector<Record> expenses;
-    expenses.reserve(dated.size());
-    for (auto& entry : dated) {
-        expenses.push_back(std::move(entry.second));
-    }
-    return expenses;
+    return recordsByDate(boxes::kExpenses, DateOrder::NewestFirst);
 }
 
 QString ExpensesRepo::create(const QString& description, const QString& userId, double amount) {

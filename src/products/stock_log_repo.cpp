@@ -5,6 +5,7 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "common/dated_records.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
 #include "store/box_store.h"
@@ -30,24 +31,7 @@ void StockLogRepo::log(const QString& productId, const QString& productName, qin
 }
 
 std::vector<Record> StockLogRepo::list() {
-    std::vector<std::pair<QString, Record>> dated;
-    store::BoxStore::find(boxes::kStockLog)->forEachValue([&dated](const store::Key&, Value value) {
-        if (value.isMap()) {
-            QString date = fieldText(value.map(), "date");
-            dated.emplace_back(std::move(date), std::move(value.map()));
-        }
-        return true;
-    });
-    // Dates are written most significant part first at fixed widths, so text order is time
-    // order; the empty text of a missing date sorts last.
-    std::sort(dated.begin(), dated.end(),
-              [](const auto& a, const auto& b) { return b.first < a.first; });
-    std::vector<Record> movements;
-    movements.reserve(dated.size());
-    for (auto& entry : dated) {
-        movements.push_back(std::move(entry.second));
-    }
-    return movements;
+    return recordsByDate(boxes::kStockLog, DateOrder::NewestFirst);
 }
 
 CloudCollection StockLogRepo::_firestoreLog() {

@@ -4,6 +4,7 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "common/dated_records.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
 #include "store/box_store.h"
@@ -44,17 +45,7 @@ QString SalesRepo::createSale(const store::ValueList& items, const QString& paym
 }
 
 std::vector<Record> SalesRepo::list() {
-    std::vector<Record> sales;
-    BoxStore::find(boxes::kSales)->forEachValue([&](const store::Key&, store::Value value) {
-        if (value.isMap()) {
-            sales.push_back(std::move(value.map()));
-        }
-        return true;
-    });
-    std::stable_sort(sales.begin(), sales.end(), [](const Record& a, const Record& b) {
-        return fieldText(a, "date") < fieldText(b, "date");
-    });
-    return sales;
+    return recordsByDate(boxes::kSales, DateOrder::OldestFirst);
 }
 
 qint64 SalesRepo::_nextReceiptNo() {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <vector>
+
+#include "record_access.h"
+
+namespace velastra {
+
+enum class DateOrder { OldestFirst, NewestFirst };
+
+// Copies of every record in the box, ordered by their `date` text. Dates are written most
+// significant part first at fixed widths, so text order is time order; a record without a
+// date counts as the empty text (first when oldest first, last when newest first). Values that
+// are not records are skipped; records with equal dates keep their key order.
+std::vector<Record> recordsByDate(const char* box, DateOrder order);
+
+}  // namespace velastra

@@ -6,13 +6,16 @@
 #include "products/ui/dialog_file_open_service.h"
 #include "products/ui/products_screen.h"
 #include "products/ui/stock_log_screen.h"
+#include "reports/ui/file_save_service.h"
+#include "reports/ui/reports_screen.h"
 #include "till/ui/pos_screen.h"
 
 namespace velastra {
 
 ModuleServices platformServices() {
     return ModuleServices{std::make_shared<DialogFileOpenService>(),
-                          std::make_shared<DialogPrintService>()};
+                          std::make_shared<DialogPrintService>(),
+                          std::make_shared<FileSaveService>()};
 }
 
 std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services) {
@@ -26,7 +29,7 @@ std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServic
         case Module::Pos:
             return std::make_unique<POSScreen>(services.print);
         case Module::Reports:
-            break;
+            return std::make_unique<ReportsScreen>(services.print, services.share);
     }
     for (const ModuleCardInfo& card : kModuleCards) {
         if (card.module == module) {

@@ -10,6 +10,7 @@ namespace velastra {
 
 class FileOpenService;
 class PrintService;
+class ShareService;
 
 enum class Module { Pos, Products, StockLog, Expenses, Reports };
 
@@ -36,6 +37,8 @@ struct ModuleServices {
     std::shared_ptr<FileOpenService> fileOpen;
     // The print dialog that the till hands each sale's receipt to.
     std::shared_ptr<PrintService> print;
+    // The save-or-share offer of the daily report PDF.
+    std::shared_ptr<ShareService> share;
 };
 
 // The real services: the platform's own dialogs.

@@ -44,6 +44,15 @@ enum class Icon : char32_t {
     CalendarToday = 0xe935,
     ChevronLeft = 0xe5cb,
     ChevronRight = 0xe5cc,
+    Settings = 0xe8b8,
+    Storefront = 0xea12,
+    Download = 0xf090,
+    Receipt = 0xe8b0,
+    Warning = 0xe002,
+    Error = 0xe000,
+    Schedule = 0xe8b5,
+    Wallet = 0xe850,
+    Print = 0xe8ad,
 };
 
 // Registers the icon font built into the resources. False when the font cannot be loaded;

@@ -1,0 +1,480 @@
+#include "reports_screen.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+#include "common/clock.h"
+#include "common/utils.h"
+#include "documents/receipt_printer.h"
+#include "report_widgets.h"
+#include "reports/report_export.h"
+#include "shell/frame/character_filter.h"
+#include "shell/frame/flow_layout.h"
+#include "shell/frame/form_dialog.h"
+#include "shell/frame/row_delegate.h"
+#include "shell/frame/row_list_model.h"
+#include "shell/frame/text_field.h"
+#include "shell/frame/theme.h"
+#include "shell/frame/title_bar.h"
+#include "store/box_store.h"
+#include "store/settings_keys.h"
+
+namespace velastra {
+
+namespace {
+
+constexpr QRgb kOrange = 0xFFFF9800;
+constexpr QRgb kDarkRed = 0xFFB71C1C;
+constexpr QRgb kDarkOrange = 0xFFE65100;
+const QString kBullet = QStringLiteral("  •  ");
+
+QString momentText(const Record& sale) {
+    const std::optional<QDateTime> moment = saleMoment(sale);
+    return moment ? Utils::dateYmd(*moment) + " " + Utils::timeHm(*moment) : QString();
+}
+
+QString productDate(const Record& product) {
+    const std::optional<QDate> date = ReportFigures::expiryDate(product);
+    return date ? Utils::dateYmd(*date) : QStringLiteral("—");
+}
+
+QWidget* rowList(std::vector<ui::ListRow> rows, QWidget* owner) {
+    auto* model = new ui::RowListModel(owner);
+    model->setRows(std::move(rows));
+    auto* list = new QListView;
+    ui::configureListView(list);
+    list->setModel(model);
+    list->setItemDelegate(new ui::RowDelegate(list));
+    return list;
+}
+
+ui::ListRow productRow(const Record& product, ui::Icon icon, QRgb color, const QString& end) {
+    ui::ListRow row;
+    row.icon = icon;
+    row.iconColor = QColor::fromRgba(color);
+    row.title = reportText(product, "name");
+    row.trailing = end;
+    return row;
+}
+
+QLabel* heading(const QString& text, QRgb color) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("sectionHeading"));
+    label->setContentsMargins(16, 10, 16, 4);
+    label->setStyleSheet(
+        QStringLiteral("font-weight: bold; color: %1;").arg(QColor::fromRgba(color).name()));
+    return label;
+}
+
+QPushButton* titleAction(ui::Icon icon, const QString& text) {
+    auto* button = new QPushButton(ui::makeIcon(icon, ui::colors().primary, 20), text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// Digits only, so the text is a number unless empty or too large for 64 bits.
+qint64 thresholdFrom(const QString& text, qint64 current) {
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::max<qint64>(value, 0) : current;
+}
+
+}  // namespace
+
+ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
+                             std::shared_ptr<ShareService> shareService, QWidget* parent)
+    : ui::Screen(QStringLiteral("Relatórios"), parent),
+      _printService(std::move(printService)),
+      _shareService(std::move(shareService)),
+      _pages(new QStackedWidget) {
+    auto* refresh = new QToolButton;
+    refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().primary, 22));
+    refresh->setToolTip(QStringLiteral("Actualizar"));
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setAutoRaise(true);
+    QPushButton* alerts = titleAction(ui::Icon::Settings, QStringLiteral("Alertas"));
+    QPushButton* shop = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
+    QPushButton* pdf = titleAction(ui::Icon::Download, QStringLiteral("PDF"));
+    _actions = {refresh, alerts, shop, pdf};
+    for (QAbstractButton* action : _actions) {
+        titleBar()->addAction(action);
+    }
+    connect(refresh, &QToolButton::clicked, this, &ReportsScreen::_refresh);
+    connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
+    connect(shop, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
+    connect(pdf, &QPushButton::clicked, this, &ReportsScreen::_exportPdf);
+
+    auto* busy = new QWidget;
+    auto* busyColumn = new QVBoxLayout(busy);
+    auto* progress = new QProgressBar;
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    busyColumn->addWidget(progress, 0, Qt::AlignCenter);
+    _pages->addWidget(busy);
+    body()->addWidget(_pages, 1);
+
+    _userNames = readUserNames();
+    _draw();
+    // Drawn once in its loading state before the figures are read.
+    QTimer::singleShot(0, this, &ReportsScreen::_refresh);
+}
+
+QWidget* ReportsScreen::tabContent() const {
+    return _tabPages == nullptr ? nullptr : _tabPages->currentWidget();
+}
+
+QString ReportsScreen::_payLabel(const QString& code) {
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("dinheiro"), QStringLiteral("Dinheiro")},
+        {QStringLiteral("cartao"), QStringLiteral("Cartão")},
+        {QStringLiteral("mpesa"), QStringLiteral("M-Pesa")},
+        {QStringLiteral("emola"), QStringLiteral("E-Mola")},
+    };
+    return labels.value(code, code);
+}
+
+void ReportsScreen::_refresh() {
+    _loading = true;
+    _draw();
+    try {
+        if (_loadedOnce) {
+            _figures.reload();
+        } else {
+            _figures = ReportFigures::load();
+            _loadedOnce = true;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+        return;
+    }
+    _loading = false;
+    _draw();
+}
+
+void ReportsScreen::_draw() {
+    for (QAbstractButton* action : _actions) {
+        action->setVisible(!_loading);
+    }
+    const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
+    if (_loaded != nullptr) {
+        // Out of the widget tree at once; deleted later, since a click inside it may be
+        // what redraws.
+        _pages->removeWidget(_loaded);
+        _loaded->setParent(nullptr);
+        _loaded->deleteLater();
+        _loaded = nullptr;
+        _tabs = nullptr;
+        _tabPages = nullptr;
+    }
+    if (_loading) {
+        _pages->setCurrentIndex(0);
+        return;
+    }
+    _loaded = new QWidget;
+    auto* column = new QVBoxLayout(_loaded);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_summary());
+    column->addWidget(divider());
+    _tabs = new QTabBar;
+    _tabs->setExpanding(true);
+    _tabs->setDrawBase(false);
+    for (const char* name : {"Vendas Recentes", "Stock Baixo", "Validade"}) {
+        _tabs->addTab(QString::fromUtf8(name));
+    }
+    column->addWidget(_tabs);
+    _tabPages = new QStackedWidget;
+    column->addWidget(_tabPages, 1);
+    _tabPages->addWidget(_buildRecentSalesTab());
+    _tabPages->addWidget(_buildLowStockTab());
+    _tabPages->addWidget(_buildExpiryTab());
+    _tabs->setCurrentIndex(selected);
+    _tabPages->setCurrentIndex(selected);
+    connect(_tabs, &QTabBar::currentChanged, this, &ReportsScreen::_showTab);
+    _pages->addWidget(_loaded);
+    _pages->setCurrentWidget(_loaded);
+}
+
+void ReportsScreen::_showTab(int index) {
+    if (_tabPages != nullptr) {
+        _tabPages->setCurrentIndex(index);
+    }
+}
+
+QWidget* ReportsScreen::_summary() {
+    const QDateTime now = clock::now();
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->setSpacing(12);
+    auto* title = new QLabel("Vendas de Hoje (" + Utils::dateYmd(now.date()) + ")");
+    title->setObjectName(QStringLiteral("summaryHeading"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    column->addWidget(title);
+
+    auto* cards = new QWidget;
+    auto* cardFlow = new ui::FlowLayout(cards, 12);
+    cardFlow->setContentsMargins(0, 0, 0, 0);
+    cardFlow->addWidget(metricCard(QStringLiteral("Total do Dia"),
+                                   Utils::money(_figures._todayTotal(now)), ui::Icon::Payments));
+    cardFlow->addWidget(metricCard(QStringLiteral("Talões"),
+                                   QString::number(_figures._todaySales(now).size()),
+                                   ui::Icon::Receipt));
+    column->addWidget(cards);
+
+    const PaymentTotals byPay = _figures._todayByPay(now);
+    if (!byPay.empty()) {
+        auto* chips = new QWidget;
+        chips->setObjectName(QStringLiteral("chips"));
+        auto* chipFlow = new ui::FlowLayout(chips, 8);
+        chipFlow->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [code, total] : byPay) {
+            chipFlow->addWidget(paymentChip(_payLabel(code) + ": " + Utils::money(total)));
+        }
+        column->addWidget(chips);
+    }
+    return block;
+}
+
+QWidget* ReportsScreen::_buildRecentSalesTab() {
+    const std::vector<const Record*> recent = _figures._recentSales();
+    if (recent.empty()) {
+        return emptyText(QStringLiteral("Nenhuma venda recente para mostrar."));
+    }
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("recentSales"));
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const Record* sale : recent) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("saleRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 8, 8, 8);
+        line->setSpacing(14);
+        line->addWidget(textBadge(reportText(*sale, "receiptNo")));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = new QLabel("Total: " + Utils::money(ReportFigures::saleTotal(*sale)));
+        title->setObjectName(QStringLiteral("saleTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        auto* subtitle =
+            new QLabel(_payLabel(reportText(*sale, "paymentMethod")) + kBullet + momentText(*sale) +
+                       kBullet + "Por: " + saleUserName(_userNames, reportText(*sale, "userId")));
+        subtitle->setObjectName(QStringLiteral("saleSubtitle"));
+        subtitle->setStyleSheet(
+            QStringLiteral("color: %1;").arg(ui::colors().onSurfaceVariant.name()));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        auto* open = new QToolButton;
+        open->setIcon(ui::makeIcon(ui::Icon::Visibility, ui::colors().primary, 22));
+        open->setToolTip(QStringLiteral("Ver detalhes"));
+        open->setAutoRaise(true);
+        open->setCursor(Qt::PointingHandCursor);
+        const Record copy = *sale;
+        connect(open, &QToolButton::clicked, this, [this, copy] { _showSaleDetails(copy); });
+        line->addWidget(open);
+        column->addWidget(row);
+        column->addWidget(divider());
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(rows);
+    return scroll;
+}
+
+QWidget* ReportsScreen::_buildLowStockTab() {
+    const std::vector<const Record*> low = _figures._lowStock();
+    if (low.empty()) {
+        return emptyText("Tudo OK. Nenhum produto com stock baixo (≤ " +
+                         QString::number(_figures.lowStockThreshold()) + ").");
+    }
+    std::vector<ui::ListRow> rows;
+    rows.reserve(low.size());
+    for (const Record* product : low) {
+        rows.push_back(
+            productRow(*product, ui::Icon::Warning, kOrange,
+                       "Stock: " + QString::number(ReportFigures::wholeStock(*product))));
+    }
+    return rowList(std::move(rows), this);
+}
+
+QWidget* ReportsScreen::_buildExpiryTab() {
+    const std::vector<const Record*> expired = _figures._expired();
+    const std::vector<const Record*> soon = _figures._expiringSoon();
+    if (expired.empty() && soon.empty()) {
+        return emptyText(QStringLiteral("Nenhum produto expirado ou a expirar em breve."));
+    }
+    auto* tab = new QWidget;
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const auto section = [&](const std::vector<const Record*>& products, ui::Icon icon,
+                             QRgb color) {
+        std::vector<ui::ListRow> rows;
+        rows.reserve(products.size());
+        for (const Record* product : products) {
+            rows.push_back(productRow(*product, icon, color, "Validade: " + productDate(*product)));
+        }
+        // Each list takes room by its length, so that a short one leaves no gap.
+        column->addWidget(rowList(std::move(rows), this), static_cast<int>(products.size()));
+    };
+    if (!expired.empty()) {
+        column->addWidget(heading(QStringLiteral("Expirados"), kDarkRed));
+        section(expired, ui::Icon::Error, ui::kRed);
+        column->addWidget(divider());
+    }
+    if (!soon.empty()) {
+        column->addWidget(heading(
+            "A expirar (em " + QString::number(_figures.expiryWarnDays()) + " dias)", kDarkOrange));
+        section(soon, ui::Icon::Schedule, kOrange);
+    }
+    return tab;
+}
+
+void ReportsScreen::_showSaleDetails(const Record& sale) {
+    QDialog dialog(this);
+    dialog.setWindowTitle("Venda #" + reportText(sale, "receiptNo") + " — " + momentText(sale));
+    auto* content = new QWidget;
+    content->setFixedWidth(420);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    const auto addRow = [column](const QString& start, const QString& end) {
+        auto* line = new QHBoxLayout;
+        auto* left = new QLabel(start);
+        auto* right = new QLabel(end);
+        left->setObjectName(QStringLiteral("detailStart"));
+        right->setObjectName(QStringLiteral("detailEnd"));
+        line->addWidget(left, 1);
+        line->addWidget(right);
+        column->addLayout(line);
+    };
+    const Value* items = sale.get("items");
+    if (items != nullptr && items->isList()) {
+        for (const Value& element : items->list()) {
+            if (!element.isMap()) {
+                continue;
+            }
+            const Record& item = element.map();
+            addRow(reportText(item, "name"), Utils::money(fieldReal(item, "price")) + " × " +
+                                                 reportText(item, "qty") + " = " +
+                                                 Utils::money(fieldReal(item, "lineTotal")));
+        }
+    }
+    column->addWidget(divider());
+    addRow("Pagamento: " + _payLabel(reportText(sale, "paymentMethod")),
+           "Total: " + Utils::money(ReportFigures::saleTotal(sale)));
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
+    QPushButton* print =
+        buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::AcceptRole);
+    print->setIcon(ui::makeIcon(ui::Icon::Print, ui::colors().primary, 20));
+    close->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* outer = new QVBoxLayout(&dialog);
+    outer->addWidget(content);
+    outer->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || _printService == nullptr) {
+        return;
+    }
+    try {
+        ReceiptPrinter::printSale(sale, *_printService);
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+void ReportsScreen::_exportPdf() {
+    if (_shareService == nullptr) {
+        return;
+    }
+    try {
+        const std::optional<QString> failure =
+            exportDailyReport(_figures, _userNames, *_shareService);
+        if (failure && !isGone()) {
+            _toast(*failure);
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << '\n';
+    }
+}
+
+void ReportsScreen::_editThresholds() {
+    ui::FormDialog dialog(QStringLiteral("Configurar Alertas"), QStringLiteral("Guardar"), this);
+    dialog.setFieldSpacing(8);
+    ui::TextField* low = dialog.addTextField(QStringLiteral("Limiar de Stock Baixo (≤)"));
+    ui::TextField* days = dialog.addTextField(QStringLiteral("Avisar Validade em (dias)"));
+    for (ui::TextField* field : {low, days}) {
+        ui::keepOnly(field->edit(), ui::kDigits);
+        field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    }
+    low->edit()->setText(QString::number(_figures.lowStockThreshold()));
+    days->edit()->setText(QString::number(_figures.expiryWarnDays()));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    ReportThresholds thresholds;
+    thresholds.lowStock = thresholdFrom(low->text(), _figures.lowStockThreshold());
+    thresholds.expiryWarnDays = thresholdFrom(days->text(), _figures.expiryWarnDays());
+    _figures.setThresholds(thresholds);
+    _draw();
+    const auto kv = store::BoxStore::find(settings::kBox);
+    kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
+    kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
+    _refresh();
+}
+
+void ReportsScreen::_editShopInfo() {
+    const auto kv = store::BoxStore::find(settings::kBox);
+    ui::FormDialog dialog(QStringLiteral("Definições da Farmácia"), QStringLiteral("Guardar"),
+                          this);
+    dialog.setMaximumWidth(420);
+    dialog.setFieldSpacing(8);
+    const std::array<std::pair<const char*, const char*>, 4> fields = {{
+        {settings::kShopName, "Nome da farmácia"},
+        {settings::kShopAddress, "Endereço (opcional)"},
+        {settings::kShopPhone, "Telefone (opcional)"},
+        {settings::kReceiptFooter, "Mensagem do recibo (opcional)"},
+    }};
+    std::array<ui::TextField*, 4> edits{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        edits[i] = dialog.addTextField(QString::fromUtf8(fields[i].second));
+        const std::optional<store::Value> stored = kv->read(fields[i].first);
+        if (stored && stored->isText()) {
+            edits[i]->edit()->setText(qs(stored->text()));
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        kv->write(fields[i].first, textValue(edits[i]->text().trimmed()));
+    }
+    if (isGone()) {
+        return;
+    }
+    _toast(QStringLiteral("Definições guardadas."));
+    _draw();
+}
+
+}  // namespace velastra

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "common/record_access.h"
+#include "reports/report_figures.h"
+#include "reports/report_settings.h"
+#include "shell/frame/screen.h"
+
+class QStackedWidget;
+class QTabBar;
+class QWidget;
+class QAbstractButton;
+
+namespace velastra {
+
+class PrintService;
+class ShareService;
+
+// Today's sales and their split by payment, and three tabs: the recent sales (each can be
+// opened and its receipt printed again), the products with low stock and those expired or
+// expiring soon. The title bar reloads the figures, edits the alert thresholds and the shop
+// details and exports the daily report. User names are read once, when the screen opens.
+class ReportsScreen final : public ui::Screen {
+    Q_OBJECT
+public:
+    ReportsScreen(std::shared_ptr<PrintService> printService,
+                  std::shared_ptr<ShareService> shareService, QWidget* parent = nullptr);
+
+    bool isLoading() const { return _loading; }
+    const ReportFigures& figures() const { return _figures; }
+    QTabBar* tabBar() const { return _tabs; }
+    // The content of the selected tab.
+    QWidget* tabContent() const;
+
+    // The payment label of a code; any other code unchanged.
+    static QString _payLabel(const QString& code);
+
+private:
+    void _refresh();
+    void _draw();
+    QWidget* _summary();
+    QWidget* _buildRecentSalesTab();
+    QWidget* _buildLowStockTab();
+    QWidget* _buildExpiryTab();
+    void _showTab(int index);
+    void _showSaleDetails(const Record& sale);
+    void _exportPdf();
+    void _editThresholds();
+    void _editShopInfo();
+
+    std::shared_ptr<PrintService> _printService;
+    std::shared_ptr<ShareService> _shareService;
+    ReportFigures _figures;
+    UserNames _userNames;
+    bool _loading = true;
+    bool _loadedOnce = false;
+    QList<QAbstractButton*> _actions;
+    QStackedWidget* _pages;
+    QWidget* _loaded = nullptr;
+    QTabBar* _tabs = nullptr;
+    QStackedWidget* _tabPages = nullptr;
+};
+
+}  // namespace velastra

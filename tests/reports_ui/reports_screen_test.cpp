@@ -1,0 +1,450 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <stdexcept>
+
+#include "../products_ui/screen_driver.h"
+#include "common/box_names.h"
+#include "documents/pdf_read_back.h"
+#include "documents/recording_print_service.h"
+#include "reports/share_service.h"
+#include "reports/ui/reports_screen.h"
+#include "shell/frame/row_list_model.h"
+#include "shell/frame/title_bar.h"
+#include "store/box_store.h"
+#include "store/settings_keys.h"
+
+using namespace velastra;
+using store::Value;
+using velastra::test::TestApp;
+
+namespace {
+
+// Stands in for the save dialog: keeps what it was offered, or fails as a full disk would.
+class RecordingShareService final : public ShareService {
+public:
+    void offerFile(const QByteArray& bytes, const QString& fileName) override {
+        if (failWith) {
+            throw std::runtime_error(*failWith);
+        }
+        offered.emplace_back(bytes, fileName);
+    }
+    std::vector<std::pair<QByteArray, QString>> offered;
+    std::optional<std::string> failWith;
+};
+
+std::shared_ptr<store::RecordBox> box(const char* name) {
+    return store::BoxStore::find(name);
+}
+
+}  // namespace
+
+class ReportsScreenTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadingShowsNoActions();
+    void summaryOfTodaysSales();
+    void noSalesTodayShowsZeroAndNoChips();
+    void emptyTabsSayWhy();
+    void recentRowsShowPaymentMomentAndUser();
+    void expiryTabShowsBothSections();
+    void detailsDialogAndReprint_data();
+    void detailsDialogAndReprint();
+    void exportOffersTheDailyReport();
+    void failedExportShowsWhy();
+    void thresholdsDialog_data();
+    void thresholdsDialog();
+    void shopDialogStoresTrimmedTexts();
+    void cancelledShopDialogChangesNothing();
+
+private:
+    ReportsScreen* open();
+    QWidget* tab(int index);
+    QStringList texts(QWidget* root, const QString& objectName) const;
+    static void addSale(int receiptNo, double total, const QString& pay, const QString& date,
+                        const QString& userId);
+    static void addProduct(const QString& name, qint64 stock, const QString& expiry);
+
+    std::unique_ptr<TestApp> _app;
+    std::unique_ptr<test::FixedClock> _clock;
+    std::shared_ptr<test::RecordingPrintService> _printer;
+    std::shared_ptr<RecordingShareService> _share;
+    QString _userId;
+};
+
+void ReportsScreenTest::init() {
+    _clock = std::make_unique<test::FixedClock>();  // 2025-07-04 09:30
+    _app = std::make_unique<TestApp>();
+    _printer = std::make_shared<test::RecordingPrintService>();
+    _share = std::make_shared<RecordingShareService>();
+}
+
+void ReportsScreenTest::cleanup() {
+    _app.reset();
+    _clock.reset();
+}
+
+ReportsScreen* ReportsScreenTest::open() {
+    ModuleServices services;
+    services.print = _printer;
+    services.share = _share;
+    _userId = test::openFromHome(*_app, "caixa", "Relatórios", services);
+    auto* screen = _app->visible<ReportsScreen>();
+    if (screen != nullptr) {
+        (void)QTest::qWaitFor([screen] { return !screen->isLoading(); });
+    }
+    return screen;
+}
+
+QWidget* ReportsScreenTest::tab(int index) {
+    auto* screen = _app->visible<ReportsScreen>();
+    QTest::mouseClick(screen->tabBar(), Qt::LeftButton, {},
+                      screen->tabBar()->tabRect(index).center());
+    return screen->tabContent();
+}
+
+QStringList ReportsScreenTest::texts(QWidget* root, const QString& objectName) const {
+    QStringList found;
+    for (QLabel* label : root->findChildren<QLabel*>(objectName)) {
+        found << label->text();
+    }
+    return found;
+}
+
+void ReportsScreenTest::addSale(int receiptNo, double total, const QString& pay,
+                                const QString& date, const QString& userId) {
+    store::Record item;
+    item.set("name", "Paracetamol");
+    item.set("qty", 2);
+    item.set("price", total / 2);
+    item.set("lineTotal", total);
+    store::Record sale;
+    const std::string id = "s_" + std::to_string(receiptNo);
+    sale.set("id", id);
+    sale.set("receiptNo", receiptNo);
+    sale.set("items", store::ValueList{Value(item), Value(42)});
+    sale.set("total", total);
+    sale.set("paymentMethod", pay.toStdString());
+    if (!userId.isEmpty()) {
+        sale.set("userId", userId.toStdString());
+    }
+    sale.set("date", date.toStdString());
+    box(boxes::kSales)->write(id, Value(sale));
+}
+
+void ReportsScreenTest::addProduct(const QString& name, qint64 stock, const QString& expiry) {
+    store::Record product;
+    const std::string id = "p_" + name.toStdString();
+    product.set("id", id);
+    product.set("name", name.toStdString());
+    product.set("stock", stock);
+    product.set("expiry", expiry.toStdString());
+    box(boxes::kProducts)->write(id, Value(product));
+}
+
+void ReportsScreenTest::loadingShowsNoActions() {
+    ReportsScreen screen(_printer, _share);
+    QVERIFY(screen.isLoading());
+    QVERIFY(screen.tabBar() == nullptr);
+    const QList<QAbstractButton*> actions = screen.titleBar()->findChildren<QAbstractButton*>();
+    const auto shown = [&] {
+        return std::count_if(actions.begin(), actions.end(), [&](QAbstractButton* action) {
+            return action->isVisibleTo(&screen) && action != screen.titleBar()->backButton();
+        });
+    };
+    QCOMPARE(shown(), 0);
+    QTRY_VERIFY(!screen.isLoading());
+    QVERIFY(screen.tabBar() != nullptr);
+    QCOMPARE(shown(), 4);
+}
+
+void ReportsScreenTest::summaryOfTodaysSales() {
+    addSale(1, 999, "cartao", "2025-07-03T23:59:00.000", "");
+    addSale(2, 100, "mpesa", "2025-07-04T00:00:00.000", "");
+    addSale(3, 50.5, "dinheiro", "2025-07-04T08:00:00.000", "");
+    addSale(4, 20, "mpesa", "2025-07-04T09:00:00.000", "");
+    addSale(5, 7, "bitcoin", "2025-07-04T09:10:00.000", "");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Vendas de Hoje (2025-07-04)"});
+    QCOMPARE(texts(screen, "metricTitle"), (QStringList{"Total do Dia", "Talões"}));
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 177.50", "4"}));
+    QCOMPARE(texts(screen, "chipText"),
+             (QStringList{"M-Pesa: MZN 120.00", "Dinheiro: MZN 50.50", "bitcoin: MZN 7.00"}));
+    // The title actions appear once loaded.
+    for (const char* action : {"Actualizar", "Alertas", "Loja", "PDF"}) {
+        QVERIFY(test::button(screen->titleBar(), action) != nullptr);
+    }
+
+    // "Actualizar" reads sales stored since.
+    addSale(6, 10, "cartao", "2025-07-04T09:20:00.000", "");
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 187.50", "5"}));
+    QCOMPARE(texts(screen, "chipText").last(), QString("Cartão: MZN 10.00"));
+}
+
+void ReportsScreenTest::noSalesTodayShowsZeroAndNoChips() {
+    addSale(1, 999, "cartao", "2025-07-03T23:59:00.000", "");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Vendas de Hoje (2025-07-04)"});
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 0.00", "0"}));
+    QVERIFY(screen->findChildren<QWidget*>("chips").isEmpty());
+}
+
+void ReportsScreenTest::emptyTabsSayWhy() {
+    box(settings::kBox)->write(settings::kLowStockThreshold, Value(3));
+    addProduct("Amoxicilina", 4, "2026-01-01");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->tabBar()->currentIndex(), 0);
+    const QStringList expected = {
+        "Nenhuma venda recente para mostrar.",
+        "Tudo OK. Nenhum produto com stock baixo (≤ 3).",
+        "Nenhum produto expirado ou a expirar em breve.",
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* empty = qobject_cast<QLabel*>(tab(i));
+        QVERIFY2(empty != nullptr, qPrintable(expected[i]));
+        QCOMPARE(empty->text(), expected[i]);
+    }
+}
+
+void ReportsScreenTest::recentRowsShowPaymentMomentAndUser() {
+    ReportsScreen* screen = nullptr;
+    {
+        const QString ana = TestApp::addUser("Rosa Caixa", "rosa", "pw", "caixa");
+        addSale(1, 10, "emola", "2025-07-01T14:05:00.000", ana);
+        addSale(2, 20, "xpto", "2025-07-02T08:07:00.000", "u_gone");
+        addSale(3, 30, "mpesa", "2025-07-02T09:00:00.000", "");
+        screen = open();
+    }
+    QVERIFY(screen != nullptr);
+    QWidget* recent = screen->tabContent();
+    QCOMPARE(texts(recent, "saleTitle"),
+             (QStringList{"Total: MZN 30.00", "Total: MZN 20.00", "Total: MZN 10.00"}));
+    QCOMPARE(texts(recent, "saleSubtitle"),
+             (QStringList{"M-Pesa  •  2025-07-02 09:00  •  Por: N/A",
+                          "xpto  •  2025-07-02 08:07  •  Por: N/A",
+                          "E-Mola  •  2025-07-01 14:05  •  Por: Rosa Caixa"}));
+}
+
+void ReportsScreenTest::expiryTabShowsBothSections() {
+    addProduct("Aspirina", 50, "2025-07-03");
+    addProduct("Bepanthene", 1, "2025-07-04");
+    addProduct("Cetirizina", 50, "2025-08-03");
+    addProduct("Dipirona", 50, "2025-08-04");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QWidget* expiry = tab(2);
+    QCOMPARE(texts(expiry, "sectionHeading"), (QStringList{"Expirados", "A expirar (em 30 dias)"}));
+    QStringList rows;
+    for (QListView* list : expiry->findChildren<QListView*>()) {
+        for (const ui::ListRow& row : qobject_cast<ui::RowListModel*>(list->model())->rows()) {
+            rows << row.title + " " + row.trailing;
+        }
+    }
+    QCOMPARE(rows, (QStringList{"Aspirina Validade: 2025-07-03", "Bepanthene Validade: 2025-07-04",
+                                "Cetirizina Validade: 2025-08-03"}));
+    auto* low = qobject_cast<QListView*>(tab(1));
+    QVERIFY(low != nullptr);
+    const auto& lowRows = qobject_cast<ui::RowListModel*>(low->model())->rows();
+    QCOMPARE(lowRows.size(), size_t{1});
+    QCOMPARE(lowRows[0].title + " " + lowRows[0].trailing, QString("Bepanthene Stock: 1"));
+}
+
+void ReportsScreenTest::detailsDialogAndReprint_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("printed");
+    QTest::newRow("Fechar") << "Fechar" << 0;
+    QTest::newRow("Imprimir") << "Imprimir" << 1;
+}
+
+void ReportsScreenTest::detailsDialogAndReprint() {
+    QFETCH(QString, answer);
+    QFETCH(int, printed);
+    addSale(7, 30, "cartao", "2025-06-30T18:45:00.000", "");
+    box(settings::kBox)->write(settings::kSaleSeq, Value(7));
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    const std::optional<Value> before = box(boxes::kSales)->read("s_7");
+
+    QString title;
+    QStringList starts;
+    QStringList ends;
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        starts = texts(dialog, "detailStart");
+        ends = texts(dialog, "detailEnd");
+        test::click(test::button(dialog, answer));
+        answered = true;
+    });
+    test::click(test::button(screen->tabContent(), "Ver detalhes"));
+    QTRY_VERIFY(answered);
+    QCOMPARE(title, QString("Venda #7 — 2025-06-30 18:45"));
+    QCOMPARE(starts, (QStringList{"Paracetamol", "Pagamento: Cartão"}));
+    QCOMPARE(ends, (QStringList{"MZN 15.00 × 2 = MZN 30.00", "Total: MZN 30.00"}));
+    QTRY_COMPARE(static_cast<int>(_printer->jobs.size()), printed);
+    if (printed > 0) {
+        QVERIFY(_printer->jobs[0].pdf.startsWith("%PDF"));
+    }
+    // A reprint takes no new receipt number and leaves the sale as it was.
+    QCOMPARE(box(settings::kBox)->read(settings::kSaleSeq)->toWhole(), qint64{7});
+    QVERIFY(box(boxes::kSales)->read("s_7") == before);
+}
+
+void ReportsScreenTest::exportOffersTheDailyReport() {
+    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    test::click(test::button(screen->titleBar(), "PDF"));
+    QTRY_COMPARE(_share->offered.size(), size_t{1});
+    QCOMPARE(_share->offered[0].second, QString("relatorio_2025-07-04.pdf"));
+    QVERIFY(_share->offered[0].first.startsWith("%PDF"));
+}
+
+void ReportsScreenTest::failedExportShowsWhy() {
+    _share->failWith = "disco cheio";
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    test::click(test::button(screen->titleBar(), "PDF"));
+    QTRY_COMPARE(_app->toast(), QString("Falha ao exportar: disco cheio"));
+}
+
+void ReportsScreenTest::thresholdsDialog_data() {
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<qint64>("storedLow");
+    QTest::addColumn<qint64>("storedDays");
+    QTest::addColumn<QString>("lowTab");
+    QTest::newRow("empty low keeps it") << ""
+                                        << "0" << qint64{5} << qint64{0} << "Bepanthene";
+    QTest::newRow("leading zeros") << "007"
+                                   << "7" << qint64{7} << qint64{7} << "Bepanthene";
+    QTest::newRow("symbols dropped") << "-1a0"
+                                     << "3x" << qint64{10} << qint64{3} << "Bepanthene";
+    QTest::newRow("zero threshold")
+        << "0"
+        << "30" << qint64{0} << qint64{30} << "Tudo OK. Nenhum produto com stock baixo (≤ 0).";
+    QTest::newRow("too large keeps it")
+        << "99999999999999999999"
+        << "9223372036854775807" << qint64{5} << std::numeric_limits<qint64>::max() << "Bepanthene";
+}
+
+void ReportsScreenTest::thresholdsDialog() {
+    QFETCH(QString, low);
+    QFETCH(QString, days);
+    QFETCH(qint64, storedLow);
+    QFETCH(qint64, storedDays);
+    QFETCH(QString, lowTab);
+    addProduct("Bepanthene", 1, "2025-07-04");
+    addProduct("Cetirizina", 50, "2025-07-10");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QStringList initial;
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (const char* label : {"Limiar de Stock Baixo (≤)", "Avisar Validade em (dias)"}) {
+            QLineEdit* edit = test::field(dialog, label);
+            initial << edit->text();
+            edit->clear();
+        }
+        QTest::keyClicks(test::field(dialog, "Limiar de Stock Baixo (≤)"), low);
+        QTest::keyClicks(test::field(dialog, "Avisar Validade em (dias)"), days);
+        test::click(test::button(dialog, "Guardar"));
+        answered = true;
+    });
+    test::click(test::button(screen->titleBar(), "Alertas"));
+    QTRY_VERIFY(answered);
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(initial, (QStringList{"5", "30"}));
+    QCOMPARE(box(settings::kBox)->read(settings::kLowStockThreshold)->toWhole(), storedLow);
+    QCOMPARE(box(settings::kBox)->read(settings::kExpiryWarnDays)->toWhole(), storedDays);
+    QCOMPARE(screen->figures().lowStockThreshold(), storedLow);
+    QCOMPARE(screen->figures().expiryWarnDays(), storedDays);
+
+    QWidget* lowContent = tab(1);
+    auto* lowList = qobject_cast<QListView*>(lowContent);
+    const QString shown =
+        lowList != nullptr ? qobject_cast<ui::RowListModel*>(lowList->model())->rows().at(0).title
+                           : qobject_cast<QLabel*>(lowContent)->text();
+    QCOMPARE(shown, lowTab);
+    // Cetirizina expires in 6 days: inside every window but 0 and 3 days.
+    const size_t soon = screen->figures()._expiringSoon().size();
+    QCOMPARE(soon, storedDays >= 6 ? size_t{2} : size_t{1});
+    QCOMPARE(texts(tab(2), "sectionHeading"),
+             QStringList{"A expirar (em " + QString::number(storedDays) + " dias)"});
+}
+
+void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QStringList initial;
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (const char* label : {"Nome da farmácia", "Endereço (opcional)", "Telefone (opcional)",
+                                  "Mensagem do recibo (opcional)"}) {
+            initial << test::field(dialog, label)->text();
+        }
+        // Typed keys are ASCII only in Qt Test; the accented name is pasted.
+        test::field(dialog, "Nome da farmácia")->insert("  Farmácia Sol  ");
+        QTest::keyClicks(test::field(dialog, "Telefone (opcional)"), "+258 84 000");
+        test::click(test::button(dialog, "Guardar"));
+        answered = true;
+    });
+    test::click(test::button(screen->titleBar(), "Loja"));
+    QTRY_VERIFY(answered);
+    QCOMPARE(initial, (QStringList{"", "", "", ""}));
+    QTRY_COMPARE(_app->toast(), QString("Definições guardadas."));
+    const auto kv = box(settings::kBox);
+    QCOMPARE(QString::fromStdString(kv->read(settings::kShopName)->text()),
+             QString("Farmácia Sol"));
+    QCOMPARE(QString::fromStdString(kv->read(settings::kShopPhone)->text()),
+             QString("+258 84 000"));
+    // An empty field is stored as the empty text, not left out.
+    QVERIFY(kv->read(settings::kShopAddress)->text().empty());
+    QVERIFY(kv->read(settings::kReceiptFooter)->text().empty());
+
+    // The next dialog starts from what was stored, and the receipt prints it.
+    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    QTRY_VERIFY(!screen->isLoading());
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
+    test::click(test::button(screen->tabContent(), "Ver detalhes"));
+    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
+    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Farmácia Sol"));
+    test::click(test::button(screen->titleBar(), "PDF"));
+    QTRY_COMPARE(_share->offered.size(), size_t{1});
+    QVERIFY(test::PdfReadBack(_share->offered[0].first)
+                .lineTexts()
+                .contains("Farmácia Sol — Relatório"));
+}
+
+void ReportsScreenTest::cancelledShopDialogChangesNothing() {
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        QTest::keyClicks(test::field(dialog, "Nome da farmácia"), "Outra");
+        test::click(test::button(dialog, "Cancelar"));
+        answered = true;
+    });
+    test::click(test::button(screen->titleBar(), "Loja"));
+    QTRY_VERIFY(answered);
+    QVERIFY(!box(settings::kBox)->read(settings::kShopName).has_value());
+}
+
+QTEST_MAIN(ReportsScreenTest)
+#include "reports_screen_test.moc"

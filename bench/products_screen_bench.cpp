@@ -1,106 +1,37 @@
-// products_screen_bench: the products screen's search over 10,000 products. Each keystroke
-// refilters the list and the list is repainted at once; a second measure repaints the whole
-// window. The boxes live under /tmp/velastra-bench-*, removed at the end. Runs on the
-// offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// products_screen_bench: the products screen's search over the seeded catalogue of 10,000
+// products. Each keystroke refilters the list and the list is repainted at once; a second
+// measure repaints the whole window. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 
-#include <cstdio>
-#include <exception>
 #include <memory>
-#include <string>
 
-#include "bench_dir.h"
-#include "common/box_names.h"
-#include "common/record_access.h"
+#include "gui_bench.h"
 #include "products/ui/product_list_model.h"
 #include "products/ui/products_screen.h"
-#include "shell/frame/icons.h"
+#include "seed_shop.h"
+#include "seeded_shop.h"
 #include "shell/frame/main_window.h"
 #include "shell/frame/theme.h"
-#include "store/box_store.h"
-#include "store/settings_keys.h"
 
 namespace velastra::bench {
 namespace {
 
-using store::BoxStore;
+constexpr std::size_t kProductCount = kCatalogue.products;
 
-constexpr std::size_t kProductCount = 10'000;
-constexpr const char* kAdminId = "u_1716999000111_aB3dE9";
-
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// A pharmacy's catalogue: ten stems apart by strength and lot, stock from 0 to 199, expiry
-// dates spread from two years ago to eight years ahead, so that every colour is drawn.
-Record productRecord(std::size_t n) {
-    static const char* const stems[] = {"Paracetamol",
-                                        "Amoxicilina",
-                                        "Ibuprofeno",
-                                        "Soro de Reidratação Oral",
-                                        "Vitamina C efervescente",
-                                        "Cotrimoxazol",
-                                        "Xarope para a tosse",
-                                        "Luvas de látex",
-                                        "Metformina",
-                                        "Omeprazol"};
-    const std::uint64_t bits = mix(n + 77);
-    const std::string id = "p_" + std::to_string(1'717'000'000'000 + n) + "_ABC234";
-    const QString name = QStringLiteral("%1 %2mg lote %3")
-                             .arg(QString::fromUtf8(stems[bits % 10]))
-                             .arg((bits >> 8) % 1000)
-                             .arg(n, 5, 10, QLatin1Char('0'));
-    const QDate expiry =
-        QDate::currentDate().addDays(static_cast<qint64>((bits >> 30) % 3650) - 730);
-    return Record{
-        {"id", id},
-        {"name", ss(name)},
-        {"stock", static_cast<std::int64_t>((bits >> 20) % 200)},
-        {"expiry", ss(expiry.toString(Qt::ISODate))},
-        {"priceUnit", 12.5},
-        {"priceBox", 240.0},
-        {"unitsPerBox", std::int64_t{20}},
-        {"createdAt", "2024-06-01T08:00:00.000"},
-        {"updatedAt", "2024-06-01T08:00:00.000"},
-    };
-}
-
+// The seeded catalogue, with an administrator signed in so that every row also draws its
+// "Editar" and "Remover" buttons.
 void openShop() {
     static bool ready = false;
-    if (ready) {
-        return;
+    if (!ready) {
+        openSeededShop(kCatalogue);
+        signInAs(seed::kSeedAdmin);
+        ready = true;
     }
-    BoxStore::initialize(benchDir("products"));
-    for (const char* name : boxes::kStartupOrder) {
-        BoxStore::open(name);
-    }
-    std::vector<std::pair<store::Key, store::Value>> products;
-    for (std::size_t n = 0; n < kProductCount; ++n) {
-        Record product = productRecord(n);
-        products.emplace_back(product.get("id")->text(), std::move(product));
-    }
-    BoxStore::find(boxes::kProducts)->writeAll(std::move(products));
-    // An administrator, so that every row also draws its "Editar" and "Remover" buttons.
-    BoxStore::find(boxes::kUsers)
-        ->write(kAdminId, Record{{"id", kAdminId}, {"name", "Ana Macuácua"}, {"role", "admin"}});
-    BoxStore::find(settings::kBox)->write(settings::kCurrentUserId, std::string(kAdminId));
-    ready = true;
-}
-
-void press(QWidget* target, int key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &up);
 }
 
 enum class Repaint { List, Window };
@@ -140,9 +71,9 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
     std::int64_t shown = 0;
     for (auto _ : state) {
         if (forward) {
-            press(search, typed.at(0).unicode(), typed);
+            pressKey(search, typed.at(0).unicode(), typed);
         } else {
-            press(search, Qt::Key_Backspace, QString());
+            pressKey(search, Qt::Key_Backspace, QString());
         }
         // What the event loop would do next: the list's delayed layout and pending updates.
         QApplication::processEvents();
@@ -175,25 +106,5 @@ BENCHMARK_CAPTURE(BM_SearchKeystroke, all_and_a_window, "", "a", Repaint::Window
 }  // namespace velastra::bench
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    velastra::ui::registerIconFont();
-    velastra::ui::applyTheme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    int status = 0;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "products_screen_bench: %s\n", error.what());
-        status = 1;
-    }
-    velastra::store::BoxStore::closeAll();
-    velastra::bench::removeBenchDir();
-    benchmark::Shutdown();
-    return status;
+    return velastra::bench::runGuiBenchmarks(argc, argv);
 }

@@ -1,16 +1,21 @@
 #include "dated_records.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "store/box_store.h"
 
 namespace velastra {
 
-std::vector<Record> recordsByDate(const char* box, DateOrder order) {
+namespace {
+
+using Visit = std::function<bool(const store::Key&, Value)>;
+
+std::vector<Record> sortedByDate(const std::function<void(const Visit&)>& walk, DateOrder order) {
     // Each date is turned to text once, not at every comparison.
     std::vector<std::pair<QString, Record>> dated;
-    store::BoxStore::find(box)->forEachValue([&dated](const store::Key&, Value value) {
+    walk([&dated](const store::Key&, Value value) {
         if (value.isMap()) {
             QString date = fieldText(value.map(), "date");
             dated.emplace_back(std::move(date), std::move(value.map()));
@@ -30,6 +35,21 @@ std::vector<Record> recordsByDate(const char* box, DateOrder order) {
         records.push_back(std::move(entry.second));
     }
     return records;
+}
+
+}  // namespace
+
+std::vector<Record> recordsByDate(const char* box, DateOrder order) {
+    const auto records = store::BoxStore::find(box);
+    return sortedByDate([&records](const Visit& visit) { records->forEachValue(visit); }, order);
+}
+
+std::vector<Record> recordFieldsByDate(const char* box, DateOrder order,
+                                       std::span<const std::string_view> fields) {
+    const auto records = store::BoxStore::find(box);
+    return sortedByDate(
+        [&records, fields](const Visit& visit) { records->forEachValueFields(fields, visit); },
+        order);
 }
 
 }  // namespace velastra

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "record_access.h"
@@ -13,5 +15,9 @@ enum class DateOrder { OldestFirst, NewestFirst };
 // date counts as the empty text (first when oldest first, last when newest first). Values that
 // are not records are skipped; records with equal dates keep their key order.
 std::vector<Record> recordsByDate(const char* box, DateOrder order);
+// The same order, with only the named fields of each record built; `fields` must name "date"
+// for the order to be kept.
+std::vector<Record> recordFieldsByDate(const char* box, DateOrder order,
+                                       std::span<const std::string_view> fields);
 
 }  // namespace velastra

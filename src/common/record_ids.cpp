@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "clock.h"
+#include "store/box_store.h"
 
 namespace velastra::ids {
 
@@ -23,8 +24,13 @@ QString make(const char* prefix, const QString& suffix) {
            QLatin1Char('_') + suffix;
 }
 
-QString withPlainSuffix(const char* prefix) {
-    return make(prefix, QString::number(QRandomGenerator::global()->bounded(99999)));
+QString withPlainSuffix(const char* prefix, const char* box) {
+    const auto records = store::BoxStore::find(box);
+    QString id;
+    do {
+        id = make(prefix, QString::number(QRandomGenerator::global()->bounded(99999)));
+    } while (records->containsKey(id.toStdString()));
+    return id;
 }
 
 }  // namespace velastra::ids

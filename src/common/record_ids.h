@@ -17,7 +17,9 @@ QString secureRandom(int count, const char* alphabet);
 QString make(const char* prefix, const QString& suffix);
 
 // prefix + milliseconds since the epoch + "_" + a whole number from 0 to 99998 from an
-// ordinary pseudo-random generator: the ids of stock movements, sales and expenses.
-QString withPlainSuffix(const char* prefix);
+// ordinary pseudo-random generator: the ids of stock movements, sales and expenses. Drawn
+// again while `box` already holds the id: records written within one millisecond would
+// otherwise, now and then, overwrite one another.
+QString withPlainSuffix(const char* prefix, const char* box);
 
 }  // namespace velastra::ids

@@ -17,7 +17,7 @@ std::vector<Record> ExpensesRepo::list() {
 }
 
 QString ExpensesRepo::create(const QString& description, const QString& userId, double amount) {
-    const QString id = ids::withPlainSuffix("exp_");
+    const QString id = ids::withPlainSuffix("exp_", boxes::kExpenses);
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
     // keeps exactly these five fields.
     Record expense{

@@ -14,7 +14,7 @@ namespace velastra {
 
 void StockLogRepo::log(const QString& productId, const QString& productName, qint64 quantityChange,
                        const QString& reason, const QString& userId) {
-    const QString id = ids::withPlainSuffix("log_");
+    const QString id = ids::withPlainSuffix("log_", boxes::kStockLog);
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
     // keeps exactly these seven fields.
     Record movement{

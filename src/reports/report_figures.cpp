@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 #include <stdexcept>
+#include <string_view>
 
 #include "products/products_repo.h"
 #include "till/sales_repo.h"
@@ -12,6 +13,18 @@ namespace velastra {
 namespace {
 
 constexpr std::size_t kRecentSales = 20;
+
+// What the figures read of every sale; the rest (mostly its items) only for the recent ones.
+constexpr std::string_view kFigureFields[] = {"id",    "receiptNo",     "date",  "timestamp",
+                                              "total", "paymentMethod", "userId"};
+
+std::vector<Record> salesForFigures() {
+    return SalesRepo::listFields(kFigureFields);
+}
+
+std::optional<Record> wholeSale(const Record& partial) {
+    return SalesRepo::get(reportText(partial, "id"));
+}
 
 qint64 todayOf(const QDateTime& now) {
     return dayNumber(now.toLocalTime().date());
@@ -52,17 +65,22 @@ QString reportText(const Record& record, const char* field) {
 }
 
 ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> products,
-                             ReportThresholds thresholds)
-    : _sales(std::move(sales)), _products(std::move(products)), _thresholds(thresholds) {
+                             ReportThresholds thresholds, SaleLookup wholeSale)
+    : _sales(std::move(sales)),
+      _products(std::move(products)),
+      _thresholds(thresholds),
+      _wholeSale(std::move(wholeSale)) {
     index();
 }
 
 ReportFigures ReportFigures::load() {
-    return ReportFigures(SalesRepo::list(), ProductsRepo::list(), readReportThresholds());
+    return ReportFigures(salesForFigures(), ProductsRepo::list(), readReportThresholds(),
+                         wholeSale);
 }
 
 void ReportFigures::reload() {
-    _sales = SalesRepo::list();
+    _sales = salesForFigures();
+    _wholeSale = wholeSale;
     _products = ProductsRepo::list();
     index();
 }
@@ -79,6 +97,7 @@ void ReportFigures::index() {
         const auto date = expiryDate(product);
         _expiryDays.push_back(date ? std::optional<qint64>(dayNumber(*date)) : std::nullopt);
     }
+    pickRecentSales();
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {
@@ -161,7 +180,7 @@ std::vector<const Record*> ReportFigures::_lowStock() const {
     return products;
 }
 
-std::vector<const Record*> ReportFigures::_recentSales() const {
+void ReportFigures::pickRecentSales() {
     std::vector<std::size_t> order(_sales.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     const auto key = [this](std::size_t i) { return _saleMoments[i].value_or(0); };
@@ -174,10 +193,20 @@ std::vector<const Record*> ReportFigures::_recentSales() const {
     const std::size_t count = std::min(kRecentSales, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
                       order.end(), newer);
-    std::vector<const Record*> sales;
-    sales.reserve(count);
+    _recent.clear();
+    _recent.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        sales.push_back(&_sales[order[i]]);
+        const Record& sale = _sales[order[i]];
+        std::optional<Record> whole = _wholeSale ? _wholeSale(sale) : std::nullopt;
+        _recent.push_back(whole ? std::move(*whole) : sale);
+    }
+}
+
+std::vector<const Record*> ReportFigures::_recentSales() const {
+    std::vector<const Record*> sales;
+    sales.reserve(_recent.size());
+    for (const Record& sale : _recent) {
+        sales.push_back(&sale);
     }
     return sales;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,16 +28,21 @@ using PaymentTotals = std::vector<std::pair<QString, double>>;
 // moment, a product's expiry date) is read once, when the lists are loaded.
 //
 // Records come back as pointers into the loaded lists: they stay valid until the figures are
-// loaded again or destroyed.
+// loaded again or destroyed. Sales may be loaded with only the fields that the figures read;
+// the recent sales, which are shown in full, are then fetched whole through a lookup.
 //
 // A `total` or `stock` that is present but not a number is refused with std::runtime_error
 // naming the record; a sale whose moment cannot be read is left out of today's figures.
 class ReportFigures final {
 public:
+    // The whole sale of one read in part; nothing when it can no longer be found.
+    using SaleLookup = std::function<std::optional<Record>(const Record& partial)>;
+
     ReportFigures() = default;
-    // `sales` oldest first and `products` by name, as their repositories list them.
+    // `sales` oldest first and `products` by name, as their repositories list them. Without a
+    // lookup the recent sales are the records as given.
     ReportFigures(std::vector<Record> sales, std::vector<Record> products,
-                  ReportThresholds thresholds = {});
+                  ReportThresholds thresholds = {}, SaleLookup wholeSale = {});
 
     // Every sale and every product from their repositories, with the stored thresholds.
     static ReportFigures load();
@@ -63,8 +69,8 @@ public:
     std::vector<const Record*> _expiringSoon(const QDateTime& now = clock::now()) const;
     // Products whose whole stock is at or below the threshold, lowest first.
     std::vector<const Record*> _lowStock() const;
-    // The 20 newest sales (all when fewer), newest first; a sale without a moment counts as
-    // sold at 1970-01-01 00:00.
+    // The 20 newest sales (all when fewer), newest first, whole; a sale without a moment
+    // counts as sold at 1970-01-01 00:00.
     std::vector<const Record*> _recentSales() const;
 
     // The moment by which a sale is placed among the recent ones.
@@ -82,11 +88,14 @@ public:
 
 private:
     void index();
+    void pickRecentSales();
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
     std::vector<Record> _sales;
     std::vector<Record> _products;
     ReportThresholds _thresholds;
+    SaleLookup _wholeSale;
+    std::vector<Record> _recent;                          // newest first
     std::vector<std::optional<WallMicros>> _saleMoments;  // one per sale
     std::vector<std::optional<qint64>> _expiryDays;       // one per product: its day number
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -110,8 +111,9 @@ public:
                 const auto& refs = v.as<RefList>();
                 std::string name;
                 if (!toLatin1(refs.box, name) || name.size() > 255) {
-                    throw StoreError("Cannot write, box name must be at most 255 Latin-1 "
-                                     "characters.");
+                    throw StoreError(
+                        "Cannot write, box name must be at most 255 Latin-1 "
+                        "characters.");
                 }
                 u8(fmt::kRefList);
                 count(refs.keys.size());
@@ -184,8 +186,9 @@ public:
             case T::BigInt: {
                 const std::string& digits = v.as<BigInt>().decimal;
                 if (digits.size() > 255 || !isDecimalInteger(digits)) {
-                    throw StoreError("Cannot write, big integer is not a decimal number of at "
-                                     "most 255 characters.");
+                    throw StoreError(
+                        "Cannot write, big integer is not a decimal number of at "
+                        "most 255 characters.");
                 }
                 u8(fmt::kBigInt);
                 u8(static_cast<std::uint8_t>(digits.size()));
@@ -214,13 +217,18 @@ private:
     Bytes& _out;
 };
 
-[[noreturn]] void notEnoughBytes() { throw StoreError("Not enough bytes available."); }
+[[noreturn]] void notEnoughBytes() {
+    throw StoreError("Not enough bytes available.");
+}
 
 // Reads within one entry. Every count is checked against the bytes left before anything is
 // reserved for it, so a damaged count can never make the reader allocate more than it holds.
 class Reader {
 public:
-    Reader(const std::uint8_t* begin, const std::uint8_t* end) : _p(begin), _begin(begin), _end(end) {}
+    // A trusted reader walks bytes that an earlier check already proved readable, so it does
+    // not prove texts to be UTF-8 a second time.
+    Reader(const std::uint8_t* begin, const std::uint8_t* end, bool trusted = false)
+        : _p(begin), _begin(begin), _end(end), _trusted(trusted) {}
 
     std::size_t left() const { return static_cast<std::size_t>(_end - _p); }
     std::size_t position() const { return static_cast<std::size_t>(_p - _begin); }
@@ -266,7 +274,7 @@ public:
     std::string_view utf8(std::size_t n) {
         const auto* p = take(n);
         std::string_view s(reinterpret_cast<const char*>(p), n);
-        if (!isValidUtf8(s)) {
+        if (!_trusted && !isValidUtf8(s)) {
             throw StoreError("Cannot read, text is not valid UTF-8.");
         }
         return s;
@@ -276,6 +284,7 @@ private:
     const std::uint8_t* _p;
     const std::uint8_t* _begin;
     const std::uint8_t* _end;
+    bool _trusted;
 };
 
 std::int64_t wholeFromDouble(double d) {
@@ -487,14 +496,34 @@ EntryLayout checkEntry(ByteView entry) {
     }
     readValue(r, false, 0);
     // Bytes between the value and the checksum are skipped.
-    layout.valueLength = static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position()) -
-                         layout.valueOffset;
+    layout.valueLength =
+        static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position()) - layout.valueOffset;
     return layout;
 }
 
 Value decodeValue(ByteView valueBytes) {
-    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size());
+    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
     return readValue(r, true, 0);
+}
+
+Value decodeFields(ByteView valueBytes, std::span<const std::string_view> fields) {
+    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
+    if (valueBytes.empty() || valueBytes.front() != fmt::kMap) {
+        return readValue(r, true, 0);
+    }
+    r.u8();
+    const std::uint32_t n = r.count(2);
+    Map map;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Value k = readValue(r, true, 1);
+        const bool wanted =
+            k.isText() && std::find(fields.begin(), fields.end(), k.text()) != fields.end();
+        Value item = readValue(r, wanted, 1);
+        if (wanted) {
+            map.append(std::move(k), std::move(item));
+        }
+    }
+    return Value(std::move(map));
 }
 
 Bytes encodeValue(const Value& value) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "key.h"
@@ -38,6 +39,11 @@ EntryLayout checkEntry(ByteView entry);
 
 // Builds the value whose bytes (type byte and payload) were proven readable by checkEntry.
 Value decodeValue(ByteView valueBytes);
+
+// Like decodeValue, but of a map only the entries under the named text keys are built, in
+// their stored order; the bytes of the others are stepped over. Any other value is built
+// whole.
+Value decodeFields(ByteView valueBytes, std::span<const std::string_view> fields);
 
 // Encodes one value (type byte and payload), for tests and tools.
 Bytes encodeValue(const Value& value);

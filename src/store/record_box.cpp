@@ -159,7 +159,9 @@ void RecordBox::writeAll(std::vector<std::pair<Key, Value>> entries) {
     applyBatch(std::move(batch));
 }
 
-void RecordBox::remove(const Key& key) { removeAll({key}); }
+void RecordBox::remove(const Key& key) {
+    removeAll({key});
+}
 
 void RecordBox::removeAll(const std::vector<Key>& keys) {
     ensureOpen();
@@ -270,6 +272,17 @@ void RecordBox::forEachValue(const std::function<bool(const Key&, Value)>& visit
     }
 }
 
+void RecordBox::forEachValueFields(std::span<const std::string_view> fields,
+                                   const std::function<bool(const Key&, Value)>& visit) const {
+    ensureOpen();
+    for (const auto& [key, entry] : _index) {
+        if (!visit(key, decodeFields(ByteView(entry.bytes + entry.valueOffset, entry.valueLength),
+                                     fields))) {
+            return;
+        }
+    }
+}
+
 std::vector<Value> RecordBox::values() const {
     ensureOpen();
     std::vector<Value> all;
@@ -295,15 +308,16 @@ std::size_t RecordBox::count() const {
     return _index.size();
 }
 
-bool RecordBox::isEmpty() const { return count() == 0; }
+bool RecordBox::isEmpty() const {
+    return count() == 0;
+}
 
 void RecordBox::compactIfDue() {
     if (_superseded <= format::kCompactMinSuperseded) {
         return;
     }
-    if (!_index.empty() &&
-        static_cast<double>(_superseded) / static_cast<double>(_index.size()) <=
-            format::kCompactMinRatio) {
+    if (!_index.empty() && static_cast<double>(_superseded) / static_cast<double>(_index.size()) <=
+                               format::kCompactMinRatio) {
         return;
     }
     compact();
@@ -343,7 +357,8 @@ void RecordBox::compact() {
         }
         // Sorted by offset, the last live entry reaches furthest into the file.
         const std::uint64_t end =
-            live.empty() ? 0 : static_cast<std::uint64_t>(live.back()->offset) + live.back()->length;
+            live.empty() ? 0
+                         : static_cast<std::uint64_t>(live.back()->offset) + live.back()->length;
         if (end > _appendFile->size()) {
             throw StoreError("Could not compact box: Unexpected EOF.");
         }

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,10 @@ public:
 
     // Calls `visit` with each live value in key order; return false from it to stop.
     void forEachValue(const std::function<bool(const Key&, Value)>& visit) const;
+    // forEachValue with only the named fields of each record built (see decodeFields): reading
+    // a few fields of large records costs a fraction of decoding them whole.
+    void forEachValueFields(std::span<const std::string_view> fields,
+                            const std::function<bool(const Key&, Value)>& visit) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;

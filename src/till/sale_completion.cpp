@@ -9,45 +9,10 @@
 #include "common/utils.h"
 #include "products/products_repo.h"
 #include "store/box_store.h"
+#include "till/sale_lines.h"
 #include "till/sales_repo.h"
 
 namespace velastra {
-namespace {
-
-store::ValueList saleItems(const std::vector<CartLine>& lines) {
-    store::ValueList items;
-    items.reserve(lines.size());
-    for (const CartLine& line : lines) {
-        Record item;
-        item.set("productId", textValue(line.productId));
-        item.set("name", textValue(line.name));
-        item.set("price", line.price);
-        item.set("qty", line.qty);
-        item.set("lineTotal", line.price * static_cast<double>(line.qty));
-        items.emplace_back(std::move(item));
-    }
-    return items;
-}
-
-// Units to take off each product, in the order in which the products first appear, so that
-// a product's unit line and box line make one movement.
-std::vector<std::pair<QString, qint64>> stockReduction(const std::vector<CartLine>& lines) {
-    std::vector<std::pair<QString, qint64>> reduction;
-    for (const CartLine& line : lines) {
-        const qint64 units = line.qty * line.unitsPerItem;
-        auto it = std::find_if(reduction.begin(), reduction.end(),
-                               [&](const auto& entry) { return entry.first == line.productId; });
-        if (it == reduction.end()) {
-            reduction.emplace_back(line.productId, -units);
-        } else {
-            it->second -= units;
-        }
-    }
-    return reduction;
-}
-
-}  // namespace
-
 SaleCompletion::SaleCompletion(Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId)
     : _cart(cart),
       _printReceipt(std::move(printReceipt)),
@@ -107,9 +72,7 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
                                                  sold.total(), sold.received(), sold.change());
 
     try {
-        const std::optional<Record> stored =
-            asRecord(store::BoxStore::find(boxes::kSales)->read(ss(saleId)));
-        if (stored) {
+        if (const std::optional<Record> stored = SalesRepo::get(saleId)) {
             _printReceipt(*stored);
         }
     } catch (const std::exception& error) {

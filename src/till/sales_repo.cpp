@@ -16,7 +16,7 @@ using store::BoxStore;
 
 QString SalesRepo::createSale(const store::ValueList& items, const QString& paymentMethod,
                               const QString& userId, double total, double received, double change) {
-    const QString id = ids::withPlainSuffix("s_");
+    const QString id = ids::withPlainSuffix("s_", boxes::kSales);
     const qint64 receiptNo = _nextReceiptNo();
     const QString date = Utils::timestamp(clock::now());
     // The mirror's own copy of the creation time, read apart from `date`.
@@ -46,6 +46,14 @@ QString SalesRepo::createSale(const store::ValueList& items, const QString& paym
 
 std::vector<Record> SalesRepo::list() {
     return recordsByDate(boxes::kSales, DateOrder::OldestFirst);
+}
+
+std::vector<Record> SalesRepo::listFields(std::span<const std::string_view> fields) {
+    return recordFieldsByDate(boxes::kSales, DateOrder::OldestFirst, fields);
+}
+
+std::optional<Record> SalesRepo::get(const QString& id) {
+    return asRecord(BoxStore::find(boxes::kSales)->read(ss(id)));
 }
 
 qint64 SalesRepo::_nextReceiptNo() {

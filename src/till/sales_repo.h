@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "cloud/cloud.h"
@@ -22,6 +25,11 @@ public:
                               const QString& userId, double total, double received, double change);
     // Fresh copies of every sale, oldest first by their date text.
     static std::vector<Record> list();
+    // The same list with only the named fields of each sale (`fields` must name "date"): for
+    // figures over years of sales, which never look at most of each sale.
+    static std::vector<Record> listFields(std::span<const std::string_view> fields);
+    // A fresh copy of the sale stored under `id`, or nothing.
+    static std::optional<Record> get(const QString& id);
 
 private:
     static qint64 _nextReceiptNo();

@@ -38,6 +38,17 @@ TEST_F(StockLogRepoTest, LogStoresTheSevenFieldsInOrder) {
     EXPECT_EQ(*movement.get("userId"), Value("u_caixa"));
 }
 
+// The clock stands still, as it seems to when a sale of several products is logged within one
+// millisecond: with 3,000 movements some random suffixes repeat, and none may overwrite another.
+TEST_F(StockLogRepoTest, MovementsLoggedWithinOneMillisecondAreAllKept) {
+    constexpr int kMovements = 3'000;
+    for (int i = 0; i < kMovements; ++i) {
+        StockLogRepo::log("p_1", "Benuron", -1, "Venda", "u1");
+    }
+    reopen();
+    EXPECT_EQ(box(boxes::kStockLog)->count(), std::size_t{kMovements});
+}
+
 TEST_F(StockLogRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
     EXPECT_TRUE(StockLogRepo::list().empty());
     now = QDateTime(QDate(2025, 7, 4), QTime(9, 0));

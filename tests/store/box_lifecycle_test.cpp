@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +194,48 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         CompanionCase{"NeitherCreatesAnEmptyBoxFile", std::nullopt, std::nullopt, {}, false}),
     [](const auto& p) { return p.param.name; });
+
+// Reading chosen fields: what is asked is built as a whole read would build it, in stored
+// order; what is not asked is stepped over, however deep it is.
+TEST_F(BoxLifecycle, ForEachValueFieldsBuildsOnlyTheNamedFieldsOfEachRecord) {
+    const Value items(ValueList{Value(Map{{"name", "Paracetamol"}, {"qty", 2}}),
+                                Value(Map{{"name", "Ibuprofeno"}, {"qty", 1}})});
+    const Map sale{{"id", "s_1"}, {"items", items}, {"total", 250.5}, {"userId", "u_1"}};
+    auto box = BoxStore::open("sales");
+    box->writeAll({{"s_1", Value(sale)}, {"seq", 7}, {"s_2", Value(Map{{"total", 10}})}});
+    box->close();
+    box = BoxStore::open("sales");
+
+    struct Case {
+        std::vector<std::string_view> fields;
+        Value expected;  // for the key "s_1"
+    };
+    const std::vector<Case> cases = {
+        {{"userId", "total"}, Value(Map{{"total", 250.5}, {"userId", "u_1"}})},
+        {{"items"}, Value(Map{{"items", items}})},
+        {{"absent"}, Value(Map{})},
+        {{}, Value(Map{})},
+    };
+    for (const Case& c : cases) {
+        std::map<Key, Value, KeyLess> seen;
+        box->forEachValueFields(c.fields, [&seen](const Key& key, Value value) {
+            seen.emplace(key, std::move(value));
+            return true;
+        });
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen.at("s_1"), c.expected) << c.fields.size() << " fields";
+        EXPECT_EQ(seen.at("seq"), Value(7)) << "a value that is not a map is built whole";
+    }
+    // Nothing is left out when every field is asked for, and a whole read agrees.
+    std::vector<Value> whole;
+    box->forEachValueFields(std::vector<std::string_view>{"id", "items", "total", "userId"},
+                            [&whole](const Key&, Value value) {
+                                whole.push_back(std::move(value));
+                                return false;
+                            });
+    ASSERT_EQ(whole.size(), 1u) << "returning false stops the walk";
+    EXPECT_EQ(whole.front(), box->values().front());
+}
 
 }  // namespace
 }  // namespace velastra::store::test

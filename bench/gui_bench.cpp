@@ -1,0 +1,58 @@
+#include "gui_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+
+#include "bench_dir.h"
+#include "shell/frame/icons.h"
+#include "shell/frame/theme.h"
+#include "store/box_store.h"
+
+namespace velastra::bench {
+
+int runGuiBenchmarks(int argc, char** argv,
+                     const std::function<bool(const char* argument)>& takeArgument) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!takeArgument || !takeArgument(argv[i])) {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ui::registerIconFont();
+    ui::applyTheme(app);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+        status = 1;
+    }
+    store::BoxStore::closeAll();
+    removeBenchDir();
+    benchmark::Shutdown();
+    return status;
+}
+
+void pressKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+}  // namespace velastra::bench

@@ -1,0 +1,212 @@
+// scale_bench: the program over three years of a busy pharmacy (10,000 products, about
+// 150,000 sales with their stock movements), seeded once by velastra-seed: start-up to the
+// first screen, opening each module screen, finishing a sale at the till, and the memory the
+// program holds with every screen opened. Searches are measured by products_screen_bench and
+// till_bench, the daily report PDF by reports_bench. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; drawing is forced at once where a person would wait for it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "accounts/auth.h"
+#include "common/record_access.h"
+#include "documents/pdf_fonts.h"
+#include "documents/print_service.h"
+#include "documents/receipt_printer.h"
+#include "gui_bench.h"
+#include "products/products_repo.h"
+#include "reports/share_service.h"
+#include "seed_shop.h"
+#include "seeded_shop.h"
+#include "shell/auth_gate.h"
+#include "shell/frame/main_window.h"
+#include "shell/frame/screen_stack.h"
+#include "shell/modules.h"
+#include "shell/pharma_home.h"
+#include "shell/startup.h"
+#include "store/box_store.h"
+#include "till/cart.h"
+#include "till/sale_completion.h"
+
+namespace velastra::bench {
+namespace {
+
+class NoPrinter final : public PrintService {
+public:
+    void printPdf(const QByteArray&, const QString&) override {}
+};
+
+class NoShare final : public ShareService {
+public:
+    void offerFile(const QByteArray&, const QString&) override {}
+};
+
+ModuleServices benchServices() {
+    ModuleServices services;
+    services.print = std::make_shared<NoPrinter>();
+    services.share = std::make_shared<NoShare>();
+    return services;
+}
+
+const std::string& shopDirectory() {
+    static const std::string directory = openSeededShop(kThreeYears);
+    return directory;
+}
+
+// The resident memory of this process in bytes, as the kernel counts it.
+double residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0;
+}
+
+// Everything the event loop would do before the person sees the window, then the drawing.
+void settle(ui::MainWindow& window) {
+    QApplication::processEvents();
+    QApplication::processEvents();
+    window.repaint();
+}
+
+// The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
+// window built by the root decision, shown and drawn: the sign-in screen when nobody is
+// remembered (argument 0), the home screen of the remembered cashier (argument 1).
+void BM_StartUp(benchmark::State& state) {
+    const QString directory = QString::fromStdString(shopDirectory());
+    if (state.range(0) == 1) {
+        signInAs(seed::kSeedCashiers[0]);
+    } else {
+        Auth::logout();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::BoxStore::closeAll();
+        std::optional<ui::MainWindow> window;
+        state.ResumeTiming();
+        openStore(directory);
+        window.emplace(std::make_unique<AuthGate>(benchServices()));
+        window->resize(1280, 800);
+        window->show();
+        settle(*window);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A module screen pushed over the administrator's home screen as its card does, drawn
+// with its data loaded (the reports screen loads right after its first drawing).
+void BM_OpenScreen(benchmark::State& state, Module module) {
+    shopDirectory();
+    signInAs(seed::kSeedAdmin);
+    const ModuleServices services = benchServices();
+    ui::MainWindow window(std::make_unique<PharmaHome>(services));
+    window.resize(1280, 800);
+    window.show();
+    settle(window);
+    for (auto _ : state) {
+        window.stack()->push(createModuleScreen(module, services));
+        settle(window);
+        state.PauseTiming();
+        window.stack()->pop();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Finishing a cash sale of one unit of one product and one box of another: the checks, the
+// sale stored with its receipt number, the receipt PDF made and handed to the (stand-in)
+// printer, the stock of both taken off and logged, and the 10,000 products read again.
+void BM_FinishSale(benchmark::State& state) {
+    shopDirectory();
+    signInAs(seed::kSeedCashiers[0]);
+    PdfFonts::ensureLoaded();
+    NoPrinter printer;
+    Cart cart;
+    SaleCompletion completion(
+        cart, [&printer](const Record& sale) { ReceiptPrinter::printSale(sale, printer); },
+        [] { return fieldText(Auth::currentUser().value(), "id"); });
+    cart.setProducts(ProductsRepo::list());
+    const auto sellable = [&cart](bool byBox) -> const Record* {
+        for (const Record& product : cart.products()) {
+            if (fieldWhole(product, "stock") > 200 && (!byBox || Cart::canSellBox(product))) {
+                return &product;
+            }
+        }
+        return nullptr;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Record* unit = sellable(false);
+        const Record* box = sellable(true);
+        if (unit == nullptr || box == nullptr) {
+            state.SkipWithError("no product has stock left to sell");
+            break;
+        }
+        cart.addToCart(*unit, false);
+        cart.addToCart(*box, true);
+        cart.choosePayment(QStringLiteral("dinheiro"));
+        cart.setReceivedText(QStringLiteral("100000"));
+        state.ResumeTiming();
+        const SaleOutcome outcome = completion.finishSale();
+        if (!outcome.completed) {
+            state.SkipWithError(outcome.messages.join(' ').toStdString().c_str());
+            break;
+        }
+    }
+}
+
+// Not a timing: the memory this process holds once the shop is open, every module screen has
+// been opened and closed and the reports screen is open, against the size of the box files.
+void BM_MemoryHeld(benchmark::State& state) {
+    ensureSeeded(kThreeYears);
+    PdfFonts::ensureLoaded();
+    const double before = residentBytes();
+    const std::string& directory = shopDirectory();
+    signInAs(seed::kSeedAdmin);
+    const ModuleServices services = benchServices();
+    ui::MainWindow window(std::make_unique<PharmaHome>(services));
+    window.resize(1280, 800);
+    window.show();
+    settle(window);
+    for (const ModuleCardInfo& card : kModuleCards) {
+        window.stack()->push(createModuleScreen(card.module, services));
+        settle(window);
+        if (card.module != Module::Reports) {
+            window.stack()->pop();
+            QApplication::processEvents();
+        }
+    }
+    const double held = residentBytes() - before;
+    const auto boxes = static_cast<double>(boxFilesSize(directory));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(held);
+    }
+    state.counters["boxes_MB"] = boxes / 1e6;
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["held_per_box_byte"] = held / boxes;
+}
+
+// First, so that nothing measured before it is counted as held.
+BENCHMARK(BM_MemoryHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenScreen, pos, Module::Pos)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenScreen, products, Module::Products)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenScreen, stock_log, Module::StockLog)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenScreen, expenses, Module::Expenses)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenScreen, reports, Module::Reports)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishSale)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velastra::bench
+
+int main(int argc, char** argv) {
+    return velastra::bench::runGuiBenchmarks(argc, argv);
+}

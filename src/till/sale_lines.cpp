@@ -1,0 +1,37 @@
+#include "sale_lines.h"
+
+#include <algorithm>
+
+namespace velastra {
+
+store::ValueList saleItems(const std::vector<CartLine>& lines) {
+    store::ValueList items;
+    items.reserve(lines.size());
+    for (const CartLine& line : lines) {
+        Record item;
+        item.set("productId", textValue(line.productId));
+        item.set("name", textValue(line.name));
+        item.set("price", line.price);
+        item.set("qty", line.qty);
+        item.set("lineTotal", line.price * static_cast<double>(line.qty));
+        items.emplace_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<std::pair<QString, qint64>> stockReduction(const std::vector<CartLine>& lines) {
+    std::vector<std::pair<QString, qint64>> reduction;
+    for (const CartLine& line : lines) {
+        const qint64 units = line.qty * line.unitsPerItem;
+        auto it = std::find_if(reduction.begin(), reduction.end(),
+                               [&](const auto& entry) { return entry.first == line.productId; });
+        if (it == reduction.end()) {
+            reduction.emplace_back(line.productId, -units);
+        } else {
+            it->second -= units;
+        }
+    }
+    return reduction;
+}
+
+}  // namespace velastra

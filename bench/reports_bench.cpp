@@ -71,7 +71,16 @@ void BM_LoadFigures(benchmark::State& state) {
     openShop();
     for (auto _ : state) {
         const ReportFigures figures = ReportFigures::load();
-        benchmark::DoNotOptimize(figures.sales().data());
+        benchmark::DoNotOptimize(figures.saleCount());
+    }
+}
+
+// Its part that reads the catalogue.
+void BM_ReadProducts(benchmark::State& state) {
+    openShop();
+    for (auto _ : state) {
+        auto products = ProductsRepo::list();
+        benchmark::DoNotOptimize(products.data());
     }
 }
 
@@ -169,6 +178,7 @@ void BM_BuildPdf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeSales)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiguresAgain)->Unit(benchmark::kMillisecond);

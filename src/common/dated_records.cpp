@@ -2,54 +2,98 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
+#include <string>
 #include <utility>
 
 #include "store/box_store.h"
 
 namespace velastra {
-
 namespace {
 
 using Visit = std::function<bool(const store::Key&, Value)>;
 
+std::string dateText(const Record& record) {
+    const Value* date = record.get("date");
+    return date == nullptr ? std::string() : date->toText();
+}
+
 std::vector<Record> sortedByDate(const std::function<void(const Visit&)>& walk, DateOrder order) {
-    // Each date is turned to text once, not at every comparison.
-    std::vector<std::pair<QString, Record>> dated;
-    walk([&dated](const store::Key&, Value value) {
+    std::vector<std::string> dates;
+    std::vector<Record> found;
+    walk([&](const store::Key&, Value value) {
         if (value.isMap()) {
-            QString date = fieldText(value.map(), "date");
-            dated.emplace_back(std::move(date), std::move(value.map()));
+            dates.push_back(dateText(value.map()));
+            found.push_back(std::move(value.map()));
         }
         return true;
     });
-    if (order == DateOrder::OldestFirst) {
-        std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    } else {
-        std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return b.first < a.first; });
-    }
     std::vector<Record> records;
-    records.reserve(dated.size());
-    for (auto& entry : dated) {
-        records.push_back(std::move(entry.second));
+    records.reserve(found.size());
+    for (const std::size_t position : positionsByDate(dates, order)) {
+        records.push_back(std::move(found[position]));
     }
     return records;
 }
 
 }  // namespace
 
+// The application's own records come in key order already dated in order, since their ids
+// begin with the time of writing, so that case is recognised without sorting.
+std::vector<std::size_t> positionsByDate(std::span<const std::string> dates, DateOrder order) {
+    std::vector<std::size_t> positions(dates.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    const auto earlier = [&dates](std::size_t a, std::size_t b) { return dates[a] < dates[b]; };
+    const auto later = [&dates](std::size_t a, std::size_t b) { return dates[b] < dates[a]; };
+    if (order == DateOrder::OldestFirst) {
+        if (!std::is_sorted(dates.begin(), dates.end())) {
+            std::stable_sort(positions.begin(), positions.end(), earlier);
+        }
+        return positions;
+    }
+    if (std::is_sorted(dates.begin(), dates.end())) {
+        // Reversed, then each run of equal dates turned back into key order.
+        std::reverse(positions.begin(), positions.end());
+        for (auto run = positions.begin(); run != positions.end();) {
+            const auto end = std::find_if(run, positions.end(),
+                                          [&](std::size_t p) { return dates[p] != dates[*run]; });
+            std::reverse(run, end);
+            run = end;
+        }
+        return positions;
+    }
+    std::stable_sort(positions.begin(), positions.end(), later);
+    return positions;
+}
+
+std::string storedDateText(const store::StoredRecord& record) {
+    if (const auto text = record.text("date")) {
+        return std::string(*text);
+    }
+    const std::optional<Value> date = record.value("date");
+    return date ? date->toText() : std::string();
+}
+
 std::vector<Record> recordsByDate(const char* box, DateOrder order) {
     const auto records = store::BoxStore::find(box);
     return sortedByDate([&records](const Visit& visit) { records->forEachValue(visit); }, order);
 }
 
-std::vector<Record> recordFieldsByDate(const char* box, DateOrder order,
-                                       std::span<const std::string_view> fields) {
-    const auto records = store::BoxStore::find(box);
-    return sortedByDate(
-        [&records, fields](const Visit& visit) { records->forEachValueFields(fields, visit); },
-        order);
+std::vector<store::Key> keysByDate(const char* box, DateOrder order) {
+    std::vector<std::string> dates;
+    std::vector<store::Key> found;
+    store::BoxStore::find(box)->forEachStoredRecord(
+        [&](const store::Key& key, const store::StoredRecord& record) {
+            dates.push_back(storedDateText(record));
+            found.push_back(key);
+            return true;
+        });
+    std::vector<store::Key> keys;
+    keys.reserve(found.size());
+    for (const std::size_t position : positionsByDate(dates, order)) {
+        keys.push_back(std::move(found[position]));
+    }
+    return keys;
 }
 
 }  // namespace velastra

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "record_access.h"
+#include "store/entry_codec.h"
+#include "store/key.h"
 
 namespace velastra {
 
@@ -15,9 +18,11 @@ enum class DateOrder { OldestFirst, NewestFirst };
 // date counts as the empty text (first when oldest first, last when newest first). Values that
 // are not records are skipped; records with equal dates keep their key order.
 std::vector<Record> recordsByDate(const char* box, DateOrder order);
-// The same order, with only the named fields of each record built; `fields` must name "date"
-// for the order to be kept.
-std::vector<Record> recordFieldsByDate(const char* box, DateOrder order,
-                                       std::span<const std::string_view> fields);
+// The keys of the same records in the same order, reading nothing of them but their dates.
+std::vector<store::Key> keysByDate(const char* box, DateOrder order);
+// Positions of `dates` in the order asked for; equal dates keep their given (key) order.
+std::vector<std::size_t> positionsByDate(std::span<const std::string> dates, DateOrder order);
+// A stored record's `date` as text, as recordsByDate compares it.
+std::string storedDateText(const store::StoredRecord& record);
 
 }  // namespace velastra

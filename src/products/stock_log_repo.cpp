@@ -34,6 +34,14 @@ std::vector<Record> StockLogRepo::list() {
     return recordsByDate(boxes::kStockLog, DateOrder::NewestFirst);
 }
 
+std::vector<store::Key> StockLogRepo::keysNewestFirst() {
+    return keysByDate(boxes::kStockLog, DateOrder::NewestFirst);
+}
+
+std::optional<Record> StockLogRepo::read(const store::Key& key) {
+    return asRecord(store::BoxStore::find(boxes::kStockLog)->read(key));
+}
+
 CloudCollection StockLogRepo::_firestoreLog() {
     return Cloud::col(boxes::kStockLog);
 }

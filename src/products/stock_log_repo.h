@@ -2,10 +2,12 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
+#include "store/key.h"
 
 namespace velastra {
 
@@ -23,6 +25,11 @@ public:
     // Copies of every movement record, newest first by their `date` text; a movement without
     // a date comes last.
     static std::vector<Record> list();
+    // The keys of the same movements in the same order, reading nothing but their dates: for
+    // a screen that makes only the rows it shows.
+    static std::vector<store::Key> keysNewestFirst();
+    // A fresh copy of the movement under `key`, or nothing.
+    static std::optional<Record> read(const store::Key& key);
 
 private:
     static CloudCollection _firestoreLog();

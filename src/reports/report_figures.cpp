@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/dated_records.h"
 #include "products/products_repo.h"
 #include "till/sales_repo.h"
 
@@ -14,20 +15,17 @@ namespace {
 
 constexpr std::size_t kRecentSales = 20;
 
-// What the figures read of every sale; the rest (mostly its items) only for the recent ones.
-constexpr std::string_view kFigureFields[] = {"id",    "receiptNo",     "date",  "timestamp",
-                                              "total", "paymentMethod", "userId"};
-
-std::vector<Record> salesForFigures() {
-    return SalesRepo::listFields(kFigureFields);
-}
-
-std::optional<Record> wholeSale(const Record& partial) {
-    return SalesRepo::get(reportText(partial, "id"));
-}
-
 qint64 todayOf(const QDateTime& now) {
     return dayNumber(now.toLocalTime().date());
+}
+
+[[noreturn]] void notANumber(const QString& id, const Value& value, const char* field) {
+    throw std::runtime_error(std::string("The record ") + ss(id) + " holds a " + value.typeName() +
+                             " in " + field + ", not a number.");
+}
+
+QString textOf(const std::optional<Value>& value) {
+    return !value || value->isNull() ? QString() : qs(value->toText());
 }
 
 // A number field that must be a number when present; null counts as missing.
@@ -37,9 +35,7 @@ const Value* numberField(const Record& record, const char* field) {
         return nullptr;
     }
     if (!value->isNumber()) {
-        throw std::runtime_error(std::string("The record ") + ss(reportText(record, "id")) +
-                                 " holds a " + value->typeName() + " in " + field +
-                                 ", not a number.");
+        notANumber(reportText(record, "id"), *value, field);
     }
     return value;
 }
@@ -65,70 +61,133 @@ QString reportText(const Record& record, const char* field) {
 }
 
 ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> products,
-                             ReportThresholds thresholds, SaleLookup wholeSale)
-    : _sales(std::move(sales)),
-      _products(std::move(products)),
-      _thresholds(thresholds),
-      _wholeSale(std::move(wholeSale)) {
-    index();
+                             ReportThresholds thresholds)
+    : _givenSales(std::move(sales)), _products(std::move(products)), _thresholds(thresholds) {
+    _facts.reserve(_givenSales.size());
+    for (const Record& sale : _givenSales) {
+        _facts.push_back({saleWallMoment(sale), saleTotal(sale),
+                          paymentIndex(reportText(sale, "paymentMethod"))});
+    }
+    pickRecentSales();
+    indexProducts();
 }
 
 ReportFigures ReportFigures::load() {
-    return ReportFigures(salesForFigures(), ProductsRepo::list(), readReportThresholds(),
-                         wholeSale);
+    ReportFigures figures;
+    figures._thresholds = readReportThresholds();
+    figures.reload();
+    return figures;
 }
 
 void ReportFigures::reload() {
-    _sales = salesForFigures();
-    _wholeSale = wholeSale;
+    loadSales();
     _products = ProductsRepo::list();
-    index();
+    indexProducts();
 }
 
-void ReportFigures::index() {
-    _saleMoments.clear();
-    _saleMoments.reserve(_sales.size());
-    for (const Record& sale : _sales) {
-        _saleMoments.push_back(saleWallMoment(sale));
+void ReportFigures::loadSales() {
+    _facts.clear();
+    _saleKeys.clear();
+    _givenSales.clear();
+    _paymentCodes.clear();
+    _wholeSales.clear();
+    // Read in key order, then put in the order of their dates as the sales list has them.
+    std::vector<std::string> dates;
+    std::vector<store::Key> keys;
+    std::vector<SaleFacts> facts;
+    SalesRepo::forEachStored([&](const store::Key& key, const store::StoredRecord& sale) {
+        SaleFacts fact{saleWallMoment(sale), 0.0, 0};
+        if (const std::optional<Value> total = sale.value("total"); total && !total->isNull()) {
+            if (!total->isNumber()) {
+                notANumber(textOf(sale.value("id")), *total, "total");
+            }
+            fact.total = total->toDouble();
+        }
+        fact.payment = paymentIndex(textOf(sale.value("paymentMethod")));
+        dates.push_back(storedDateText(sale));
+        keys.push_back(key);
+        facts.push_back(fact);
+    });
+    const std::vector<std::size_t> order = positionsByDate(dates, DateOrder::OldestFirst);
+    _facts.reserve(order.size());
+    _saleKeys.reserve(order.size());
+    for (const std::size_t position : order) {
+        _facts.push_back(facts[position]);
+        _saleKeys.push_back(std::move(keys[position]));
     }
+    pickRecentSales();
+}
+
+std::size_t ReportFigures::paymentIndex(const QString& code) {
+    const auto known = std::find(_paymentCodes.begin(), _paymentCodes.end(), code);
+    if (known != _paymentCodes.end()) {
+        return static_cast<std::size_t>(known - _paymentCodes.begin());
+    }
+    _paymentCodes.push_back(code);
+    return _paymentCodes.size() - 1;
+}
+
+void ReportFigures::indexProducts() {
     _expiryDays.clear();
     _expiryDays.reserve(_products.size());
     for (const Record& product : _products) {
         const auto date = expiryDate(product);
         _expiryDays.push_back(date ? std::optional<qint64>(dayNumber(*date)) : std::nullopt);
     }
-    pickRecentSales();
+}
+
+const Record* ReportFigures::wholeSale(std::size_t position) const {
+    if (!_givenSales.empty()) {
+        return &_givenSales[position];
+    }
+    auto built = _wholeSales.find(position);
+    if (built == _wholeSales.end()) {
+        // A sale is never changed or removed, so it is still there.
+        built =
+            _wholeSales.emplace(position, SalesRepo::read(_saleKeys[position]).value_or(Record()))
+                .first;
+    }
+    return &built->second;
+}
+
+std::vector<std::size_t> ReportFigures::todayPositions(const QDateTime& now) const {
+    const qint64 today = todayOf(now);
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < _facts.size(); ++i) {
+        if (_facts[i].moment && wallDay(*_facts[i].moment) == today) {
+            positions.push_back(i);
+        }
+    }
+    return positions;
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {
-    const qint64 today = todayOf(now);
     std::vector<const Record*> sales;
-    for (std::size_t i = 0; i < _sales.size(); ++i) {
-        if (_saleMoments[i] && wallDay(*_saleMoments[i]) == today) {
-            sales.push_back(&_sales[i]);
-        }
+    for (const std::size_t position : todayPositions(now)) {
+        sales.push_back(wholeSale(position));
     }
     return sales;
 }
 
 double ReportFigures::_todayTotal(const QDateTime& now) const {
     double total = 0.0;
-    for (const Record* sale : _todaySales(now)) {
-        total += saleTotal(*sale);
+    for (const std::size_t position : todayPositions(now)) {
+        total += _facts[position].total;
     }
     return total;
 }
 
 PaymentTotals ReportFigures::_todayByPay(const QDateTime& now) const {
     PaymentTotals totals;
-    for (const Record* sale : _todaySales(now)) {
-        const QString code = reportText(*sale, "paymentMethod");
+    for (const std::size_t position : todayPositions(now)) {
+        const SaleFacts& fact = _facts[position];
+        const QString& code = _paymentCodes[fact.payment];
         const auto entry = std::find_if(totals.begin(), totals.end(),
                                         [&](const auto& e) { return e.first == code; });
         if (entry == totals.end()) {
-            totals.emplace_back(code, saleTotal(*sale));
+            totals.emplace_back(code, fact.total);
         } else {
-            entry->second += saleTotal(*sale);
+            entry->second += fact.total;
         }
     }
     return totals;
@@ -181,9 +240,9 @@ std::vector<const Record*> ReportFigures::_lowStock() const {
 }
 
 void ReportFigures::pickRecentSales() {
-    std::vector<std::size_t> order(_sales.size());
+    std::vector<std::size_t> order(_facts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [this](std::size_t i) { return _saleMoments[i].value_or(0); };
+    const auto key = [this](std::size_t i) { return _facts[i].moment.value_or(0); };
     // Of equal moments the one later in the list comes first, so the order is always the same.
     const auto newer = [&](std::size_t a, std::size_t b) {
         const WallMicros ka = key(a);
@@ -193,20 +252,15 @@ void ReportFigures::pickRecentSales() {
     const std::size_t count = std::min(kRecentSales, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
                       order.end(), newer);
-    _recent.clear();
-    _recent.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Record& sale = _sales[order[i]];
-        std::optional<Record> whole = _wholeSale ? _wholeSale(sale) : std::nullopt;
-        _recent.push_back(whole ? std::move(*whole) : sale);
-    }
+    order.resize(count);
+    _recent = std::move(order);
 }
 
 std::vector<const Record*> ReportFigures::_recentSales() const {
     std::vector<const Record*> sales;
     sales.reserve(_recent.size());
-    for (const Record& sale : _recent) {
-        sales.push_back(&sale);
+    for (const std::size_t position : _recent) {
+        sales.push_back(wholeSale(position));
     }
     return sales;
 }

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "common/record_access.h"
 #include "reports/report_settings.h"
 #include "reports/sale_moment.h"
+#include "store/key.h"
 
 namespace velastra {
 
@@ -25,31 +26,28 @@ using PaymentTotals = std::vector<std::pair<QString, double>>;
 // The figures of the reports, derived from every sale and every product as last loaded and
 // from the two alert thresholds. Every figure is computed again on each call against the
 // moment given (the clock's now by default); only what each record says of itself (a sale's
-// moment, a product's expiry date) is read once, when the lists are loaded.
+// moment, total and payment method, a product's expiry date) is read once, when the lists
+// are loaded. Years of sales are read in place, a few fields each; a sale is built whole only
+// when a figure hands it out (today's and the recent sales).
 //
-// Records come back as pointers into the loaded lists: they stay valid until the figures are
-// loaded again or destroyed. Sales may be loaded with only the fields that the figures read;
-// the recent sales, which are shown in full, are then fetched whole through a lookup.
+// Records come back as pointers that stay valid until the figures are loaded again or
+// destroyed.
 //
 // A `total` or `stock` that is present but not a number is refused with std::runtime_error
 // naming the record; a sale whose moment cannot be read is left out of today's figures.
 class ReportFigures final {
 public:
-    // The whole sale of one read in part; nothing when it can no longer be found.
-    using SaleLookup = std::function<std::optional<Record>(const Record& partial)>;
-
     ReportFigures() = default;
-    // `sales` oldest first and `products` by name, as their repositories list them. Without a
-    // lookup the recent sales are the records as given.
+    // `sales` oldest first and `products` by name, as their repositories list them.
     ReportFigures(std::vector<Record> sales, std::vector<Record> products,
-                  ReportThresholds thresholds = {}, SaleLookup wholeSale = {});
+                  ReportThresholds thresholds = {});
 
     // Every sale and every product from their repositories, with the stored thresholds.
     static ReportFigures load();
     // Reads the two lists again, keeping the thresholds.
     void reload();
 
-    const std::vector<Record>& sales() const { return _sales; }
+    std::size_t saleCount() const { return _facts.size(); }
     const std::vector<Record>& products() const { return _products; }
     qint64 lowStockThreshold() const { return _thresholds.lowStock; }
     qint64 expiryWarnDays() const { return _thresholds.expiryWarnDays; }
@@ -69,8 +67,8 @@ public:
     std::vector<const Record*> _expiringSoon(const QDateTime& now = clock::now()) const;
     // Products whose whole stock is at or below the threshold, lowest first.
     std::vector<const Record*> _lowStock() const;
-    // The 20 newest sales (all when fewer), newest first, whole; a sale without a moment
-    // counts as sold at 1970-01-01 00:00.
+    // The 20 newest sales (all when fewer), newest first; a sale without a moment counts as
+    // sold at 1970-01-01 00:00.
     std::vector<const Record*> _recentSales() const;
 
     // The moment by which a sale is placed among the recent ones.
@@ -87,17 +85,31 @@ public:
     static std::optional<qint64> daysToExpiry(const Record& product, const QDateTime& now);
 
 private:
-    void index();
+    // What the figures read of one sale.
+    struct SaleFacts {
+        std::optional<WallMicros> moment;
+        double total = 0.0;
+        std::size_t payment = 0;  // in _paymentCodes
+    };
+
+    void loadSales();
     void pickRecentSales();
+    void indexProducts();
+    std::size_t paymentIndex(const QString& code);
+    std::vector<std::size_t> todayPositions(const QDateTime& now) const;
+    const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
-    std::vector<Record> _sales;
+    std::vector<SaleFacts> _facts;      // oldest first
+    std::vector<store::Key> _saleKeys;  // one per sale when read from the store
+    std::vector<Record> _givenSales;    // one per sale when given
+    std::vector<QString> _paymentCodes;
+    std::vector<std::size_t> _recent;  // positions, newest first
+    // Sales built whole so far, by position; nodes never move, so pointers stay valid.
+    mutable std::map<std::size_t, Record> _wholeSales;
     std::vector<Record> _products;
     ReportThresholds _thresholds;
-    SaleLookup _wholeSale;
-    std::vector<Record> _recent;                          // newest first
-    std::vector<std::optional<WallMicros>> _saleMoments;  // one per sale
-    std::vector<std::optional<qint64>> _expiryDays;       // one per product: its day number
+    std::vector<std::optional<qint64>> _expiryDays;  // one per product: its day number
 };
 
 }  // namespace velastra

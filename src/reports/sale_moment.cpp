@@ -92,11 +92,12 @@ std::optional<WallMicros> readPlainLocal(std::string_view text) {
     return wallOf(date, micros);
 }
 
-std::optional<WallMicros> readDateText(const std::string& text) {
+std::optional<WallMicros> readDateText(std::string_view text) {
     if (const auto plain = readPlainLocal(text)) {
         return plain;
     }
-    const QDateTime moment = Utils::parseTimestamp(qs(text));
+    const QDateTime moment =
+        Utils::parseTimestamp(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     if (!moment.isValid() || moment.date().year() < 1) {
         return std::nullopt;
     }
@@ -147,6 +148,16 @@ std::optional<WallMicros> saleWallMoment(const Record& sale) {
         return std::nullopt;
     }
     return readDateText(date->text());
+}
+
+std::optional<WallMicros> saleWallMoment(const store::StoredRecord& sale) {
+    if (sale.has("timestamp")) {
+        if (const auto instant = cloudInstant(*sale.value("timestamp"))) {
+            return wallOfInstant(*instant);
+        }
+    }
+    const auto date = sale.text("date");
+    return date ? readDateText(*date) : std::nullopt;
 }
 
 std::optional<QDateTime> saleMoment(const Record& sale) {

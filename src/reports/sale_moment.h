@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/record_access.h"
+#include "store/entry_codec.h"
 
 namespace velastra {
 
@@ -26,6 +27,8 @@ inline constexpr qint64 kMicrosPerDay = 86'400'000'000;
 // Nothing when `date` is missing, not a text or not a date and time. Locally stored sales
 // never carry `timestamp`.
 std::optional<WallMicros> saleWallMoment(const Record& sale);
+// The same, read from a sale in its stored bytes.
+std::optional<WallMicros> saleWallMoment(const store::StoredRecord& sale);
 
 // The same moment as a local date and time (microseconds dropped).
 std::optional<QDateTime> saleMoment(const Record& sale);

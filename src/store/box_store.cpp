@@ -69,7 +69,9 @@ std::shared_ptr<RecordBox> BoxStore::find(std::string_view name) {
     return it->second;
 }
 
-bool BoxStore::isOpen(std::string_view name) { return instance()._open.contains(boxName(name)); }
+bool BoxStore::isOpen(std::string_view name) {
+    return instance()._open.contains(boxName(name));
+}
 
 void BoxStore::destroy(std::string_view name) {
     auto& store = instance();
@@ -87,7 +89,8 @@ void BoxStore::destroy(std::string_view name) {
         }
         return;
     }
-    for (const char* suffix : {format::kBoxSuffix, format::kCompactionSuffix, format::kLockSuffix}) {
+    for (const char* suffix :
+         {format::kBoxSuffix, format::kCompactionSuffix, format::kLockSuffix}) {
         if (store._fs->exists(base + suffix)) {
             store._fs->remove(base + suffix);
         }

@@ -506,24 +506,59 @@ Value decodeValue(ByteView valueBytes) {
     return readValue(r, true, 0);
 }
 
-Value decodeFields(ByteView valueBytes, std::span<const std::string_view> fields) {
-    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
+bool StoredRecord::read(ByteView valueBytes) {
+    _fields.clear();
     if (valueBytes.empty() || valueBytes.front() != fmt::kMap) {
-        return readValue(r, true, 0);
+        return false;
     }
+    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
     r.u8();
     const std::uint32_t n = r.count(2);
-    Map map;
     for (std::uint32_t i = 0; i < n; ++i) {
-        Value k = readValue(r, true, 1);
-        const bool wanted =
-            k.isText() && std::find(fields.begin(), fields.end(), k.text()) != fields.end();
-        Value item = readValue(r, wanted, 1);
-        if (wanted) {
-            map.append(std::move(k), std::move(item));
+        const bool textKey = r.left() > 0 && valueBytes[r.position()] == fmt::kText;
+        std::string_view name;
+        if (textKey) {
+            r.u8();
+            name = r.utf8(r.u32());
+        } else {
+            readValue(r, false, 1);
+        }
+        const std::size_t start = r.position();
+        readValue(r, false, 1);
+        if (textKey) {
+            _fields.push_back({name, valueBytes.subspan(start, r.position() - start)});
         }
     }
-    return Value(std::move(map));
+    return true;
+}
+
+const ByteView* StoredRecord::find(std::string_view field) const {
+    for (const Field& f : _fields) {
+        if (f.name == field) {
+            return &f.value;
+        }
+    }
+    return nullptr;
+}
+
+bool StoredRecord::has(std::string_view field) const {
+    return find(field) != nullptr;
+}
+
+std::optional<std::string_view> StoredRecord::text(std::string_view field) const {
+    const ByteView* bytes = find(field);
+    if (bytes == nullptr || bytes->front() != fmt::kText) {
+        return std::nullopt;
+    }
+    return std::string_view(reinterpret_cast<const char*>(bytes->data()) + 5, bytes->size() - 5);
+}
+
+std::optional<Value> StoredRecord::value(std::string_view field) const {
+    const ByteView* bytes = find(field);
+    if (bytes == nullptr) {
+        return std::nullopt;
+    }
+    return decodeValue(*bytes);
 }
 
 Bytes encodeValue(const Value& value) {

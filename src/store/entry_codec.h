@@ -40,10 +40,30 @@ EntryLayout checkEntry(ByteView entry);
 // Builds the value whose bytes (type byte and payload) were proven readable by checkEntry.
 Value decodeValue(ByteView valueBytes);
 
-// Like decodeValue, but of a map only the entries under the named text keys are built, in
-// their stored order; the bytes of the others are stepped over. Any other value is built
-// whole.
-Value decodeFields(ByteView valueBytes, std::span<const std::string_view> fields);
+// The top-level fields of a stored map, found where they lie in its bytes without building
+// anything: for reading a few fields of many large records. Reuse one object for many
+// records; what it gives stays valid as long as the bytes it read and until the next read.
+class StoredRecord {
+public:
+    // Finds the fields of the value; false (and no fields) when it is not a map. The bytes
+    // must have been proven readable by checkEntry. Keys that are not texts are left out.
+    bool read(ByteView valueBytes);
+
+    bool has(std::string_view field) const;
+    // The field's stored text without a copy; nothing when it is missing or not a text.
+    std::optional<std::string_view> text(std::string_view field) const;
+    // The field built as a value; nothing when it is missing.
+    std::optional<Value> value(std::string_view field) const;
+
+private:
+    struct Field {
+        std::string_view name;
+        ByteView value;  // type byte and payload
+    };
+    const ByteView* find(std::string_view field) const;
+
+    std::vector<Field> _fields;
+};
 
 // Encodes one value (type byte and payload), for tests and tools.
 Bytes encodeValue(const Value& value);

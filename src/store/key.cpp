@@ -5,7 +5,9 @@
 namespace velastra::store {
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the code point that starts at `pos`. Keys are checked to be UTF-8 before they get
 // here, but a stray byte must still compare consistently, so it stands for itself.

@@ -1,6 +1,7 @@
 // The store's file operations on POSIX systems.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,28 @@ private:
     Descriptor _fd;  // closing the descriptor releases the lock
 };
 
+// The plain way, for files that cannot be mapped.
+Bytes readAllByReading(int fd, const std::string& path, std::size_t size) {
+    Bytes data;
+    data.resize(size);
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("Cannot read", path, errno);
+        }
+        if (n == 0) {
+            break;  // the file shrank under us: keep what was there
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    return data;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     bool exists(const std::string& path) override {
@@ -133,23 +156,19 @@ public:
         if (::fstat(fd.get(), &st) != 0) {
             fail("Cannot read", path, errno);
         }
-        Bytes data;
-        data.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                fail("Cannot read", path, errno);
-            }
-            if (n == 0) {
-                break;  // the file shrank under us: keep what was there
-            }
-            got += static_cast<std::size_t>(n);
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (size == 0) {
+            return {};
         }
-        data.resize(got);
+        // Copied out of a mapping of the file: a vector sized first would be zeroed and then
+        // overwritten, a whole extra pass over boxes of a hundred megabytes at every start.
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+        if (mapped == MAP_FAILED) {
+            return readAllByReading(fd.get(), path, size);
+        }
+        const auto* begin = static_cast<const std::uint8_t*>(mapped);
+        Bytes data(begin, begin + size);
+        ::munmap(mapped, size);
         return data;
     }
 
@@ -198,6 +217,8 @@ std::shared_ptr<FileSystem> FileSystem::native() {
     return fs;
 }
 
-char pathSeparator() { return '/'; }
+char pathSeparator() {
+    return '/';
+}
 
 }  // namespace velastra::store

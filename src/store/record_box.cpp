@@ -272,12 +272,13 @@ void RecordBox::forEachValue(const std::function<bool(const Key&, Value)>& visit
     }
 }
 
-void RecordBox::forEachValueFields(std::span<const std::string_view> fields,
-                                   const std::function<bool(const Key&, Value)>& visit) const {
+void RecordBox::forEachStoredRecord(
+    const std::function<bool(const Key&, const StoredRecord&)>& visit) const {
     ensureOpen();
+    StoredRecord record;
     for (const auto& [key, entry] : _index) {
-        if (!visit(key, decodeFields(ByteView(entry.bytes + entry.valueOffset, entry.valueLength),
-                                     fields))) {
+        if (record.read(ByteView(entry.bytes + entry.valueOffset, entry.valueLength)) &&
+            !visit(key, record)) {
             return;
         }
     }

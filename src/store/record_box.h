@@ -62,10 +62,11 @@ public:
 
     // Calls `visit` with each live value in key order; return false from it to stop.
     void forEachValue(const std::function<bool(const Key&, Value)>& visit) const;
-    // forEachValue with only the named fields of each record built (see decodeFields): reading
-    // a few fields of large records costs a fraction of decoding them whole.
-    void forEachValueFields(std::span<const std::string_view> fields,
-                            const std::function<bool(const Key&, Value)>& visit) const;
+    // Calls `visit` with each live record in key order, read in place (see StoredRecord):
+    // nothing is built unless the visitor asks. Values that are not records are skipped;
+    // the record is valid during the call only. Return false from `visit` to stop.
+    void forEachStoredRecord(
+        const std::function<bool(const Key&, const StoredRecord&)>& visit) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;

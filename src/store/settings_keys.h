@@ -6,12 +6,12 @@ namespace velastra::settings {
 
 inline constexpr const char* kBox = "kv";
 
-inline constexpr const char* kCurrentUserId = "currentUserId";         // text: a user id
-inline constexpr const char* kSaleSeq = "sale_seq";                    // whole: last receipt no.
-inline constexpr const char* kShopName = "shop_name";                  // text
-inline constexpr const char* kShopAddress = "shop_address";            // text
-inline constexpr const char* kShopPhone = "shop_phone";                // text
-inline constexpr const char* kReceiptFooter = "receipt_footer";        // text
+inline constexpr const char* kCurrentUserId = "currentUserId";            // text: a user id
+inline constexpr const char* kSaleSeq = "sale_seq";                       // whole: last receipt no.
+inline constexpr const char* kShopName = "shop_name";                     // text
+inline constexpr const char* kShopAddress = "shop_address";               // text
+inline constexpr const char* kShopPhone = "shop_phone";                   // text
+inline constexpr const char* kReceiptFooter = "receipt_footer";           // text
 inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // whole, units
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
 

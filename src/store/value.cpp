@@ -34,7 +34,9 @@ void Map::set(std::string_view field, Value value) {
     _entries.emplace_back(Value(field), std::move(value));
 }
 
-void Map::set(const char* field, Value value) { set(std::string_view(field), std::move(value)); }
+void Map::set(const char* field, Value value) {
+    set(std::string_view(field), std::move(value));
+}
 
 void Map::set(const std::string& field, Value value) {
     set(std::string_view(field), std::move(value));
@@ -60,9 +62,13 @@ bool Map::remove(std::string_view field) {
     return false;
 }
 
-void Map::append(Value key, Value value) { _entries.emplace_back(std::move(key), std::move(value)); }
+void Map::append(Value key, Value value) {
+    _entries.emplace_back(std::move(key), std::move(value));
+}
 
-bool Map::operator==(const Map& other) const { return _entries == other._entries; }
+bool Map::operator==(const Map& other) const {
+    return _entries == other._entries;
+}
 
 double Value::toDouble() const {
     if (isWhole()) {

@@ -125,8 +125,8 @@ public:
     Value(std::nullptr_t) {}
     Value(bool b) : _v(b) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T n) : _v(static_cast<std::int64_t>(n)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T n)
+        : _v(static_cast<std::int64_t>(n)) {}
     Value(double d) : _v(d) {}
     Value(std::string s) : _v(std::move(s)) {}
     Value(std::string_view s) : _v(std::string(s)) {}

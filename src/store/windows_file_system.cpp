@@ -18,7 +18,9 @@ namespace {
                      std::to_string(error) + ")");
 }
 
-std::wstring wide(const std::string& utf8) { return std::filesystem::u8path(utf8).wstring(); }
+std::wstring wide(const std::string& utf8) {
+    return std::filesystem::u8path(utf8).wstring();
+}
 
 class Handle {
 public:
@@ -128,7 +130,8 @@ public:
         std::size_t got = 0;
         while (got < data.size()) {
             DWORD n = 0;
-            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
+            const auto chunk =
+                static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
             if (!::ReadFile(h.get(), data.data() + got, chunk, &n, nullptr)) {
                 fail("Cannot read", path, ::GetLastError());
             }
@@ -187,6 +190,8 @@ std::shared_ptr<FileSystem> FileSystem::native() {
     return fs;
 }
 
-char pathSeparator() { return '\\'; }
+char pathSeparator() {
+    return '\\';
+}
 
 }  // namespace velastra::store

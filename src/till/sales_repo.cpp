@@ -48,12 +48,21 @@ std::vector<Record> SalesRepo::list() {
     return recordsByDate(boxes::kSales, DateOrder::OldestFirst);
 }
 
-std::vector<Record> SalesRepo::listFields(std::span<const std::string_view> fields) {
-    return recordFieldsByDate(boxes::kSales, DateOrder::OldestFirst, fields);
+void SalesRepo::forEachStored(
+    const std::function<void(const store::Key&, const store::StoredRecord&)>& visit) {
+    BoxStore::find(boxes::kSales)
+        ->forEachStoredRecord([&visit](const store::Key& key, const store::StoredRecord& sale) {
+            visit(key, sale);
+            return true;
+        });
 }
 
 std::optional<Record> SalesRepo::get(const QString& id) {
-    return asRecord(BoxStore::find(boxes::kSales)->read(ss(id)));
+    return read(ss(id));
+}
+
+std::optional<Record> SalesRepo::read(const store::Key& key) {
+    return asRecord(BoxStore::find(boxes::kSales)->read(key));
 }
 
 qint64 SalesRepo::_nextReceiptNo() {

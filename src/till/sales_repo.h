@@ -2,13 +2,14 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
-#include <span>
-#include <string_view>
 #include <vector>
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
+#include "store/entry_codec.h"
+#include "store/key.h"
 
 namespace velastra {
 
@@ -25,11 +26,13 @@ public:
                               const QString& userId, double total, double received, double change);
     // Fresh copies of every sale, oldest first by their date text.
     static std::vector<Record> list();
-    // The same list with only the named fields of each sale (`fields` must name "date"): for
-    // figures over years of sales, which never look at most of each sale.
-    static std::vector<Record> listFields(std::span<const std::string_view> fields);
-    // A fresh copy of the sale stored under `id`, or nothing.
+    // Calls `visit` with every stored sale read in place, in key order: for figures over
+    // years of sales, which read a few fields of each and build nothing.
+    static void forEachStored(
+        const std::function<void(const store::Key&, const store::StoredRecord&)>& visit);
+    // A fresh copy of the sale stored under `id` (or `key`), or nothing.
     static std::optional<Record> get(const QString& id);
+    static std::optional<Record> read(const store::Key& key);
 
 private:
     static qint64 _nextReceiptNo();

@@ -67,5 +67,59 @@ TEST_F(StockLogRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
     EXPECT_EQ(names, (std::vector<QString>{"Aspirina", "Benuron", "Zinco", "Sem data"}));
 }
 
+// The movements screen reads only the order of the keys; it must be exactly the order of the
+// full list, whether the keys come already dated in order (the application's own movements),
+// out of order (a movement written with an older date), with equal dates, or without a date.
+TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, Value>> stored;  // key, `date`
+        std::vector<std::string> expected;                  // keys, newest first
+    };
+    const std::vector<Case> cases = {
+        {"in key order",
+         {{"log_1", "2025-07-01T08:00:00.000"},
+          {"log_2", "2025-07-02T08:00:00.000"},
+          {"log_3", "2025-07-03T08:00:00.000"}},
+         {"log_3", "log_2", "log_1"}},
+        {"equal dates keep key order",
+         {{"log_1", "2025-07-01T08:00:00.000"},
+          {"log_2", "2025-07-02T08:00:00.000"},
+          {"log_3", "2025-07-02T08:00:00.000"},
+          {"log_4", "2025-07-03T08:00:00.000"}},
+         {"log_4", "log_2", "log_3", "log_1"}},
+        {"out of order, undated and not text (a number sorts as its digits)",
+         {{"log_1", "2025-07-05T08:00:00.000"},
+          {"log_2", "2025-07-02T08:00:00.000"},
+          {"log_3", Value()},
+          {"log_4", "2025-07-05T08:00:00.000"},
+          {"log_5", 20250703}},
+         {"log_5", "log_1", "log_4", "log_2", "log_3"}},
+    };
+    for (const Case& c : cases) {
+        box(boxes::kStockLog)->removeAll(box(boxes::kStockLog)->keys());
+        for (const auto& [key, date] : c.stored) {
+            Record movement{{"id", key}};
+            if (!date.isNull()) {
+                movement.set("date", date);
+            }
+            box(boxes::kStockLog)->write(key, movement);
+        }
+        box(boxes::kStockLog)->write("log_6_text", "not a record");
+
+        std::vector<std::string> fromKeys;
+        for (const store::Key& key : StockLogRepo::keysNewestFirst()) {
+            fromKeys.push_back(key.text());
+            EXPECT_EQ(fieldText(StockLogRepo::read(key).value(), "id"), qs(key.text()));
+        }
+        std::vector<std::string> fromList;
+        for (const Record& movement : StockLogRepo::list()) {
+            fromList.push_back(ss(fieldText(movement, "id")));
+        }
+        EXPECT_EQ(fromKeys, c.expected) << c.name;
+        EXPECT_EQ(fromList, c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace velastra::test

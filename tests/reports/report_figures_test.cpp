@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "report_records.h"
+#include "till/sales_repo.h"
 
 namespace velastra::test {
 namespace {
@@ -240,8 +241,7 @@ TEST(ReportFiguresTest, RecentSalesPutUndatedSalesAtTheEpoch) {
 TEST(ReportFiguresTest, ANumberFieldHoldingTextIsRefused) {
     Record sale = saleRecord(1, "2025-07-04T08:00:00");
     sale.set("total", "dez");
-    const ReportFigures withBadTotal({sale}, {});
-    EXPECT_THROW(withBadTotal._todayTotal(kNow), std::runtime_error);
+    EXPECT_THROW(ReportFigures({sale}, {}), std::runtime_error);
 
     const ReportFigures withBadStock({}, {productRecord("A", Value("muito"), std::nullopt)});
     EXPECT_THROW(withBadStock._lowStock(), std::runtime_error);
@@ -257,6 +257,50 @@ TEST(ReportFiguresTest, DaysToExpiryCountCalendarDays) {
     EXPECT_EQ(ReportFigures::daysToExpiry(productRecord("A", {}, kToday),
                                           QDateTime(kToday, QTime(23, 59, 59))),
               0);
+}
+
+// Loaded from the box, years of sales are read in place and only today's and the recent ones
+// are built whole: the figures must be those of the same sales given whole.
+class StoredFigures : public ShopFixture {};
+
+TEST_F(StoredFigures, LoadingFromTheBoxGivesTheFiguresOfTheSameSalesGivenWhole) {
+    std::vector<Record> sales;
+    for (int n = 1; n <= 30; ++n) {
+        // Keys out of date order, days before today, a few today, several payment methods.
+        const QDateTime moment = kNow.addSecs(-3600LL * (n % 7 == 0 ? 1 : 24 * n));
+        const char* payments[] = {"mpesa", "dinheiro", "cartao", nullptr};
+        Record sale =
+            saleRecord(n, ss(Utils::timestamp(moment)).c_str(), 10.0 * n, payments[n % 4]);
+        box(boxes::kSales)->write("s_" + std::to_string((n * 7919) % 100), sale);
+    }
+    // A mirrored sale whose cloud timestamp (today) overrides its date text (last year).
+    Record mirrored = saleRecord(31, "2024-07-04T10:00:00.000", 99.0, "emola");
+    mirrored.set("timestamp", store::DateTime{kNow.addSecs(-60).toMSecsSinceEpoch(), true, false});
+    box(boxes::kSales)->write("s_mirrored", mirrored);
+    box(boxes::kSales)->write("s_not_a_record", "texto");
+    box(boxes::kSales)->write("s_undated", saleRecord(32, nullptr, 5.0));
+
+    const ReportFigures loaded = ReportFigures::load();
+    const ReportFigures given(SalesRepo::list(), {});
+    ASSERT_EQ(loaded.saleCount(), given.saleCount());
+    EXPECT_EQ(loaded.saleCount(), 32U);
+    EXPECT_EQ(receiptNos(loaded._todaySales(kNow)), receiptNos(given._todaySales(kNow)));
+    EXPECT_EQ(loaded._todaySales(kNow).size(), 5U);
+    EXPECT_DOUBLE_EQ(loaded._todayTotal(kNow), given._todayTotal(kNow));
+    EXPECT_EQ(loaded._todayByPay(kNow), given._todayByPay(kNow));
+    EXPECT_EQ(receiptNos(loaded._recentSales()), receiptNos(given._recentSales()));
+    // Handed out whole, items and all.
+    for (const Record* sale : loaded._recentSales()) {
+        ASSERT_NE(sale->get("items"), nullptr);
+        EXPECT_EQ(sale->get("items")->list().size(), 1U);
+    }
+}
+
+TEST_F(StoredFigures, AStoredTotalHoldingTextIsRefusedWhenLoading) {
+    Record sale = saleRecord(1, "2025-07-04T08:00:00");
+    sale.set("total", "dez");
+    box(boxes::kSales)->write("s_1", sale);
+    EXPECT_THROW(ReportFigures::load(), std::runtime_error);
 }
 
 }  // namespace

@@ -195,46 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
         CompanionCase{"NeitherCreatesAnEmptyBoxFile", std::nullopt, std::nullopt, {}, false}),
     [](const auto& p) { return p.param.name; });
 
-// Reading chosen fields: what is asked is built as a whole read would build it, in stored
-// order; what is not asked is stepped over, however deep it is.
-TEST_F(BoxLifecycle, ForEachValueFieldsBuildsOnlyTheNamedFieldsOfEachRecord) {
+// Reading records in place: a field is found where it lies, texts without a copy, other
+// values built only when asked, however deep the fields around them are.
+TEST_F(BoxLifecycle, ForEachStoredRecordFindsFieldsWithoutBuildingTheRecord) {
     const Value items(ValueList{Value(Map{{"name", "Paracetamol"}, {"qty", 2}}),
                                 Value(Map{{"name", "Ibuprofeno"}, {"qty", 1}})});
-    const Map sale{{"id", "s_1"}, {"items", items}, {"total", 250.5}, {"userId", "u_1"}};
+    const Map sale{{"id", "s_1"}, {"items", items}, {"total", 250.5}, {7, "número"}};
     auto box = BoxStore::open("sales");
-    box->writeAll({{"s_1", Value(sale)}, {"seq", 7}, {"s_2", Value(Map{{"total", 10}})}});
+    box->writeAll({{"s_1", Value(sale)}, {"seq", 7}, {"s_2", Value(Map{{"total", "dez"}})}});
     box->close();
     box = BoxStore::open("sales");
 
-    struct Case {
-        std::vector<std::string_view> fields;
-        Value expected;  // for the key "s_1"
-    };
-    const std::vector<Case> cases = {
-        {{"userId", "total"}, Value(Map{{"total", 250.5}, {"userId", "u_1"}})},
-        {{"items"}, Value(Map{{"items", items}})},
-        {{"absent"}, Value(Map{})},
-        {{}, Value(Map{})},
-    };
-    for (const Case& c : cases) {
-        std::map<Key, Value, KeyLess> seen;
-        box->forEachValueFields(c.fields, [&seen](const Key& key, Value value) {
-            seen.emplace(key, std::move(value));
-            return true;
-        });
-        ASSERT_EQ(seen.size(), 3u);
-        EXPECT_EQ(seen.at("s_1"), c.expected) << c.fields.size() << " fields";
-        EXPECT_EQ(seen.at("seq"), Value(7)) << "a value that is not a map is built whole";
-    }
-    // Nothing is left out when every field is asked for, and a whole read agrees.
-    std::vector<Value> whole;
-    box->forEachValueFields(std::vector<std::string_view>{"id", "items", "total", "userId"},
-                            [&whole](const Key&, Value value) {
-                                whole.push_back(std::move(value));
-                                return false;
-                            });
-    ASSERT_EQ(whole.size(), 1u) << "returning false stops the walk";
-    EXPECT_EQ(whole.front(), box->values().front());
+    std::vector<std::string> keys;
+    box->forEachStoredRecord([&keys, &items](const Key& key, const StoredRecord& record) {
+        keys.push_back(key.text());
+        if (key.text() == "s_1") {
+            EXPECT_EQ(record.text("id"), std::optional<std::string_view>("s_1"));
+            EXPECT_EQ(record.text("total"), std::nullopt) << "a number is not a text";
+            EXPECT_EQ(record.value("total"), Value(250.5));
+            EXPECT_EQ(record.value("items"), items);
+            EXPECT_FALSE(record.has("absent"));
+            EXPECT_EQ(record.value("absent"), std::nullopt);
+            EXPECT_FALSE(record.has("7")) << "only text keys are fields";
+        } else {
+            EXPECT_EQ(record.text("total"), std::optional<std::string_view>("dez"));
+            EXPECT_FALSE(record.has("id"));
+        }
+        return true;
+    });
+    EXPECT_EQ(keys, (std::vector<std::string>{"s_1", "s_2"}))
+        << "a value that is not a map is skipped";
+
+    int visited = 0;
+    box->forEachStoredRecord([&visited](const Key&, const StoredRecord&) {
+        ++visited;
+        return false;
+    });
+    EXPECT_EQ(visited, 1) << "returning false stops the walk";
 }
 
 }  // namespace

@@ -67,15 +67,15 @@ StockLogScreen::StockLogScreen(QWidget* parent)
 }
 
 void StockLogScreen::_refresh() {
-    _movements = StockLogRepo::list();
-    _products = ProductsRepo::list();
-    std::vector<ui::ListRow> rows;
-    rows.reserve(_movements.size());
-    for (const Record& movement : _movements) {
-        rows.push_back(movementRow(movement, _userNames));
-    }
-    _model->setRows(std::move(rows));
-    _pages->setCurrentWidget(_movements.empty() ? static_cast<QWidget*>(_empty) : _list);
+    // Years of movements are hundreds of thousands: only their order is read here, and each
+    // row is made from its record when the list shows it.
+    _movementKeys = StockLogRepo::keysNewestFirst();
+    _model->setRowSource(static_cast<int>(_movementKeys.size()), [this](int index) {
+        const std::optional<Record> movement =
+            StockLogRepo::read(_movementKeys.at(static_cast<std::size_t>(index)));
+        return movementRow(movement.value_or(Record()), _userNames);
+    });
+    _pages->setCurrentWidget(_movementKeys.empty() ? static_cast<QWidget*>(_empty) : _list);
 }
 
 void StockLogScreen::_addStockEntry() {
@@ -88,7 +88,7 @@ void StockLogScreen::_addStockEntry() {
     product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     product->setMinimumContentsLength(24);
     product->view()->setTextElideMode(Qt::ElideRight);
-    for (const Record& p : _products) {
+    for (const Record& p : ProductsRepo::list()) {
         product->addItem(fieldText(p, "name"), fieldText(p, "id"));
     }
     product->setCurrentIndex(-1);

@@ -7,6 +7,7 @@
 
 #include "common/record_access.h"
 #include "shell/frame/screen.h"
+#include "store/key.h"
 
 class QLabel;
 class QListView;
@@ -36,8 +37,7 @@ private:
     void _addStockEntry();
 
     QHash<QString, QString> _userNames;
-    std::vector<Record> _movements;
-    std::vector<Record> _products;
+    std::vector<store::Key> _movementKeys;  // newest first
     ui::RowListModel* _model;
     QListView* _list;
     QLabel* _empty;

@@ -35,7 +35,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (model == nullptr) {
         return;
     }
-    const ListRow& row = model->row(index.row());
+    const ListRow row = model->row(index.row());
     const ColorScheme& c = colors();
     const QRect r = option.rect;
     painter->save();
@@ -70,17 +70,21 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QFont subtitleFont = sized(option.font, 13);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
-    const int textHeight = titleMetrics.height() + 2 + subtitleMetrics.height();
+    // A row without a subtitle centres its title, in line with the end text.
+    const bool twoLines = !row.subtitle.isEmpty();
+    const int textHeight = titleMetrics.height() + (twoLines ? 2 + subtitleMetrics.height() : 0);
     const int top = r.top() + (r.height() - textHeight) / 2;
     painter->setFont(titleFont);
     painter->setPen(c.onSurface);
     painter->drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft,
                       titleMetrics.elidedText(row.title, Qt::ElideRight, width));
-    painter->setFont(subtitleFont);
-    painter->setPen(c.onSurfaceVariant);
-    painter->drawText(QRect(left, top + titleMetrics.height() + 2, width, subtitleMetrics.height()),
-                      Qt::AlignLeft,
-                      subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, width));
+    if (twoLines) {
+        painter->setFont(subtitleFont);
+        painter->setPen(c.onSurfaceVariant);
+        painter->drawText(
+            QRect(left, top + titleMetrics.height() + 2, width, subtitleMetrics.height()),
+            Qt::AlignLeft, subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, width));
+    }
 
     painter->setPen(c.outlineVariant);
     painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());

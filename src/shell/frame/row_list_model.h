@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "icons.h"
@@ -29,14 +30,22 @@ struct ListRow {
 };
 
 // The rows of a list, replaced as a whole after each load. A screen with thousands of
-// records keeps one of these instead of one widget per record.
+// records keeps one of these instead of one widget per record; with hundreds of thousands it
+// hands in a source that makes a row when it is shown.
 class RowListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
+    using RowSource = std::function<ListRow(int index)>;
+
     using QAbstractListModel::QAbstractListModel;
 
+    // Every row made up front.
     void setRows(std::vector<ListRow> rows);
-    const ListRow& row(int index) const { return _rows.at(static_cast<size_t>(index)); }
+    // `count` rows, each made by `source` whenever it is asked for.
+    void setRowSource(int count, RowSource source);
+
+    ListRow row(int index) const;
+    // The rows made up front; empty for a list with a row source.
     const std::vector<ListRow>& rows() const { return _rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,6 +54,8 @@ public:
 
 private:
     std::vector<ListRow> _rows;
+    int _sourceCount = 0;
+    RowSource _source;
 };
 
 // A list view for long lists: no frame, no selection, rows of one height, smooth scrolling.

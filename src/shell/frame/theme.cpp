@@ -95,6 +95,20 @@ QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QMessageBox QLabel#qt_msgbox_label { font-size: 15px; font-weight: 600; min-width: 380px; }
 QMessageBox QLabel#qt_msgbox_informativelabel { min-width: 380px; }
 QToolTip { background: %inverseSurface; color: %onInverseSurface; border: none; padding: 4px; }
+QTabBar::tab {
+    background: transparent; color: %onSurfaceVariant; border: none;
+    border-bottom: 2px solid %outlineVariant; padding: 10px 16px; font-size: 14px; font-weight: 600;
+}
+QTabBar::tab:selected { color: %primary; border-bottom: 2px solid %primary; }
+QTabBar::tab:hover { background: %surfaceContainer; }
+QScrollBar:vertical { background: transparent; width: 12px; }
+QScrollBar:horizontal { background: transparent; height: 12px; }
+QScrollBar::handle { background: %outlineVariant; border-radius: 4px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
+QScrollBar::handle:hover { background: %outline; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )");
     const std::pair<const char*, QColor> roles[] = {
         {"%primaryHover", c.primary.lighter(115)},

@@ -37,6 +37,8 @@ private slots:
     void cancellingStoresNothing();
     void amountFieldDropsOtherSymbols();
     void unknownUsersAndMissingDates();
+    void theButtonCoversNoRow_data();
+    void theButtonCoversNoRow();
 
 private:
     ExpensesScreen* open(const QString& role = "caixa");
@@ -255,6 +257,38 @@ void ExpensesScreenTest::unknownUsersAndMissingDates() {
     QCOMPARE(shown->model()->row(1).subtitle, "Registado por: Desconhecido em ");
     QCOMPARE(shown->model()->row(1).trailing, "MZN 0.00");
     QCOMPARE(shown->totalLabel()->text(), "MZN 40.00");
+}
+
+void ExpensesScreenTest::theButtonCoversNoRow_data() {
+    QTest::addColumn<bool>("withAmounts");
+    // With amounts the total card shows and the button is lifted over the list; without,
+    // the button sits at the bottom of the list.
+    QTest::newRow("total card") << true;
+    QTest::newRow("no total card") << false;
+}
+
+void ExpensesScreenTest::theButtonCoversNoRow() {
+    QFETCH(bool, withAmounts);
+    const auto expenses = store::BoxStore::find(boxes::kExpenses);
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "exp_1_" + std::to_string(i);
+        Record expense{{"id", textValue(QString::fromStdString(id))},
+                       {"description", textValue("Renda")}};
+        if (withAmounts) {
+            expense.set("amount", 40.0);
+        }
+        expenses->write(id, expense);
+    }
+    ExpensesScreen* shown = open();
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->totalCard()->isVisibleTo(shown), withAmounts);
+
+    // The rows are drawn in the list's viewport, which ends above the button.
+    const QWidget* area = shown->addButton()->parentWidget();
+    const QWidget* rows = shown->list()->viewport();
+    QTRY_VERIFY(rows->height() > 0);
+    const QRect drawn(rows->mapTo(area, QPoint(0, 0)), rows->size());
+    QVERIFY(!shown->addButton()->geometry().intersects(drawn));
 }
 
 QTEST_MAIN(ExpensesScreenTest)

@@ -1,12 +1,20 @@
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
+#include <utility>
+
 #include "shell/frame/busy_button.h"
 #include "shell/frame/main_window.h"
 #include "shell/frame/message_bar.h"
+#include "shell/frame/row_delegate.h"
+#include "shell/frame/row_list_model.h"
 #include "shell/frame/screen.h"
 #include "shell/frame/screen_stack.h"
 #include "shell/frame/title_bar.h"
@@ -28,6 +36,42 @@ std::unique_ptr<BlankScreen> blank(const QString& title) {
     return std::make_unique<BlankScreen>(title);
 }
 
+// One row as the list draws it, 600 wide, on white.
+QImage paintRow(const ui::ListRow& row) {
+    ui::RowListModel model;
+    model.setRows({row});
+    ui::RowDelegate delegate;
+    QImage image(600, ui::RowDelegate::kRowHeight, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.font = QApplication::font();
+    delegate.paint(&painter, option, model.index(0, 0));
+    return image;
+}
+
+// The first and last lines holding dark text between the columns `from` and `to`; -1 when
+// there is none.
+std::pair<int, int> inkLines(const QImage& image, int from, int to) {
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = from; x < to; ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return {top, bottom};
+}
+
+double middle(std::pair<int, int> lines) {
+    return (lines.first + lines.second) / 2.0;
+}
+
 }  // namespace
 
 // The frame every screen lives in: the stack with its back control, and the message bar.
@@ -42,6 +86,7 @@ private slots:
     void leavingScreensAreMarkedGoneAndDeletedLater();
     void messagesWaitTheirTurn();
     void busyButtonIgnoresPresses();
+    void aRowWithoutSubtitleCentresItsTitle();
 };
 
 void FrameTest::backControlOnlyWhenAScreenIsBeneath() {
@@ -137,6 +182,24 @@ void FrameTest::busyButtonIgnoresPresses() {
     QCOMPARE(button.text(), "Entrar");
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(pressed.count(), 1);
+}
+
+void FrameTest::aRowWithoutSubtitleCentresItsTitle() {
+    ui::ListRow row;
+    row.icon = ui::Icon::Warning;
+    row.title = QStringLiteral("Stock baixo");
+    row.trailing = QStringLiteral("Stock: 3");
+    // The title lies left of 300, the end text right of 450.
+    const QImage titleOnly = paintRow(row);
+    const std::pair<int, int> title = inkLines(titleOnly, 60, 300);
+    const std::pair<int, int> end = inkLines(titleOnly, 450, 600);
+    QVERIFY(title.first >= 0 && end.first >= 0);
+    QVERIFY2(std::abs(middle(title) - middle(end)) <= 3,
+             qPrintable(QStringLiteral("title %1, end %2").arg(middle(title)).arg(middle(end))));
+
+    // With a subtitle the title moves up to make room for it.
+    row.subtitle = QStringLiteral("Razão: Compra");
+    QVERIFY(inkLines(paintRow(row), 60, 300).first < title.first - 5);
 }
 
 QTEST_MAIN(FrameTest)

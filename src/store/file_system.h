@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "entry_codec.h"
 
@@ -21,6 +22,23 @@ public:
     virtual std::uint64_t size() = 0;
 };
 
+// The whole contents of a file held in memory: a copy, or a read-only mapping of the file.
+class FileContents {
+public:
+    virtual ~FileContents() = default;
+    virtual ByteView bytes() const = 0;
+};
+
+// Contents held as a vector of bytes.
+class BytesContents final : public FileContents {
+public:
+    explicit BytesContents(Bytes bytes) : _bytes(std::move(bytes)) {}
+    ByteView bytes() const override { return _bytes; }
+
+private:
+    Bytes _bytes;
+};
+
 // Held while a lock file stays exclusively locked; the destructor releases the lock.
 class FileLock {
 public:
@@ -37,6 +55,11 @@ public:
     virtual void createDirectories(const std::string& path) = 0;
     // The whole file, read in one go.
     virtual Bytes readAll(const std::string& path) = 0;
+    // The whole file for as long as the result lives; a mapping where the system has one. The
+    // file must then not shrink below what was read while the result lives.
+    virtual std::unique_ptr<const FileContents> readContents(const std::string& path) {
+        return std::make_unique<BytesContents>(readAll(path));
+    }
     // Opens an existing file for writing, or creates it; never empties it.
     virtual std::unique_ptr<WritableFile> openForAppend(const std::string& path) = 0;
     // Creates the file, or empties an existing one.

@@ -101,6 +101,30 @@ private:
     Descriptor _fd;  // closing the descriptor releases the lock
 };
 
+std::size_t fileSize(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        fail("Cannot read", path, errno);
+    }
+    return static_cast<std::size_t>(st.st_size);
+}
+
+class MappedContents final : public FileContents {
+public:
+    MappedContents(void* address, std::size_t size) : _address(address), _size(size) {}
+    ~MappedContents() override { ::munmap(_address, _size); }
+    MappedContents(const MappedContents&) = delete;
+    MappedContents& operator=(const MappedContents&) = delete;
+
+    ByteView bytes() const override {
+        return ByteView(static_cast<const std::uint8_t*>(_address), _size);
+    }
+
+private:
+    void* _address;
+    std::size_t _size;
+};
+
 // The plain way, for files that cannot be mapped.
 Bytes readAllByReading(int fd, const std::string& path, std::size_t size) {
     Bytes data;
@@ -152,24 +176,22 @@ public:
 
     Bytes readAll(const std::string& path) override {
         Descriptor fd(openOrFail(path, O_RDONLY));
-        struct stat st {};
-        if (::fstat(fd.get(), &st) != 0) {
-            fail("Cannot read", path, errno);
+        return readAllByReading(fd.get(), path, fileSize(fd.get(), path));
+    }
+
+    // A box of a hundred megabytes is used where the system keeps it, instead of being copied
+    // at every start.
+    std::unique_ptr<const FileContents> readContents(const std::string& path) override {
+        Descriptor fd(openOrFail(path, O_RDONLY));
+        const std::size_t size = fileSize(fd.get(), path);
+        if (size > 0) {
+            void* mapped =
+                ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+            if (mapped != MAP_FAILED) {
+                return std::make_unique<MappedContents>(mapped, size);
+            }
         }
-        const auto size = static_cast<std::size_t>(st.st_size);
-        if (size == 0) {
-            return {};
-        }
-        // Copied out of a mapping of the file: a vector sized first would be zeroed and then
-        // overwritten, a whole extra pass over boxes of a hundred megabytes at every start.
-        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-        if (mapped == MAP_FAILED) {
-            return readAllByReading(fd.get(), path, size);
-        }
-        const auto* begin = static_cast<const std::uint8_t*>(mapped);
-        Bytes data(begin, begin + size);
-        ::munmap(mapped, size);
-        return data;
+        return std::make_unique<BytesContents>(readAllByReading(fd.get(), path, size));
     }
 
     std::unique_ptr<WritableFile> openForAppend(const std::string& path) override {

@@ -59,13 +59,12 @@ void RecordBox::openFiles() {
     if (!hasBox && !hasCompaction) {
         _fs->syncDirectory(_dir);
     }
-    replay(_fs->readAll(_boxPath));
+    replay(_fs->readContents(_boxPath));
     _open = true;
 }
 
-void RecordBox::replay(Bytes file) {
-    auto chunk = std::make_unique<const Bytes>(std::move(file));
-    const Bytes& bytes = *chunk;
+void RecordBox::replay(std::unique_ptr<const FileContents> file) {
+    const ByteView bytes = file->bytes();
     const auto damagedAt = scanBoxFile(bytes, [&](ScannedEntry& scanned) {
         if (scanned.layout.tombstone) {
             if (_index.erase(scanned.layout.key) > 0) {
@@ -92,20 +91,20 @@ void RecordBox::replay(Bytes file) {
     if (damagedAt) {
         cutDamagedTail(bytes, *damagedAt);
     }
-    _chunks.push_back(std::move(chunk));
+    _chunks.push_back(std::move(file));
 }
 
 // A torn write at the end is the normal trace of a crash; but damage in the middle of the
 // file would take every later good entry with it. The bytes are kept beside the box before
 // the cut so that a technician can still recover them.
-void RecordBox::cutDamagedTail(const Bytes& file, std::uint64_t at) {
+void RecordBox::cutDamagedTail(ByteView file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
     std::string keptPath = _boxPath + ".cut-" + localStamp();
     for (int n = 2; _fs->exists(keptPath); ++n) {
         keptPath = _boxPath + ".cut-" + localStamp() + "-" + std::to_string(n);
     }
     auto kept = _fs->createEmpty(keptPath);
-    kept->writeAt(0, ByteView(file).subspan(at));
+    kept->writeAt(0, file.subspan(at));
     kept->sync();
     kept.reset();
     _fs->syncDirectory(_dir);
@@ -242,7 +241,7 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
         throw;
     }
     _writeOffset += chunk->size();
-    _chunks.push_back(std::move(chunk));
+    _chunks.push_back(std::make_unique<const BytesContents>(std::move(*chunk)));
     // The batch is stored whatever happens to the compaction: a failure there must not make
     // a completed write look failed, or a sale would be entered twice.
     try {
@@ -389,7 +388,7 @@ void RecordBox::compact() {
     }
     _writeOffset = at;
     _chunks.clear();
-    _chunks.push_back(std::move(compacted));
+    _chunks.push_back(std::make_unique<const BytesContents>(std::move(*compacted)));
     _superseded = 0;
     // The rename must be on the device before anything is appended to the new file.
     _fs->syncDirectory(_dir);

@@ -94,8 +94,8 @@ private:
     RecordBox(BoxStore& store, std::string name, std::string dir);
 
     void openFiles();
-    void replay(Bytes file);
-    void cutDamagedTail(const Bytes& file, std::uint64_t at);
+    void replay(std::unique_ptr<const FileContents> file);
+    void cutDamagedTail(ByteView file, std::uint64_t at);
     void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);
     void undo(const std::vector<Displaced>& displaced, std::uint64_t superseded);
     void compactIfDue();
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<FileLock> _lock;
     // The bytes that live entries point into: the file as read at opening or after the
     // last compaction, then one chunk per write batch.
-    std::vector<std::unique_ptr<const Bytes>> _chunks;
+    std::vector<std::unique_ptr<const FileContents>> _chunks;
 };
 
 }  // namespace velastra::store

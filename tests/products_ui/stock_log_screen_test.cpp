@@ -45,6 +45,7 @@ private slots:
     void showsSalesUnknownUsersAndIncompleteMovements();
     void userNamesAreReadOnceWhenTheScreenOpens();
     void saysSoWhenTheLogIsEmpty();
+    void theButtonCoversNoRow();
 
 private:
     StockLogScreen* open(const QString& role);
@@ -248,6 +249,23 @@ void StockLogScreenTest::saysSoWhenTheLogIsEmpty() {
     QVERIFY(empty != nullptr);
     QCOMPARE(empty->text(), "Nenhum movimento de stock registado.");
     QCOMPARE(shown->model()->rowCount(), 0);
+}
+
+// The quantities at the end of the rows stay readable: the list ends above "Adicionar Stock".
+void StockLogScreenTest::theButtonCoversNoRow() {
+    const QString id =
+        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    for (int i = 0; i < 40; ++i) {
+        ProductsRepo::adjustStock(id, 1, "Compra", "system");
+    }
+    StockLogScreen* shown = open("admin");
+    QVERIFY(shown != nullptr);
+    QVERIFY(shown->addButton()->isVisibleTo(shown));
+    const QWidget* area = shown->addButton()->parentWidget();
+    const QWidget* rows = shown->list()->viewport();
+    QTRY_VERIFY(rows->height() > 0);
+    const QRect drawn(rows->mapTo(area, QPoint(0, 0)), rows->size());
+    QVERIFY(!shown->addButton()->geometry().intersects(drawn));
 }
 
 QTEST_MAIN(StockLogScreenTest)

@@ -70,9 +70,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
     cardMargin->addWidget(_totalCard);
     column->addLayout(cardMargin);
     _add = new ui::FloatingButton(ui::Icon::Add, QStringLiteral("Nova Despesa"), area);
-    // The rows end above the button, which would otherwise hide the amounts at their end.
-    _list->setStyleSheet(QStringLiteral("QListView { padding-bottom: %1px; }")
-                             .arg(_add->sizeHint().height() + ui::FloatingButton::kBottomGap));
+    _add->leaveRoomBelow(_list);
     body()->addWidget(area, 1);
 
     for (const Record& user : Auth::listUsers()) {

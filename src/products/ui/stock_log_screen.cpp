@@ -53,6 +53,7 @@ StockLogScreen::StockLogScreen(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_pages);
     _add = new ui::FloatingButton(ui::Icon::Add, QStringLiteral("Adicionar Stock"), area);
+    _add->leaveRoomBelow(_list);
     body()->addWidget(area, 1);
 
     const std::optional<Record> user = Auth::currentUser();

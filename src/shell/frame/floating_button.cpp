@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QListView>
 
 #include "theme.h"
 
@@ -48,6 +49,11 @@ void FloatingButton::place() {
     setGeometry(host->width() - kRightGap - size.width(),
                 host->height() - _bottomGap - size.height(), size.width(), size.height());
     raise();
+}
+
+void FloatingButton::leaveRoomBelow(QListView* list) const {
+    list->setStyleSheet(QStringLiteral("QListView { padding-bottom: %1px; }")
+                            .arg(sizeHint().height() + kBottomGap));
 }
 
 }  // namespace velastra::ui

@@ -4,6 +4,8 @@
 
 #include "icons.h"
 
+class QListView;
+
 namespace velastra::ui {
 
 // A raised button with an icon and a label that floats over the bottom right corner of its
@@ -19,6 +21,10 @@ public:
     // The gap between the button's lower edge and the parent's.
     void setBottomGap(int gap);
     int bottomGap() const { return _bottomGap; }
+
+    // Lets the list scroll its last row up above the button, which would otherwise cover the
+    // ends of the rows beneath it for good.
+    void leaveRoomBelow(QListView* list) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

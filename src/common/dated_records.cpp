@@ -1,6 +1,7 @@
 #include "dated_records.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -30,7 +31,8 @@ std::vector<Record> sortedByDate(const std::function<void(const Visit&)>& walk, 
     });
     std::vector<Record> records;
     records.reserve(found.size());
-    for (const std::size_t position : positionsByDate(dates, order)) {
+    const std::vector<std::string_view> views(dates.begin(), dates.end());
+    for (const std::size_t position : positionsByDate(views, order)) {
         records.push_back(std::move(found[position]));
     }
     return records;
@@ -40,7 +42,7 @@ std::vector<Record> sortedByDate(const std::function<void(const Visit&)>& walk, 
 
 // The application's own records come in key order already dated in order, since their ids
 // begin with the time of writing, so that case is recognised without sorting.
-std::vector<std::size_t> positionsByDate(std::span<const std::string> dates, DateOrder order) {
+std::vector<std::size_t> positionsByDate(std::span<const std::string_view> dates, DateOrder order) {
     std::vector<std::size_t> positions(dates.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     const auto earlier = [&dates](std::size_t a, std::size_t b) { return dates[a] < dates[b]; };
@@ -66,12 +68,12 @@ std::vector<std::size_t> positionsByDate(std::span<const std::string> dates, Dat
     return positions;
 }
 
-std::string storedDateText(const store::StoredRecord& record) {
+std::string_view storedDateText(const store::StoredRecord& record, std::deque<std::string>& made) {
     if (const auto text = record.text("date")) {
-        return std::string(*text);
+        return *text;
     }
     const std::optional<Value> date = record.value("date");
-    return date ? date->toText() : std::string();
+    return date ? std::string_view(made.emplace_back(date->toText())) : std::string_view();
 }
 
 std::vector<Record> recordsByDate(const char* box, DateOrder order) {
@@ -80,11 +82,12 @@ std::vector<Record> recordsByDate(const char* box, DateOrder order) {
 }
 
 std::vector<store::Key> keysByDate(const char* box, DateOrder order) {
-    std::vector<std::string> dates;
+    std::vector<std::string_view> dates;  // into the box's bytes, or into `made`
+    std::deque<std::string> made;
     std::vector<store::Key> found;
     store::BoxStore::find(box)->forEachStoredRecord(
         [&](const store::Key& key, const store::StoredRecord& record) {
-            dates.push_back(storedDateText(record));
+            dates.push_back(storedDateText(record, made));
             found.push_back(key);
             return true;
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ std::vector<Record> recordsByDate(const char* box, DateOrder order);
 // The keys of the same records in the same order, reading nothing of them but their dates.
 std::vector<store::Key> keysByDate(const char* box, DateOrder order);
 // Positions of `dates` in the order asked for; equal dates keep their given (key) order.
-std::vector<std::size_t> positionsByDate(std::span<const std::string> dates, DateOrder order);
-// A stored record's `date` as text, as recordsByDate compares it.
-std::string storedDateText(const store::StoredRecord& record);
+std::vector<std::size_t> positionsByDate(std::span<const std::string_view> dates, DateOrder order);
+// A stored record's `date` as text, as recordsByDate compares it: a view of the stored text,
+// or of the text form of another value kept in `made`.
+std::string_view storedDateText(const store::StoredRecord& record, std::deque<std::string>& made);
 
 }  // namespace velastra

@@ -1,6 +1,7 @@
 #include "report_figures.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -90,9 +91,12 @@ void ReportFigures::loadSales() {
     _saleKeys.clear();
     _givenSales.clear();
     _paymentCodes.clear();
+    _paymentCodesUtf8.clear();
     _wholeSales.clear();
-    // Read in key order, then put in the order of their dates as the sales list has them.
-    std::vector<std::string> dates;
+    // Read in key order, then put in the order of their dates as the sales list has them. The
+    // dates are views of the box's bytes, which stay as they are while this runs.
+    std::vector<std::string_view> dates;
+    std::deque<std::string> made;
     std::vector<store::Key> keys;
     std::vector<SaleFacts> facts;
     SalesRepo::forEachStored([&](const store::Key& key, const store::StoredRecord& sale) {
@@ -103,8 +107,10 @@ void ReportFigures::loadSales() {
             }
             fact.total = total->toDouble();
         }
-        fact.payment = paymentIndex(textOf(sale.value("paymentMethod")));
-        dates.push_back(storedDateText(sale));
+        const auto payment = sale.text("paymentMethod");
+        fact.payment =
+            payment ? paymentIndex(*payment) : paymentIndex(textOf(sale.value("paymentMethod")));
+        dates.push_back(storedDateText(sale, made));
         keys.push_back(key);
         facts.push_back(fact);
     });
@@ -118,12 +124,22 @@ void ReportFigures::loadSales() {
     pickRecentSales();
 }
 
+std::size_t ReportFigures::paymentIndex(std::string_view code) {
+    // Most sales name one of a handful of codes: compared as stored, before any text is made.
+    const auto known = std::find(_paymentCodesUtf8.begin(), _paymentCodesUtf8.end(), code);
+    if (known != _paymentCodesUtf8.end()) {
+        return static_cast<std::size_t>(known - _paymentCodesUtf8.begin());
+    }
+    return paymentIndex(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+}
+
 std::size_t ReportFigures::paymentIndex(const QString& code) {
     const auto known = std::find(_paymentCodes.begin(), _paymentCodes.end(), code);
     if (known != _paymentCodes.end()) {
         return static_cast<std::size_t>(known - _paymentCodes.begin());
     }
     _paymentCodes.push_back(code);
+    _paymentCodesUtf8.push_back(code.toStdString());
     return _paymentCodes.size() - 1;
 }
 

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,7 @@ private:
     void pickRecentSales();
     void indexProducts();
     std::size_t paymentIndex(const QString& code);
+    std::size_t paymentIndex(std::string_view code);
     std::vector<std::size_t> todayPositions(const QDateTime& now) const;
     const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
@@ -104,6 +107,7 @@ private:
     std::vector<store::Key> _saleKeys;  // one per sale when read from the store
     std::vector<Record> _givenSales;    // one per sale when given
     std::vector<QString> _paymentCodes;
+    std::vector<std::string> _paymentCodesUtf8;  // the same codes, to compare stored texts with
     std::vector<std::size_t> _recent;  // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;

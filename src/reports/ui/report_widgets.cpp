@@ -33,10 +33,12 @@ QLabel* iconLabel(ui::Icon icon, const QColor& color, int pixelSize) {
 QLabel* textBadge(const QString& text) {
     auto* badge = new QLabel(text);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(kBadgeSize, kBadgeSize);
+    // A circle for short numbers, a pill for the long receipt numbers of years of sales.
+    badge->setFixedHeight(kBadgeSize);
+    badge->setMinimumWidth(kBadgeSize);
     badge->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: %3px;"
-                       " font-weight: bold;")
+                       " font-weight: bold; padding: 0 8px;")
             .arg(ui::colors().primaryContainer.name(), ui::colors().onPrimaryContainer.name())
             .arg(kBadgeSize / 2));
     return badge;

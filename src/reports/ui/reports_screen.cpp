@@ -103,6 +103,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;
     refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().primary, 22));
+    refresh->setIconSize(QSize(22, 22));
     refresh->setToolTip(QStringLiteral("Actualizar"));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
@@ -391,7 +392,13 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
     close->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    // Laid out like the program's other dialogs, with the sale named inside it too.
+    auto* heading = new QLabel(dialog.windowTitle());
+    heading->setObjectName(QStringLiteral("dialogTitle"));
     auto* outer = new QVBoxLayout(&dialog);
+    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setSpacing(16);
+    outer->addWidget(heading);
     outer->addWidget(content);
     outer->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted || _printService == nullptr) {

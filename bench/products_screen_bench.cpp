@@ -23,17 +23,6 @@ namespace {
 
 constexpr std::size_t kProductCount = kCatalogue.products;
 
-// The seeded catalogue, with an administrator signed in so that every row also draws its
-// "Editar" and "Remover" buttons.
-void openShop() {
-    static bool ready = false;
-    if (!ready) {
-        openSeededShop(kCatalogue);
-        signInAs(seed::kSeedAdmin);
-        ready = true;
-    }
-}
-
 enum class Repaint { List, Window };
 
 // One keystroke in the search field of a window 1280 × 800, the events it leaves behind
@@ -41,7 +30,8 @@ enum class Repaint { List, Window };
 // `start`, even ones take it back, so that every keystroke changes what the list shows.
 void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* key,
                         Repaint repaint) {
-    openShop();
+    // An administrator, so that every row also draws its "Editar" and "Remover" buttons.
+    openCatalogueAs(seed::kSeedAdmin);
     auto owned = std::make_unique<ProductsScreen>(nullptr);
     ProductsScreen* screen = owned.get();
     ui::MainWindow window(std::move(owned));

@@ -75,6 +75,16 @@ void settle(ui::MainWindow& window) {
     window.repaint();
 }
 
+// The administrator's home screen in a window of 1280 × 800, drawn.
+std::unique_ptr<ui::MainWindow> adminHome(const ModuleServices& services) {
+    signInAs(seed::kSeedAdmin);
+    auto window = std::make_unique<ui::MainWindow>(std::make_unique<PharmaHome>(services));
+    window->resize(1280, 800);
+    window->show();
+    settle(*window);
+    return window;
+}
+
 // The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
 // window built by the root decision, shown and drawn: the sign-in screen when nobody is
 // remembered (argument 0), the home screen of the remembered cashier (argument 1).
@@ -105,17 +115,13 @@ void BM_StartUp(benchmark::State& state) {
 // with its data loaded (the reports screen loads right after its first drawing).
 void BM_OpenScreen(benchmark::State& state, Module module) {
     shopDirectory();
-    signInAs(seed::kSeedAdmin);
     const ModuleServices services = benchServices();
-    ui::MainWindow window(std::make_unique<PharmaHome>(services));
-    window.resize(1280, 800);
-    window.show();
-    settle(window);
+    const auto window = adminHome(services);
     for (auto _ : state) {
-        window.stack()->push(createModuleScreen(module, services));
-        settle(window);
+        window->stack()->push(createModuleScreen(module, services));
+        settle(*window);
         state.PauseTiming();
-        window.stack()->pop();
+        window->stack()->pop();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -170,17 +176,13 @@ void BM_MemoryHeld(benchmark::State& state) {
     PdfFonts::ensureLoaded();
     const double before = residentBytes();
     const std::string& directory = shopDirectory();
-    signInAs(seed::kSeedAdmin);
     const ModuleServices services = benchServices();
-    ui::MainWindow window(std::make_unique<PharmaHome>(services));
-    window.resize(1280, 800);
-    window.show();
-    settle(window);
+    const auto window = adminHome(services);
     for (const ModuleCardInfo& card : kModuleCards) {
-        window.stack()->push(createModuleScreen(card.module, services));
-        settle(window);
+        window->stack()->push(createModuleScreen(card.module, services));
+        settle(*window);
         if (card.module != Module::Reports) {
-            window.stack()->pop();
+            window->stack()->pop();
             QApplication::processEvents();
         }
     }

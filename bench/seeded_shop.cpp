@@ -80,6 +80,15 @@ std::string openSeededShop(const ShopSize& size) {
     return copy;
 }
 
+void openCatalogueAs(const char* username) {
+    static bool open = false;
+    if (!open) {
+        openSeededShop(kCatalogue);
+        open = true;
+    }
+    signInAs(username);
+}
+
 void signInAs(const char* username) {
     const auto user = Auth::validateLogin(QString::fromLatin1(username),
                                           QString::fromLatin1(seed::kSeedPassword));

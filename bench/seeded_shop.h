@@ -28,6 +28,9 @@ void ensureSeeded(const ShopSize& size);
 // directory.
 std::string openSeededShop(const ShopSize& size);
 
+// The seeded catalogue (kCatalogue), opened once per run, with `username` signed in.
+void openCatalogueAs(const char* username);
+
 // Marks the seeded user with this username as signed in.
 void signInAs(const char* username);
 

@@ -25,16 +25,6 @@
 namespace velastra::bench {
 namespace {
 
-// The seeded catalogue, with a cashier signed in.
-void openShop() {
-    static bool ready = false;
-    if (!ready) {
-        openSeededShop(kCatalogue);
-        signInAs(seed::kSeedCashiers[0]);
-        ready = true;
-    }
-}
-
 class NoPrinter final : public PrintService {
 public:
     void printPdf(const QByteArray&, const QString&) override {}
@@ -44,7 +34,7 @@ public:
 // repainted at once. Odd iterations type `key` after `start`, even ones take it back, so
 // that every keystroke changes what the grid shows.
 void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* key) {
-    openShop();
+    openCatalogueAs(seed::kSeedCashiers[0]);
     ui::MainWindow window(std::make_unique<POSScreen>(std::make_shared<NoPrinter>()));
     window.resize(1280, 800);
     window.show();
@@ -76,7 +66,7 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
 
 // A receipt of `items` lines, fonts loaded before timing.
 void BM_ReceiptPdf(benchmark::State& state) {
-    openShop();
+    openCatalogueAs(seed::kSeedCashiers[0]);
     PdfFonts::ensureLoaded();
     const std::vector<Record> products = ProductsRepo::list();
     store::ValueList items;

@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "usage: velastra-seed DIRECTORY [--products N] [--days N] [--sales-per-day N]\n"
     "                     [--seed N] [--last-day YYYY-MM-DD] [--overwrite]\n"
     "Fills DIRECTORY with users, products, days of sales with their stock movements and\n"
-    "expenses. Defaults: 10000 products, 1095 days ending today, 137 sales a day, seed 1.\n";
+    "expenses. Defaults: 10000 products, 1095 days ending now, 137 sales a day, seed 1.\n"
+    "With --last-day the last day is sold in full.\n";
 
 bool readCount(const std::string& text, unsigned long long& out) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     using velastra::seed::SeedOptions;
     SeedOptions options;
+    bool lastDayGiven = false;
     QString directory;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,6 +43,7 @@ int main(int argc, char* argv[]) {
             options.overwrite = true;
         } else if (arg == "--last-day" && hasValue) {
             options.lastDay = QDate::fromString(QString::fromLocal8Bit(argv[++i]), Qt::ISODate);
+            lastDayGiven = true;
             if (!options.lastDay.isValid()) {
                 std::cerr << kUsage;
                 return 2;
@@ -67,6 +70,9 @@ int main(int argc, char* argv[]) {
     if (directory.isEmpty()) {
         std::cerr << kUsage;
         return 2;
+    }
+    if (!lastDayGiven) {
+        options.until = QDateTime::currentDateTime();
     }
     try {
         int lastPercent = -1;

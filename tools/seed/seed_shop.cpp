@@ -229,7 +229,11 @@ private:
         const int sales = _options.salesPerDay;
         for (int i = 0; i < sales; ++i) {
             const qint64 second = kOpenSeconds * i / std::max(1, sales) + _random.below(60);
-            sell(QDateTime(day, QTime(8, 0)).addSecs(second), cashier);
+            const QDateTime moment = QDateTime(day, QTime(8, 0)).addSecs(second);
+            if (_options.until && moment > *_options.until) {
+                break;
+            }
+            sell(moment, cashier);
         }
         if (_random.chance(30)) {
             _clock.set(QDateTime(day, QTime(19, 45)));
@@ -262,6 +266,8 @@ SeedSummary seedShop(const QString& directory, const SeedOptions& options,
     BoxStore::initialize(directory.toStdString(), fileSystem);
     std::vector<std::string> files;
     for (const char* name : boxes::kStartupOrder) {
+        // Overwriting replaces the shop: its boxes go first.
+        BoxStore::destroy(name);
         BoxStore::open(name);
         files.push_back(
             QDir(directory).filePath(QString::fromLatin1(name) + kBoxSuffix).toStdString());

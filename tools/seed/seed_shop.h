@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace velastra::seed {
 
@@ -16,7 +18,9 @@ struct SeedOptions {
     int salesPerDay = 137;
     std::uint64_t seed = 1;
     QDate lastDay = QDate::currentDate();
-    // Write even where the directory already holds box files.
+    // No sale after this moment: a shop seeded during the day has sold only until now.
+    std::optional<QDateTime> until;
+    // Replace the shop where the directory already holds box files.
     bool overwrite = false;
 };
 
@@ -40,8 +44,8 @@ inline constexpr const char* kSeedPassword = "velastra";
 // (by unit and by box, in every payment method) with their stock movements and a few
 // expenses. The same options give the same shop; record ids keep the random parts the
 // application draws for them. Refuses, with std::runtime_error, a directory that already
-// holds box files unless told to overwrite. Opens the store in the directory and closes every
-// box when done; `progress` hears each finished day.
+// holds box files unless told to overwrite, which deletes the boxes first. Opens the store in the
+// directory and closes every box when done; `progress` hears each finished day.
 SeedSummary seedShop(const QString& directory, const SeedOptions& options,
                      const std::function<void(int day, int days)>& progress = {});
 

@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -257,6 +259,13 @@ void ReportsScreenTest::expiryTabShowsBothSections() {
     }
     QCOMPARE(rows, (QStringList{"Aspirina Validade: 2025-07-03", "Bepanthene Validade: 2025-07-04",
                                 "Cetirizina Validade: 2025-08-03"}));
+    // One scrolling list: the sections show every row and never scroll on their own.
+    QVERIFY(qobject_cast<QScrollArea*>(expiry) != nullptr);
+    for (QListView* list : expiry->findChildren<QListView*>()) {
+        QTRY_VERIFY(list->height() > 0);
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(list->height(), list->sizeHintForRow(0) * list->model()->rowCount());
+    }
     auto* low = qobject_cast<QListView*>(tab(1));
     QVERIFY(low != nullptr);
     const auto& lowRows = qobject_cast<ui::RowListModel*>(low->model())->rows();

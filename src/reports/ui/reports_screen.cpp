@@ -52,7 +52,7 @@ QString productDate(const Record& product) {
     return date ? Utils::dateYmd(*date) : QStringLiteral("—");
 }
 
-QWidget* rowList(std::vector<ui::ListRow> rows, QWidget* owner) {
+QListView* rowList(std::vector<ui::ListRow> rows, QWidget* owner) {
     auto* model = new ui::RowListModel(owner);
     model->setRows(std::move(rows));
     auto* list = new QListView;
@@ -324,6 +324,8 @@ QWidget* ReportsScreen::_buildExpiryTab() {
     if (expired.empty() && soon.empty()) {
         return emptyText(QStringLiteral("Nenhum produto expirado ou a expirar em breve."));
     }
+    // One scrolling list of both sections: each section's rows take their whole height inside
+    // it and never scroll on their own.
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
     column->setContentsMargins(0, 0, 0, 0);
@@ -335,8 +337,10 @@ QWidget* ReportsScreen::_buildExpiryTab() {
         for (const Record* product : products) {
             rows.push_back(productRow(*product, icon, color, "Validade: " + productDate(*product)));
         }
-        // Each list takes room by its length, so that a short one leaves no gap.
-        column->addWidget(rowList(std::move(rows), this), static_cast<int>(products.size()));
+        QListView* list = rowList(std::move(rows), this);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFixedHeight(list->sizeHintForRow(0) * static_cast<int>(products.size()));
+        column->addWidget(list);
     };
     if (!expired.empty()) {
         column->addWidget(heading(QStringLiteral("Expirados"), kDarkRed));
@@ -348,7 +352,13 @@ QWidget* ReportsScreen::_buildExpiryTab() {
             "A expirar (em " + QString::number(_figures.expiryWarnDays()) + " dias)", kDarkOrange));
         section(soon, ui::Icon::Schedule, kOrange);
     }
-    return tab;
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(tab);
+    return scroll;
 }
 
 void ReportsScreen::_showSaleDetails(const Record& sale) {

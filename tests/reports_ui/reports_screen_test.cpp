@@ -15,6 +15,7 @@
 #include "common/box_names.h"
 #include "documents/pdf_read_back.h"
 #include "documents/recording_print_service.h"
+#include "reports/recording_share_service.h"
 #include "reports/share_service.h"
 #include "reports/ui/reports_screen.h"
 #include "shell/frame/row_list_model.h"
@@ -27,19 +28,6 @@ using store::Value;
 using velastra::test::TestApp;
 
 namespace {
-
-// Stands in for the save dialog: keeps what it was offered, or fails as a full disk would.
-class RecordingShareService final : public ShareService {
-public:
-    void offerFile(const QByteArray& bytes, const QString& fileName) override {
-        if (failWith) {
-            throw std::runtime_error(*failWith);
-        }
-        offered.emplace_back(bytes, fileName);
-    }
-    std::vector<std::pair<QByteArray, QString>> offered;
-    std::optional<std::string> failWith;
-};
 
 std::shared_ptr<store::RecordBox> box(const char* name) {
     return store::BoxStore::find(name);
@@ -80,7 +68,7 @@ private:
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
     std::shared_ptr<test::RecordingPrintService> _printer;
-    std::shared_ptr<RecordingShareService> _share;
+    std::shared_ptr<test::RecordingShareService> _share;
     QString _userId;
 };
 
@@ -88,7 +76,7 @@ void ReportsScreenTest::init() {
     _clock = std::make_unique<test::FixedClock>();  // 2025-07-04 09:30
     _app = std::make_unique<TestApp>();
     _printer = std::make_shared<test::RecordingPrintService>();
-    _share = std::make_shared<RecordingShareService>();
+    _share = std::make_shared<test::RecordingShareService>();
 }
 
 void ReportsScreenTest::cleanup() {
@@ -319,9 +307,9 @@ void ReportsScreenTest::exportOffersTheDailyReport() {
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
     test::click(test::button(screen->titleBar(), "PDF"));
-    QTRY_COMPARE(_share->offered.size(), size_t{1});
-    QCOMPARE(_share->offered[0].second, QString("relatorio_2025-07-04.pdf"));
-    QVERIFY(_share->offered[0].first.startsWith("%PDF"));
+    QTRY_COMPARE(_share->offers.size(), size_t{1});
+    QCOMPARE(_share->offers[0].fileName, QString("relatorio_2025-07-04.pdf"));
+    QVERIFY(_share->offers[0].bytes.startsWith("%PDF"));
 }
 
 void ReportsScreenTest::failedExportShowsWhy() {
@@ -435,8 +423,8 @@ void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
     QTRY_COMPARE(_printer->jobs.size(), size_t{1});
     QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Farmácia Sol"));
     test::click(test::button(screen->titleBar(), "PDF"));
-    QTRY_COMPARE(_share->offered.size(), size_t{1});
-    QVERIFY(test::PdfReadBack(_share->offered[0].first)
+    QTRY_COMPARE(_share->offers.size(), size_t{1});
+    QVERIFY(test::PdfReadBack(_share->offers[0].bytes)
                 .lineTexts()
                 .contains("Farmácia Sol — Relatório"));
 }

@@ -201,20 +201,34 @@ void ReportsScreen::_draw() {
     column->addWidget(_tabs);
     _tabPages = new QStackedWidget;
     column->addWidget(_tabPages, 1);
-    _tabPages->addWidget(_buildRecentSalesTab());
-    _tabPages->addWidget(_buildLowStockTab());
-    _tabPages->addWidget(_buildExpiryTab());
+    // A tab's rows are made when it is first shown: the expiry list of a large catalogue
+    // holds hundreds of products that the opening screen does not show.
+    for (int i = 0; i < _tabs->count(); ++i) {
+        _tabPages->addWidget(new QWidget);
+    }
+    _tabBuilt.assign(static_cast<std::size_t>(_tabs->count()), false);
     _tabs->setCurrentIndex(selected);
-    _tabPages->setCurrentIndex(selected);
+    _showTab(selected);
     connect(_tabs, &QTabBar::currentChanged, this, &ReportsScreen::_showTab);
     _pages->addWidget(_loaded);
     _pages->setCurrentWidget(_loaded);
 }
 
 void ReportsScreen::_showTab(int index) {
-    if (_tabPages != nullptr) {
-        _tabPages->setCurrentIndex(index);
+    if (_tabPages == nullptr || index < 0 || index >= _tabPages->count()) {
+        return;
     }
+    if (!_tabBuilt[static_cast<std::size_t>(index)]) {
+        QWidget* built = index == 0   ? _buildRecentSalesTab()
+                         : index == 1 ? _buildLowStockTab()
+                                      : _buildExpiryTab();
+        QWidget* placeholder = _tabPages->widget(index);
+        _tabPages->insertWidget(index, built);
+        _tabPages->removeWidget(placeholder);
+        placeholder->deleteLater();
+        _tabBuilt[static_cast<std::size_t>(index)] = true;
+    }
+    _tabPages->setCurrentIndex(index);
 }
 
 QWidget* ReportsScreen::_summary() {

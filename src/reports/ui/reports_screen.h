@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 #include "common/record_access.h"
 #include "reports/report_figures.h"
@@ -62,6 +63,7 @@ private:
     QWidget* _loaded = nullptr;
     QTabBar* _tabs = nullptr;
     QStackedWidget* _tabPages = nullptr;
+    std::vector<bool> _tabBuilt;  // per tab: its rows have been made
 };
 
 }  // namespace velastra

@@ -15,6 +15,17 @@
 #include "store/box_store.h"
 
 namespace velastra::bench {
+namespace {
+
+// One key pressed and released, sent straight to the widget as typing would.
+void pressKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+}  // namespace
 
 int runGuiBenchmarks(int argc, char** argv,
                      const std::function<bool(const char* argument)>& takeArgument) {
@@ -48,11 +59,13 @@ int runGuiBenchmarks(int argc, char** argv,
     return status;
 }
 
-void pressKey(QWidget* target, int key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &up);
+void typeOrTakeBack(QWidget* field, const char* key, bool type) {
+    if (type) {
+        const QString typed = QString::fromLatin1(key);
+        pressKey(field, typed.at(0).unicode(), typed);
+    } else {
+        pressKey(field, Qt::Key_Backspace, QString());
+    }
 }
 
 }  // namespace velastra::bench

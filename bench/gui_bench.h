@@ -2,7 +2,6 @@
 
 #include <functional>
 
-class QString;
 class QWidget;
 
 namespace velastra::bench {
@@ -14,7 +13,8 @@ namespace velastra::bench {
 int runGuiBenchmarks(int argc, char** argv,
                      const std::function<bool(const char* argument)>& takeArgument = {});
 
-// One key pressed and released, sent straight to the widget as typing would.
-void pressKey(QWidget* target, int key, const QString& text);
+// Types the one character `key` into the field, or takes the last character back with
+// Backspace: a search benchmark alternates the two, so that every keystroke changes the list.
+void typeOrTakeBack(QWidget* field, const char* key, bool type);
 
 }  // namespace velastra::bench

@@ -56,15 +56,10 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
             return;
         }
     }
-    const QString typed = QString::fromLatin1(key);
     bool forward = true;
     std::int64_t shown = 0;
     for (auto _ : state) {
-        if (forward) {
-            pressKey(search, typed.at(0).unicode(), typed);
-        } else {
-            pressKey(search, Qt::Key_Backspace, QString());
-        }
+        typeOrTakeBack(search, key, forward);
         // What the event loop would do next: the list's delayed layout and pending updates.
         QApplication::processEvents();
         if (repaint == Repaint::List) {

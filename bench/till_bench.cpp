@@ -47,15 +47,10 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
     }
     search->setText(QString::fromUtf8(start));
     QApplication::processEvents();
-    const QString typed = QString::fromLatin1(key);
     bool forward = true;
     std::int64_t shown = 0;
     for (auto _ : state) {
-        if (forward) {
-            pressKey(search, typed.at(0).unicode(), typed);
-        } else {
-            pressKey(search, Qt::Key_Backspace, QString());
-        }
+        typeOrTakeBack(search, key, forward);
         window.repaint();
         shown += grid->model()->rowCount();
         forward = !forward;

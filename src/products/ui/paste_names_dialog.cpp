@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/frame/form_dialog.h"
 #include "shell/frame/theme.h"
 
 namespace velastra {
@@ -22,9 +23,6 @@ PasteNamesDialog::PasteNamesDialog(QWidget* parent)
     const QString title = QStringLiteral("Colar lista de nomes (um por linha)");
     setWindowTitle(title);
     setModal(true);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-
     const ui::ColorScheme& c = ui::colors();
     _editor->setAccessibleName(title);
     _editor->setPlaceholderText(
@@ -40,26 +38,10 @@ PasteNamesDialog::PasteNamesDialog(QWidget* parent)
     _editor->setMinimumHeight(kFewestLines * line + chrome);
     _editor->setMaximumHeight(kMostLines * line + chrome);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    auto* confirm = new QPushButton(QStringLiteral("Importar"), this);
-    confirm->setProperty("filled", true);
-    confirm->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(16);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title);
     column->addWidget(_editor, 1);
-    column->addLayout(buttons);
+    ui::addDialogButtons(this, column, QStringLiteral("Importar"));
     _editor->setFocus();
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QString PasteNamesDialog::text() const {

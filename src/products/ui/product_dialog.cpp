@@ -14,6 +14,7 @@
 #include "common/utils.h"
 #include "date_picker_dialog.h"
 #include "shell/frame/character_filter.h"
+#include "shell/frame/form_dialog.h"
 #include "shell/frame/icons.h"
 #include "shell/frame/text_field.h"
 #include "shell/frame/theme.h"
@@ -101,28 +102,13 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
                        " { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
 
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    auto* confirm =
-        new QPushButton(isNew ? QStringLiteral("Criar") : QStringLiteral("Guardar"), this);
-    confirm->setProperty("filled", true);
-    confirm->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(confirm);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(16);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title);
     column->addWidget(scroll, 1);
-    column->addLayout(buttons);
+    QPushButton* confirm = ui::addDialogButtons(
+        this, column, isNew ? QStringLiteral("Criar") : QStringLiteral("Guardar"));
 
     // As tall as the form, unless the window is shorter: then the form scrolls.
-    const int wanted = form->sizeHint().height() + heading->sizeHint().height() +
+    const int wanted = form->sizeHint().height() + column->itemAt(0)->sizeHint().height() +
                        confirm->sizeHint().height() + 24 + 20 + 2 * 16;
     const QWidget* window = parent != nullptr ? parent->window() : nullptr;
     const int room = window != nullptr ? window->height() - 32 : wanted;
@@ -133,8 +119,6 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
         _name->edit()->setFocus();
     }
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
     connect(_dateBox, &QPushButton::clicked, this, &ProductDialog::_pickDate);
 }
 

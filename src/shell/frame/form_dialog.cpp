@@ -12,34 +12,42 @@
 
 namespace velastra::ui {
 
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title) {
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(16);
+    column->addWidget(heading);
+    return column;
+}
+
+QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmText) {
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+    cancel->setAutoDefault(false);
+    auto* confirm = new QPushButton(confirmText, dialog);
+    confirm->setProperty("filled", true);
+    confirm->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    return confirm;
+}
+
 FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget* parent)
-    : QDialog(parent), _fields(new QVBoxLayout), _confirm(new QPushButton(confirmText, this)) {
+    : QDialog(parent), _fields(new QVBoxLayout) {
     setWindowTitle(title);
     setModal(true);
     setMinimumWidth(380);
 
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    _confirm->setProperty("filled", true);
-    _confirm->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(_confirm);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(16);
-    column->addWidget(heading);
+    QVBoxLayout* column = dialogColumn(this, title);
     _fields->setSpacing(12);
     column->addLayout(_fields);
-    column->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    _confirm = addDialogButtons(this, column, confirmText);
 }
 
 TextField* FormDialog::addTextField(const QString& label, bool hidden) {

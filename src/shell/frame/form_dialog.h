@@ -11,6 +11,13 @@ namespace velastra::ui {
 
 class TextField;
 
+// The column every dialog of the program is laid out in: 24-point margins, then its heading.
+// The caller adds the dialog's body, then its buttons with addDialogButtons().
+QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title);
+// "Cancelar" beside a filled confirm button at the bottom right of the column; they reject and
+// accept the dialog. Returns the confirm button.
+QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmText);
+
 // A modal dialog of fields with the buttons "Cancelar" and a filled confirm button. Only the
 // confirm button answers yes; "Cancelar", Escape or closing the window answer no. Callers
 // read the fields after exec() has returned, so a refused input is simply lost.

@@ -10,9 +10,9 @@
 #include <exception>
 
 #include "bench_dir.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/theme.h"
 #include "store/box_store.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace velastra::bench {
 namespace {

@@ -15,8 +15,8 @@
 #include "products/ui/products_screen.h"
 #include "seed_shop.h"
 #include "seeded_shop.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/theme.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
 
 namespace velastra::bench {
 namespace {

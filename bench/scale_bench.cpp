@@ -24,14 +24,14 @@
 #include "seed_shop.h"
 #include "seeded_shop.h"
 #include "shell/auth_gate.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/screen_stack.h"
 #include "shell/modules.h"
 #include "shell/pharma_home.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
+#include "ui/main_window.h"
+#include "ui/screen_stack.h"
 
 namespace velastra::bench {
 namespace {

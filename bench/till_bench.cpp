@@ -18,9 +18,9 @@
 #include "products/products_repo.h"
 #include "seed_shop.h"
 #include "seeded_shop.h"
-#include "shell/frame/main_window.h"
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_view.h"
+#include "ui/main_window.h"
 
 namespace velastra::bench {
 namespace {

@@ -1,8 +1,7 @@
-#include <QApplication>
-
 #include "shell/startup.h"
+#include "ui/guarded_application.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    velastra::ui::GuardedApplication app(argc, argv);
     return velastra::runApplication(app);
 }

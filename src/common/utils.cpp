@@ -1,8 +1,16 @@
 #include "utils.h"
 
+#include "money.h"
+
 namespace velastra::Utils {
 
-QString money(double value) { return QStringLiteral("MZN ") + QString::number(value, 'f', 2); }
+QString money(double value) {
+    // An amount that shows as zero shows without a sign: never "MZN -0.00".
+    if (velastra::money::toCents(value) == 0) {
+        value = 0.0;
+    }
+    return QStringLiteral("MZN ") + QString::number(value, 'f', 2);
+}
 
 QString dateYmd(const QDate& date) {
     return QStringLiteral("%1-%2-%3")
@@ -11,7 +19,9 @@ QString dateYmd(const QDate& date) {
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString dateYmd(const QDateTime& moment) { return dateYmd(moment.date()); }
+QString dateYmd(const QDateTime& moment) {
+    return dateYmd(moment.date());
+}
 
 QString timeHm(const QDateTime& moment) {
     const QTime time = moment.time();

@@ -59,12 +59,11 @@ QString ReceiptContent::qrText() const {
 
 ReceiptContent receiptContent(const Record& sale) {
     ReceiptContent content;
-    content.shopName = settingText(settings::kShopName, kDefaultShopName);
-    content.shopAddress =
-        settingText(settings::kShopAddress, QStringLiteral("Bairro de Lumbela, Marrende"));
-    content.shopPhone = settingText(settings::kShopPhone, QStringLiteral("+258 84 612 9050"));
-    content.footer =
-        settingText(settings::kReceiptFooter, QStringLiteral("Obrigado pela preferência!"));
+    const ReceiptShop shop = readReceiptShop();
+    content.shopName = shop.name;
+    content.shopAddress = shop.address;
+    content.shopPhone = shop.phone;
+    content.footer = shop.footer;
     content.cashierName = cashierName(fieldText(sale, "userId"));
     content.items = itemsOf(sale);
     content.total = fieldReal(sale, "total");

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "common/money.h"
 #include "common/utils.h"
 #include "documents/pdf_column.h"
 
@@ -55,7 +56,7 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
     column.row(QStringLiteral("Pagamento"), content.paymentLabel);
     column.row(QStringLiteral("Total"), Utils::money(content.total), true, 12);
     column.row(QStringLiteral("Recebido"), Utils::money(content.received));
-    if (content.change > 0) {
+    if (money::toCents(content.change) > 0) {
         column.row(QStringLiteral("Troco"), Utils::money(content.change));
     }
     column.gap(8);

@@ -7,6 +7,22 @@
 #include "store/settings_keys.h"
 
 namespace velastra {
+namespace {
+
+// The shop the till was made for.
+const ReceiptShop kReceiptDefaults{
+    QStringLiteral("Farmácia Tovane, E.I"),
+    QStringLiteral("Bairro de Lumbela, Marrende"),
+    QStringLiteral("+258 84 612 9050"),
+    QStringLiteral("Obrigado pela preferência!"),
+};
+
+QString lenientSettingText(const char* key, const QString& whenNotText) {
+    const std::optional<Value> value = store::BoxStore::find(settings::kBox)->read(key);
+    return value && value->isText() ? qs(value->text()) : whenNotText;
+}
+
+}  // namespace
 
 QString settingText(const char* key, const QString& whenAbsent) {
     const std::optional<Value> value = store::BoxStore::find(settings::kBox)->read(key);
@@ -18,6 +34,24 @@ QString settingText(const char* key, const QString& whenAbsent) {
                                  value->typeName() + ", not a text.");
     }
     return qs(value->text());
+}
+
+ReceiptShop readReceiptShop() {
+    return ReceiptShop{
+        settingText(settings::kShopName, kReceiptDefaults.name),
+        settingText(settings::kShopAddress, kReceiptDefaults.address),
+        settingText(settings::kShopPhone, kReceiptDefaults.phone),
+        settingText(settings::kReceiptFooter, kReceiptDefaults.footer),
+    };
+}
+
+ReceiptShop receiptShopForEditing() {
+    return ReceiptShop{
+        lenientSettingText(settings::kShopName, kReceiptDefaults.name),
+        lenientSettingText(settings::kShopAddress, kReceiptDefaults.address),
+        lenientSettingText(settings::kShopPhone, kReceiptDefaults.phone),
+        lenientSettingText(settings::kReceiptFooter, kReceiptDefaults.footer),
+    };
 }
 
 }  // namespace velastra

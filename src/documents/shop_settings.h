@@ -9,4 +9,19 @@ namespace velastra {
 // is not a text.
 QString settingText(const char* key, const QString& whenAbsent);
 
+// The shop's texts as the receipt prints them: each stored text, or the receipt's default
+// when its key is absent.
+struct ReceiptShop {
+    QString name;
+    QString address;
+    QString phone;
+    QString footer;
+};
+
+// Throws std::runtime_error when a stored value is not a text.
+ReceiptShop readReceiptShop();
+// What the shop details dialog starts with: as readReceiptShop, but a stored value that is
+// not a text, which saving the dialog replaces, shows the default instead of failing.
+ReceiptShop receiptShopForEditing();
+
 }  // namespace velastra

@@ -58,8 +58,20 @@ QStringView beforeFirstTab(QStringView line) {
     return tab < 0 ? line : line.first(tab);
 }
 
+// At most kMaxProductNameLength units, never splitting a character made of two.
+QStringView cutToLongestName(QStringView name) {
+    if (name.size() <= kMaxProductNameLength) {
+        return name;
+    }
+    qsizetype cut = kMaxProductNameLength;
+    if (name[cut - 1].isHighSurrogate()) {
+        --cut;
+    }
+    return name.first(cut);
+}
+
 void appendName(QStringList& names, QStringView candidate) {
-    const QStringView name = trimText(stripTail(trimText(candidate)));
+    const QStringView name = trimText(cutToLongestName(trimText(stripTail(trimText(candidate)))));
     if (!name.isEmpty()) {
         names.append(name.toString());
     }

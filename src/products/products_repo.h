@@ -12,6 +12,10 @@
 
 namespace velastra {
 
+// The longest product name the catalogue takes in, in UTF-16 units: longer names are cut at
+// import and refused by the product dialog, so that the screens stay quick to draw and search.
+inline constexpr qsizetype kMaxProductNameLength = 200;
+
 // The product catalogue over the box "products", and the only way in which stock changes.
 // Every operation works on the open box; a store failure passes to the caller as StoreError,
 // a refusal is a RepoError carrying the user's sentence. Each write is then mirrored; a

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "accounts/auth.h"
+#include "common/record_access.h"
 #include "routes.h"
 
 namespace velastra {
@@ -14,7 +15,10 @@ std::unique_ptr<ui::Screen> chooseRoot(const ModuleServices& services) {
     if (!Auth::hasAnyUser()) {
         return makeCreateAdmin(services);
     }
-    if (!Auth::currentUser()) {
+    // A remembered user who has since been switched off signs in like anyone else, and is
+    // refused there.
+    const std::optional<Record> remembered = Auth::currentUser();
+    if (!remembered || !fieldIsTrue(*remembered, userfield::kActive)) {
         return makeSignIn(services);
     }
     return makeHome(services);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules.h"
-#include "shell/frame/screen.h"
+#include "ui/screen.h"
 
 namespace velastra {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "shell/frame/icons.h"
+#include "ui/icons.h"
 
 namespace velastra {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "shell/frame/icons.h"
-#include "shell/frame/screen.h"
+#include "ui/icons.h"
+#include "ui/screen.h"
 
 namespace velastra {
 

@@ -6,7 +6,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <iostream>
 #include <utility>
 
 #include "accounts/auth.h"
@@ -16,11 +15,11 @@
 #include "module_card.h"
 #include "modules.h"
 #include "routes.h"
-#include "shell/frame/centered_column.h"
-#include "shell/frame/flow_layout.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/theme.h"
-#include "shell/frame/title_bar.h"
+#include "ui/centered_column.h"
+#include "ui/flow_layout.h"
+#include "ui/screen_stack.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 
 namespace velastra {
 
@@ -108,7 +107,10 @@ void PharmaHome::_logout() {
     try {
         Auth::logout();
     } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
+        // Still remembered: showing the sign-in screen now would let the next start open
+        // this user's home without a password.
+        _showFailure(error);
+        return;
     }
     stack()->replaceAll(makeSignIn(_services));
 }

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "modules.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/screen.h"
 #include "store/value.h"
+#include "ui/icons.h"
+#include "ui/screen.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "modules.h"
-#include "shell/frame/screen.h"
+#include "ui/screen.h"
 
 namespace velastra {
 

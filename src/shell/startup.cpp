@@ -14,12 +14,12 @@
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "modules.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/theme.h"
 #include "store/box_store.h"
 #include "store/format.h"
 #include "store/store_error.h"
+#include "ui/icons.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {
@@ -71,7 +71,12 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 void openStore(const QString& directory) {
     BoxStore::initialize(ss(directory));
     for (const char* name : boxes::kStartupOrder) {
-        _openBoxSafe(directory, name);
+        try {
+            _openBoxSafe(directory, name);
+        } catch (const std::exception& error) {
+            // Say which file stopped the start, so that it can be found and looked at.
+            throw StoreError(std::string(name) + store::format::kBoxSuffix + ": " + error.what());
+        }
     }
     Cloud::init();
 }

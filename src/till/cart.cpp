@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/money.h"
+
 namespace velastra {
 namespace {
 
@@ -20,7 +22,8 @@ QString Cart::lineKey(const QString& productId, bool isBox) {
 }
 
 bool Cart::canSellBox(const Record& product) {
-    return fieldReal(product, "priceBox") > 0 && fieldWhole(product, "unitsPerBox", 0) > 0;
+    return money::toCents(fieldReal(product, "priceBox")) > 0 &&
+           fieldWhole(product, "unitsPerBox", 0) > 0;
 }
 
 void Cart::setProducts(std::vector<Record> products) {
@@ -57,13 +60,14 @@ std::optional<QString> Cart::addToCart(const Record& product, bool isBox) {
     const qint64 left = stockLeft(product);
     const QString name = fieldText(product, "name");
     if (left < unitsPerItem) {
-        return QStringLiteral("Stock insuficiente para \"%1\". Restam %2 unidades.")
-            .arg(name)
-            .arg(left);
+        // Joined, not arg()-chained: a name may itself hold "%1".
+        return QStringLiteral("Stock insuficiente para \"") + name + QStringLiteral("\". Restam ") +
+               QString::number(left) + QStringLiteral(" unidades.");
     }
     const QString productId = fieldText(product, "id");
     if (CartLine* existing = findLine(lineKey(productId, isBox))) {
         ++existing->qty;
+        followTotal();
         return std::nullopt;
     }
     CartLine added;
@@ -74,6 +78,7 @@ std::optional<QString> Cart::addToCart(const Record& product, bool isBox) {
     added.isBox = isBox;
     added.unitsPerItem = unitsPerItem;
     _contents.lines.push_back(std::move(added));
+    followTotal();
     return std::nullopt;
 }
 
@@ -89,6 +94,7 @@ std::optional<QString> Cart::inc1(const QString& key) {
         return QStringLiteral("Stock insuficiente.");
     }
     ++target->qty;
+    followTotal();
     return std::nullopt;
 }
 
@@ -101,16 +107,24 @@ void Cart::dec1(const QString& key) {
         remove(key);
     } else {
         --target->qty;
+        followTotal();
     }
 }
 
 void Cart::remove(const QString& key) {
     std::erase_if(_contents.lines, [&](const CartLine& l) { return l.key() == key; });
+    followTotal();
 }
 
 void Cart::clearCart() {
     _contents.lines.clear();
     _contents.receivedText.clear();
+}
+
+void Cart::followTotal() {
+    if (_contents.payment != QLatin1String(kPaymentCash)) {
+        _contents.receivedText = isEmpty() ? QString() : totalAsAmountText();
+    }
 }
 
 const CartLine* Cart::line(const QString& key) const {
@@ -127,8 +141,8 @@ void Cart::choosePayment(const QString& code) {
     _contents.payment = code.isEmpty() ? QString::fromLatin1(kPaymentCash) : code;
     if (_contents.payment == QLatin1String(kPaymentCash)) {
         _contents.receivedText.clear();
-    } else if (_contents.receivedText.trimmed().isEmpty()) {
-        _contents.receivedText = totalAsAmountText();
+    } else {
+        followTotal();
     }
 }
 
@@ -141,14 +155,8 @@ double CartContents::total() const {
 }
 
 double Cart::parseReceived(const QString& text) {
-    QString cleaned = text.trimmed();
-    cleaned.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = cleaned.toDouble(&ok);
-    if (!ok || value < 0) {
-        return 0.0;
-    }
-    return value;
+    const money::TypedAmount amount = money::readTypedAmount(text);
+    return amount.isValid() ? amount.value : 0.0;
 }
 
 double CartContents::received() const {
@@ -159,12 +167,13 @@ double CartContents::change() const {
     if (payment != QLatin1String(kPaymentCash)) {
         return 0.0;
     }
-    const double difference = received() - total();
-    return difference > 0 ? difference : 0.0;
+    // In cents, so that the exact amount shown as the total gives no change, never -0.00.
+    const qint64 difference = money::toCents(received()) - money::toCents(total());
+    return difference > 0 ? money::fromCents(difference) : 0.0;
 }
 
-QString Cart::totalAsAmountText() const {
-    return QString::number(total(), 'f', 2);
+QString Cart::amountText(double amount) {
+    return QString::number(money::fromCents(money::toCents(amount)), 'f', 2);
 }
 
 }  // namespace velastra

@@ -32,9 +32,11 @@ struct CartContents {
 
     // Sum of price × qty over the lines, at full precision.
     double total() const;
-    // The amount typed, with "," read as "."; 0 when it does not parse or is negative.
+    // The typed amount, a comma or a point marking the cents; 0 when it does not read as one
+    // amount.
     double received() const;
-    // Change for cash: received − total when positive; 0 for the other methods.
+    // Change for cash: received − total at the cents shown, when positive; 0 for the other
+    // methods.
     double change() const;
 };
 
@@ -77,8 +79,8 @@ public:
     bool isEmpty() const { return _contents.lines.empty(); }
 
     const QString& payment() const { return _contents.payment; }
-    // The drop-down's choice: cash empties the amount received; another method fills a blank
-    // amount with the total.
+    // The drop-down's choice: cash empties the amount received; with another method the
+    // amount is the total, and follows it as the cart changes.
     void choosePayment(const QString& code);
     const QString& receivedText() const { return _contents.receivedText; }
     void setReceivedText(const QString& text) { _contents.receivedText = text; }
@@ -87,13 +89,16 @@ public:
     double received() const { return _contents.received(); }
     double change() const { return _contents.change(); }
     // The total as typed into the amount field: two decimals and a point, no currency.
-    QString totalAsAmountText() const;
+    QString totalAsAmountText() const { return amountText(total()); }
+    static QString amountText(double amount);
 
-    // Reads a typed amount: blanks around it are ignored and "," counts as ".".
+    // Reads a typed amount (see money::readTypedAmount); 0 when it does not read as one.
     static double parseReceived(const QString& text);
 
 private:
     CartLine* findLine(const QString& key);
+    // With a method other than cash the amount field shows the total of the cart.
+    void followTotal();
 
     std::vector<Record> _products;
     QHash<QString, qsizetype> _productIndex;  // id -> position of its first product

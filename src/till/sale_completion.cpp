@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/box_names.h"
+#include "common/money.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
@@ -47,18 +48,25 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     }
     const bool cash = sold.payment == QLatin1String(kPaymentCash);
     if (cash) {
-        if (sold.receivedText.trimmed().isEmpty()) {
+        const money::TypedAmount typed = money::readTypedAmount(sold.receivedText);
+        if (typed.status == money::TypedAmount::Status::Empty) {
             outcome.messages << QStringLiteral("Por favor, insira o valor recebido.");
             return;
         }
-        if (sold.received() < sold.total()) {
+        if (typed.status == money::TypedAmount::Status::TwoSeparators) {
+            outcome.messages << money::twoSeparatorsMessage(sold.receivedText);
+            return;
+        }
+        // At the cents shown: the total typed exactly as shown is enough.
+        if (money::toCents(sold.received()) < money::toCents(sold.total())) {
             outcome.messages << QStringLiteral("Dinheiro insuficiente. Total: ") +
                                     Utils::money(sold.total());
             return;
         }
-    } else if (sold.receivedText.trimmed().isEmpty()) {
-        // The field shows the amount that will be stored.
-        sold.receivedText = QString::number(sold.total(), 'f', 2);
+    } else {
+        // Card and mobile money take the total at the moment the sale is finished, whatever
+        // the cart was when the method was chosen; the field shows the amount stored.
+        sold.receivedText = Cart::amountText(sold.total());
         _cart.setReceivedText(sold.receivedText);
     }
 
@@ -71,6 +79,12 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     const QString saleId = SalesRepo::createSale(saleItems(sold.lines), sold.payment, userId,
                                                  sold.total(), sold.received(), sold.change());
 
+    // The stock goes down before the print dialog opens: the dialog may stay open for
+    // minutes, and a stored sale must never be left with its stock untouched by a crash.
+    for (const auto& [productId, units] : stockReduction(sold.lines)) {
+        ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), userId);
+    }
+
     try {
         if (const std::optional<Record> stored = SalesRepo::get(saleId)) {
             _printReceipt(*stored);
@@ -80,9 +94,6 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
                                 errorText(error);
     }
 
-    for (const auto& [productId, units] : stockReduction(sold.lines)) {
-        ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), userId);
-    }
     _cart.setProducts(ProductsRepo::list());
 
     QString done = QStringLiteral("Venda concluída.");

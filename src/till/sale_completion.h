@@ -18,8 +18,8 @@ struct SaleOutcome {
 };
 
 // Turns the till's cart into a stored sale: checks the cart and the payment, stores the sale
-// with the next receipt number, prints its receipt, takes the units sold off the stock with
-// the reason "Venda", reloads the cart's products and empties the cart.
+// with the next receipt number, takes the units sold off the stock with the reason "Venda",
+// prints its receipt, reloads the cart's products and empties the cart.
 class SaleCompletion final {
 public:
     // Prints a stored sale and returns when the print dialog has closed; throws on failure.

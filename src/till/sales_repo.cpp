@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/dated_records.h"
 #include "common/record_ids.h"
+#include "common/repo_error.h"
 #include "common/utils.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
@@ -13,6 +14,61 @@
 namespace velastra {
 
 using store::BoxStore;
+
+namespace {
+
+// Whole numbers are stored as doubles, which hold every whole number up to 2^53 exactly: a
+// receipt number past it could not be told from its neighbour once stored.
+constexpr qint64 kLastReceiptNo = qint64(1) << 53;
+
+// The highest receiptNo among the stored sales, found once per opened sales box and then
+// kept up to date by the sales this program stores. A change in the number of sales that
+// did not come from here (another writer of the box) makes it look again.
+struct HighestStoredReceipt {
+    std::weak_ptr<store::RecordBox> box;
+    std::size_t count = 0;
+    qint64 receiptNo = 0;
+};
+
+HighestStoredReceipt& highestStoredReceipt() {
+    static HighestStoredReceipt highest;
+    return highest;
+}
+
+bool sameBox(const std::weak_ptr<store::RecordBox>& a, const std::shared_ptr<store::RecordBox>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+qint64 highestStoredReceiptNo() {
+    const auto sales = BoxStore::find(boxes::kSales);
+    HighestStoredReceipt& highest = highestStoredReceipt();
+    if (sameBox(highest.box, sales) && highest.count == sales->count()) {
+        return highest.receiptNo;
+    }
+    qint64 found = 0;
+    sales->forEachStoredRecord([&found](const store::Key&, const store::StoredRecord& sale) {
+        if (const std::optional<Value> number = sale.value("receiptNo")) {
+            if (number->isNumber()) {
+                found = std::max<qint64>(found, number->toWhole());
+            }
+        }
+        return true;
+    });
+    highest = {sales, sales->count(), found};
+    return found;
+}
+
+// A sale stored by this program: the highest number follows it without a new search.
+void noteStoredReceipt(qint64 receiptNo) {
+    const auto sales = BoxStore::find(boxes::kSales);
+    HighestStoredReceipt& highest = highestStoredReceipt();
+    if (sameBox(highest.box, sales) && highest.count + 1 == sales->count()) {
+        highest.count = sales->count();
+        highest.receiptNo = std::max(highest.receiptNo, receiptNo);
+    }
+}
+
+}  // namespace
 
 QString SalesRepo::createSale(const store::ValueList& items, const QString& paymentMethod,
                               const QString& userId, double total, double received, double change) {
@@ -38,6 +94,7 @@ QString SalesRepo::createSale(const store::ValueList& items, const QString& paym
     Record stored = sale;
     stored.remove("timestamp");
     BoxStore::find(boxes::kSales)->write(ss(id), std::move(stored));
+    noteStoredReceipt(receiptNo);
 
     // The remote write would send `sale` to the collection; with the mirror off it never runs.
     mirror([] { (void)_firestoreSales(); }, "Failed to sync sale to Firestore: ");
@@ -67,8 +124,16 @@ std::optional<Record> SalesRepo::read(const store::Key& key) {
 
 qint64 SalesRepo::_nextReceiptNo() {
     const auto kv = BoxStore::find(settings::kBox);
-    const std::optional<Value> last = kv->read(settings::kSaleSeq);
-    const qint64 next = (last ? last->toWhole() : 0) + 1;
+    // The counter alone is not trusted: a settings box set aside after damage, or a counter
+    // that is not a whole number, would start the numbers again and repeat receipts.
+    const std::optional<Value> counter = kv->read(settings::kSaleSeq);
+    qint64 last = counter && counter->isWhole() ? std::max<qint64>(counter->whole(), 0) : 0;
+    last = std::max(last, highestStoredReceiptNo());
+    if (last >= kLastReceiptNo) {
+        throw RepoError(QStringLiteral(
+            "Não há mais números de recibo disponíveis. A venda não foi registada."));
+    }
+    const qint64 next = last + 1;
     kv->write(settings::kSaleSeq, next);
     return next;
 }

@@ -8,12 +8,12 @@
 #include "accounts/ui/create_admin_screen.h"
 #include "accounts/ui/login_screen.h"
 #include "common/record_access.h"
-#include "shell/frame/busy_button.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "ui/busy_button.h"
+#include "ui/icons.h"
+#include "ui/screen_stack.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using velastra::test::TestApp;

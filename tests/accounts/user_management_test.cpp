@@ -9,11 +9,11 @@
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"
 #include "common/record_access.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/switch_button.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "ui/message_bar.h"
+#include "ui/screen_stack.h"
+#include "ui/switch_button.h"
 
 using namespace velastra;
 using velastra::test::TestApp;

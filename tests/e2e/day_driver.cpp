@@ -12,11 +12,11 @@
 #include <QToolButton>
 
 #include "common/clock.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/title_bar.h"
 #include "shell/module_card.h"
 #include "support/test_app.h"
+#include "ui/main_window.h"
+#include "ui/message_bar.h"
+#include "ui/title_bar.h"
 
 namespace velastra::test {
 

@@ -35,10 +35,6 @@
 #include "products_ui/screen_driver.h"
 #include "reports/recording_share_service.h"
 #include "reports/ui/reports_screen.h"
-#include "shell/frame/floating_button.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
 #include "shell/pharma_home.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
@@ -49,6 +45,10 @@
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_model.h"
 #include "till/ui/product_grid_view.h"
+#include "ui/floating_button.h"
+#include "ui/row_list_model.h"
+#include "ui/screen_stack.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using store::Value;
@@ -652,14 +652,16 @@ void PharmacyDayTest::reviewTheDayInReports() {
                                   "Mensagem do recibo (opcional)"}) {
             shownAtFirst << test::field(dialog, QString::fromUtf8(label))->text();
         }
-        test::typeText(test::field(dialog, "Nome da farmácia"), " Farmácia Central ");
-        test::typeText(test::field(dialog, "Endereço (opcional)"), "Av. 24 de Julho 1021");
-        test::typeText(test::field(dialog, "Telefone (opcional)"), "+258 21 300 400");
-        test::typeText(test::field(dialog, "Mensagem do recibo (opcional)"), "Volte sempre!");
+        test::retype(test::field(dialog, "Nome da farmácia"), " Farmácia Central ");
+        test::retype(test::field(dialog, "Endereço (opcional)"), "Av. 24 de Julho 1021");
+        test::retype(test::field(dialog, "Telefone (opcional)"), "+258 21 300 400");
+        test::retype(test::field(dialog, "Mensagem do recibo (opcional)"), "Volte sempre!");
         test::click(test::button(dialog, "Guardar"));
     });
     test::click(test::button(screen->titleBar(), "Loja"));
-    QCOMPARE(shownAtFirst, (QStringList{"", "", "", ""}));
+    // What the receipts print until now.
+    QCOMPARE(shownAtFirst, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
+                                        "+258 84 612 9050", "Obrigado pela preferência!"}));
     QCOMPARE(message(), "Definições guardadas.");
     QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
 

@@ -20,6 +20,9 @@ TEST(ExpenseEntry, ReadsTheAmountAsADecimalNumber) {
         {"0.00", 0.0},
         {"1.2.3", std::nullopt},
         {"1,2.3", std::nullopt},
+        {"1.250,00", std::nullopt},
+        {"1250,00", 1250.0},
+        {" 30,50 ", 30.5},
         {"", std::nullopt},
         {".", std::nullopt},
         {"12a", std::nullopt},
@@ -37,23 +40,34 @@ TEST(ExpenseEntry, RefusesWhatCannotBeStored) {
         QString description;
         QString amount;
         QString userId;
-        bool accepted;
+        double stored;    // when accepted
+        QString refusal;  // when refused
     } cases[] = {
-        {"  Renda  ", "40", "u1", true}, {"Renda", "12.5", "u1", true},
-        {"   ", "40", "u1", false},      {"", "40", "u1", false},
-        {"Renda", "0", "u1", false},     {"Renda", "0.00", "u1", false},
-        {"Renda", "1.2.3", "u1", false}, {"Renda", "", "u1", false},
-        {"Renda", "40", "", false},
+        {"  Renda  ", "40", "u1", 40.0, {}},
+        {"Renda", "12.5", "u1", 12.5, {}},
+        {"Renda", "1250,00", "u1", 1250.0, {}},
+        {"   ", "40", "u1", 0, kExpenseEntryRefused},
+        {"", "40", "u1", 0, kExpenseEntryRefused},
+        {"Renda", "0", "u1", 0, kExpenseEntryRefused},
+        {"Renda", "0.00", "u1", 0, kExpenseEntryRefused},
+        {"Renda", "0,004", "u1", 0, kExpenseEntryRefused},
+        {"Renda", "", "u1", 0, kExpenseEntryRefused},
+        {"Renda", "40", "", 0, kExpenseEntryRefused},
+        {"Renda", "1.2.3", "u1", 0,
+         "Valor inválido: \"1.2.3\". Use uma só vírgula (ou ponto) antes dos cêntimos."},
+        {"Renda", " 1.250,00 ", "u1", 0,
+         "Valor inválido: \"1.250,00\". Use uma só vírgula (ou ponto) antes dos cêntimos."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description.toStdString() + "|" + c.amount.toStdString());
-        const std::optional<ExpenseEntry> entry =
-            readExpenseEntry(c.description, c.amount, c.userId);
-        ASSERT_EQ(entry.has_value(), c.accepted);
-        if (entry) {
-            EXPECT_EQ(entry->description, c.description.trimmed());
-            EXPECT_EQ(entry->amount, c.amount.toDouble());
-            EXPECT_EQ(entry->userId, c.userId);
+        const ExpenseReading reading = readExpenseEntry(c.description, c.amount, c.userId);
+        ASSERT_EQ(reading.entry.has_value(), c.refusal.isEmpty());
+        if (reading.entry) {
+            EXPECT_EQ(reading.entry->description, c.description.trimmed());
+            EXPECT_EQ(reading.entry->amount, c.stored);
+            EXPECT_EQ(reading.entry->userId, c.userId);
+        } else {
+            EXPECT_EQ(reading.refusal, c.refusal);
         }
     }
 }

@@ -9,9 +9,9 @@
 #include "common/box_names.h"
 #include "expenses/expenses_repo.h"
 #include "expenses/ui/expenses_screen.h"
-#include "shell/frame/floating_button.h"
-#include "shell/frame/row_list_model.h"
 #include "store/box_store.h"
+#include "ui/floating_button.h"
+#include "ui/row_list_model.h"
 
 using namespace velastra;
 using velastra::test::TestApp;
@@ -165,6 +165,8 @@ void ExpensesScreenTest::acceptedAmountsAreStoredAsReals_data() {
     QTest::newRow("whole") << "40" << 40.0;
     QTest::newRow("trailing point") << "7." << 7.0;
     QTest::newRow("leading point") << ".5" << 0.5;
+    QTest::newRow("comma for the cents") << "1250,00" << 1250.0;
+    QTest::newRow("comma with blanks") << " 30,50 " << 30.5;
 }
 
 void ExpensesScreenTest::acceptedAmountsAreStoredAsReals() {
@@ -185,29 +187,41 @@ void ExpensesScreenTest::acceptedAmountsAreStoredAsReals() {
 void ExpensesScreenTest::refusedExpenses_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("message");
 
+    const QString invalid = "Preencha a descrição e um valor válido.";
     QTest::newRow("zero") << "Renda"
-                          << "0";
+                          << "0" << invalid;
     QTest::newRow("zero with decimals") << "Renda"
-                                        << "0.00";
-    QTest::newRow("two points") << "Renda"
-                                << "1.2.3";
+                                        << "0.00" << invalid;
+    QTest::newRow("zero with a comma") << "Renda"
+                                       << "0,00" << invalid;
+    QTest::newRow("two points")
+        << "Renda"
+        << "1.2.3"
+        << "Valor inválido: \"1.2.3\". Use uma só vírgula (ou ponto) antes dos cêntimos.";
+    // Once stored as 1.25, which can never be corrected.
+    QTest::newRow("grouped thousands")
+        << "Renda"
+        << "1.250,00"
+        << "Valor inválido: \"1.250,00\". Use uma só vírgula (ou ponto) antes dos cêntimos.";
     QTest::newRow("only a point") << "Renda"
-                                  << ".";
+                                  << "." << invalid;
     QTest::newRow("no amount") << "Renda"
-                               << "";
+                               << "" << invalid;
     QTest::newRow("blank description") << "    "
-                                       << "10";
+                                       << "10" << invalid;
 }
 
 void ExpensesScreenTest::refusedExpenses() {
     QFETCH(QString, description);
     QFETCH(QString, amount);
+    QFETCH(QString, message);
     QVERIFY(open() != nullptr);
 
     addExpense(description, amount);
 
-    QCOMPARE(_app->toast(), "Preencha a descrição e um valor válido.");
+    QCOMPARE(_app->toast(), message);
     QCOMPARE(storedCount(), 0u);
     QVERIFY(!screen()->totalCard()->isVisibleTo(screen()));
 }
@@ -239,7 +253,7 @@ void ExpensesScreenTest::amountFieldDropsOtherSymbols() {
         test::click(test::button(dialog, "Cancelar"));
     });
     test::click(screen()->addButton());
-    QTRY_COMPARE(kept, "125");
+    QTRY_COMPARE(kept, "12,5");
 }
 
 void ExpensesScreenTest::unknownUsersAndMissingDates() {

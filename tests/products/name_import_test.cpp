@@ -178,7 +178,8 @@ TEST(NameImportText, CopesWithAHugeLineAndManyLines) {
     const QByteArray oneLine(20 * 1024 * 1024, 'a');
     const QStringList single = namesFromFile(oneLine);
     ASSERT_EQ(single.size(), 1);
-    EXPECT_EQ(single[0].size(), oneLine.size());
+    // A name of megabytes would slow every screen that draws or searches it.
+    EXPECT_EQ(single[0], QString(kMaxProductNameLength, QLatin1Char('a')));
 
     QByteArray many;
     for (int i = 0; i < 100000; ++i) {
@@ -190,6 +191,26 @@ TEST(NameImportText, CopesWithAHugeLineAndManyLines) {
     EXPECT_EQ(names.back(), "Produto " + letters(99999));
     // Pasted text keeps the semicolons, but the tail goes from the first digit on.
     EXPECT_EQ(namesFromText(QString::fromUtf8(many)).front(), "Produto a");
+}
+
+TEST(NameImportText, CutsLongNamesWithoutSplittingACharacter) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x92\x8A");  // two UTF-16 units
+    const struct {
+        QString line;
+        QString name;
+    } cases[] = {
+        {QString(200, QLatin1Char('b')), QString(200, QLatin1Char('b'))},
+        {QString(201, QLatin1Char('b')), QString(200, QLatin1Char('b'))},
+        // The cut falls inside the pill: the whole pill goes.
+        {QString(199, QLatin1Char('c')) + emoji + "x", QString(199, QLatin1Char('c'))},
+        // Blanks at the cut are trimmed like any others.
+        {QString(150, QLatin1Char('d')) + QString(100, QLatin1Char(' ')) + "e",
+         QString(150, QLatin1Char('d'))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(namesFromText(c.line), QStringList{c.name}) << c.line.size();
+        EXPECT_EQ(namesFromFile(c.line.toUtf8()), QStringList{c.name}) << c.line.size();
+    }
 }
 
 TEST(NameImportPlan, IgnoresNamesKnownAfterLowerCasing) {

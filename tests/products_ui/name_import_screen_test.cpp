@@ -18,8 +18,8 @@
 #include "products/ui/product_list_model.h"
 #include "products/ui/products_screen.h"
 #include "screen_driver.h"
-#include "shell/frame/message_bar.h"
 #include "store/box_store.h"
+#include "ui/message_bar.h"
 
 using namespace velastra;
 using velastra::test::TestApp;

@@ -52,6 +52,7 @@ private slots:
     void expiryColours_data();
     void expiryColours();
     void addsAProductWithItsInitialStock();
+    void commaPricesAndALongName();
     void refusedProducts_data();
     void refusedProducts();
     void fieldsDropWhatTheyDoNotAccept();
@@ -354,33 +355,58 @@ void ProductsScreenTest::addsAProductWithItsInitialStock() {
     QCOMPARE(screen()->model()->index(0, 0).data().toString(), "Ibuprofeno 400");
 }
 
+void ProductsScreenTest::commaPricesAndALongName() {
+    QVERIFY(open("admin") != nullptr);
+
+    fillNewProduct(QString(250, QLatin1Char('N')), "1", "17,85", "200,50", "20",
+                   QDate(2026, 1, 31));
+
+    QCOMPARE(_app->toast(), "Produto criado.");
+    const std::vector<Record> products = ProductsRepo::list();
+    QCOMPARE(products.size(), 1u);
+    QCOMPARE(fieldText(products[0], "name"), QString(200, QLatin1Char('N')));
+    QCOMPARE(products[0].get("priceUnit")->real(), 17.85);
+    QCOMPARE(products[0].get("priceBox")->real(), 200.5);
+}
+
 void ProductsScreenTest::refusedProducts_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QDate>("expiry");
+    QTest::addColumn<QString>("message");
 
     const QDate date(2026, 3, 1);
+    const QString incomplete = "Preencha Nome, Preço da Unidade e Validade.";
     QTest::newRow("unit price empty") << "Aspirina"
-                                      << "" << date;
+                                      << "" << date << incomplete;
     QTest::newRow("unit price 0") << "Aspirina"
-                                  << "0" << date;
-    QTest::newRow("unit price 1.2.3") << "Aspirina"
-                                      << "1.2.3" << date;
+                                  << "0" << date << incomplete;
+    QTest::newRow("unit price 0,00") << "Aspirina"
+                                     << "0,00" << date << incomplete;
+    QTest::newRow("unit price 1.2.3")
+        << "Aspirina"
+        << "1.2.3" << date
+        << "Valor inválido: \"1.2.3\". Use uma só vírgula (ou ponto) antes dos cêntimos.";
+    QTest::newRow("unit price 1.250,00")
+        << "Aspirina"
+        << "1.250,00" << date
+        << "Valor inválido: \"1.250,00\". Use uma só vírgula (ou ponto) antes dos cêntimos.";
     QTest::newRow("blank name") << "   "
-                                << "10" << date;
+                                << "10" << date << incomplete;
     QTest::newRow("no expiry") << "Aspirina"
-                               << "10" << QDate();
+                               << "10" << QDate() << incomplete;
 }
 
 void ProductsScreenTest::refusedProducts() {
     QFETCH(QString, name);
     QFETCH(QString, unit);
     QFETCH(QDate, expiry);
+    QFETCH(QString, message);
     QVERIFY(open("admin") != nullptr);
 
     fillNewProduct(name, "3", unit, "100", "10", expiry);
 
-    QCOMPARE(_app->toast(), "Preencha Nome, Preço da Unidade e Validade.");
+    QCOMPARE(_app->toast(), message);
     QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
     QCOMPARE(store::BoxStore::find(boxes::kStockLog)->count(), 0u);
 }
@@ -401,7 +427,7 @@ void ProductsScreenTest::fieldsDropWhatTheyDoNotAccept() {
         test::click(test::button(dialog, "Cancelar"));
     });
     test::chooseFromMenu(screen()->addMenuButton(), "Adicionar Produto");
-    QTRY_COMPARE(typed, (QStringList{"123", "125", "1.53", "34"}));
+    QTRY_COMPARE(typed, (QStringList{"123", "12,5", "1.53", "34"}));
     QCOMPARE(_app->toast(), "");
     QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
 }
@@ -514,36 +540,57 @@ void ProductsScreenTest::readsTheDialogFields_data() {
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("units");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("refusal");  // empty when accepted
     QTest::addColumn<qint64>("stockRead");
     QTest::addColumn<double>("unitRead");
     QTest::addColumn<double>("boxRead");
     QTest::addColumn<qint64>("unitsRead");
 
+    const QString refused = QString::fromUtf8(kProductRefused);
+    const auto twoMarks = [](const char* text) {
+        return QStringLiteral("Valor inválido: \"") + QLatin1String(text) +
+               QStringLiteral("\". Use uma só vírgula (ou ponto) antes dos cêntimos.");
+    };
     QTest::newRow("whole price") << "5"
                                  << "25"
                                  << "240"
-                                 << "10" << true << qint64(5) << 25.0 << 240.0 << qint64(10);
+                                 << "10" << QString() << qint64(5) << 25.0 << 240.0 << qint64(10);
     QTest::newRow("trailing point") << ""
                                     << " 12. "
                                     << ""
-                                    << "" << true << qint64(0) << 12.0 << 0.0 << qint64(0);
-    QTest::newRow("comma as point") << "x"
-                                    << "12,5"
-                                    << ".5"
-                                    << "1.5" << true << qint64(0) << 12.5 << 0.5 << qint64(0);
+                                    << "" << QString() << qint64(0) << 12.0 << 0.0 << qint64(0);
+    QTest::newRow("comma as decimal mark")
+        << "x"
+        << "12,5"
+        << ".5"
+        << "1.5" << QString() << qint64(0) << 12.5 << 0.5 << qint64(0);
+    QTest::newRow("cents after a comma")
+        << "1"
+        << "17,85"
+        << "1250,00"
+        << "20" << QString() << qint64(1) << 17.85 << 1250.0 << qint64(20);
     QTest::newRow("two points") << "3"
                                 << "1.2.3"
                                 << "9"
-                                << "2" << false << qint64(3) << 0.0 << 9.0 << qint64(2);
+                                << "2" << twoMarks("1.2.3") << qint64(3) << 0.0 << 9.0 << qint64(2);
+    QTest::newRow("grouped thousands in the box price")
+        << "3"
+        << "12"
+        << "1.250,00"
+        << "2" << twoMarks("1.250,00") << qint64(3) << 12.0 << 0.0 << qint64(2);
     QTest::newRow("only a point") << "3"
                                   << "."
                                   << "."
-                                  << "2" << false << qint64(3) << 0.0 << 0.0 << qint64(2);
+                                  << "2" << refused << qint64(3) << 0.0 << 0.0 << qint64(2);
+    QTest::newRow("a price below a cent")
+        << "3"
+        << "0,004"
+        << ""
+        << "2" << refused << qint64(3) << 0.004 << 0.0 << qint64(2);
     QTest::newRow("too large a stock") << "99999999999999999999"
                                        << "1"
                                        << ""
-                                       << "" << true << qint64(0) << 1.0 << 0.0 << qint64(0);
+                                       << "" << QString() << qint64(0) << 1.0 << 0.0 << qint64(0);
 }
 
 void ProductsScreenTest::readsTheDialogFields() {
@@ -551,7 +598,7 @@ void ProductsScreenTest::readsTheDialogFields() {
     QFETCH(QString, unit);
     QFETCH(QString, box);
     QFETCH(QString, units);
-    QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
     QFETCH(qint64, stockRead);
     QFETCH(double, unitRead);
     QFETCH(double, boxRead);
@@ -561,13 +608,15 @@ void ProductsScreenTest::readsTheDialogFields() {
     QCOMPARE(readPriceField(unit), unitRead);
     QCOMPARE(readPriceField(box), boxRead);
     QCOMPARE(readWholeField(units), unitsRead);
-    const auto input =
+    const ProductReading reading =
         readProductForm(ProductFields{" Nome ", stock, unit, box, units, QDate(2026, 1, 1)});
-    QCOMPARE(input.has_value(), accepted);
-    if (input) {
-        QCOMPARE(input->name, "Nome");
-        QCOMPARE(input->priceUnit, unitRead);
-        QCOMPARE(input->unitsPerBox, unitsRead);
+    QCOMPARE(reading.refusal, refusal);
+    QCOMPARE(reading.input.has_value(), refusal.isEmpty());
+    if (reading.input) {
+        QCOMPARE(reading.input->name, "Nome");
+        QCOMPARE(reading.input->priceUnit, unitRead);
+        QCOMPARE(reading.input->priceBox, boxRead);
+        QCOMPARE(reading.input->unitsPerBox, unitsRead);
     }
 }
 

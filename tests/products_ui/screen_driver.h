@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "common/clock.h"
-#include "shell/frame/screen_stack.h"
 #include "shell/module_card.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "ui/screen_stack.h"
 
 namespace velastra::test {
 

@@ -12,10 +12,10 @@
 #include "products/ui/movement_row.h"
 #include "products/ui/stock_log_screen.h"
 #include "screen_driver.h"
-#include "shell/frame/floating_button.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/theme.h"
 #include "store/box_store.h"
+#include "ui/floating_button.h"
+#include "ui/row_list_model.h"
+#include "ui/theme.h"
 
 using namespace velastra;
 using velastra::test::TestApp;

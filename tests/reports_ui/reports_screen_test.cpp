@@ -15,13 +15,14 @@
 #include "common/box_names.h"
 #include "documents/pdf_read_back.h"
 #include "documents/recording_print_service.h"
+#include "faulty_file_system.h"
 #include "reports/recording_share_service.h"
 #include "reports/share_service.h"
 #include "reports/ui/reports_screen.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/title_bar.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "ui/row_list_model.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using store::Value;
@@ -55,6 +56,9 @@ private slots:
     void thresholdsDialog_data();
     void thresholdsDialog();
     void shopDialogStoresTrimmedTexts();
+    void savingOnlyThePhoneKeepsTheReceiptsShop();
+    void failedSettingsWritesAreShownAndSurvived();
+    void unreadableStockIsShownNotFatal();
     void cancelledShopDialogChangesNothing();
 
 private:
@@ -388,45 +392,134 @@ void ReportsScreenTest::thresholdsDialog() {
 void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
+    const QStringList labels = {"Nome da farmácia", "Endereço (opcional)", "Telefone (opcional)",
+                                "Mensagem do recibo (opcional)"};
     QStringList initial;
     bool answered = false;
     test::whenDialogOpens([&](QDialog* dialog) {
-        for (const char* label : {"Nome da farmácia", "Endereço (opcional)", "Telefone (opcional)",
-                                  "Mensagem do recibo (opcional)"}) {
+        for (const QString& label : labels) {
             initial << test::field(dialog, label)->text();
         }
         // Typed keys are ASCII only in Qt Test; the accented name is pasted.
+        test::field(dialog, "Nome da farmácia")->clear();
         test::field(dialog, "Nome da farmácia")->insert("  Farmácia Sol  ");
+        test::field(dialog, "Endereço (opcional)")->clear();
+        test::field(dialog, "Telefone (opcional)")->clear();
         QTest::keyClicks(test::field(dialog, "Telefone (opcional)"), "+258 84 000");
         test::click(test::button(dialog, "Guardar"));
         answered = true;
     });
     test::click(test::button(screen->titleBar(), "Loja"));
     QTRY_VERIFY(answered);
-    QCOMPARE(initial, (QStringList{"", "", "", ""}));
+    // A fresh shop starts with what its receipts print.
+    QCOMPARE(initial, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
+                                   "+258 84 612 9050", "Obrigado pela preferência!"}));
     QTRY_COMPARE(_app->toast(), QString("Definições guardadas."));
     const auto kv = box(settings::kBox);
     QCOMPARE(QString::fromStdString(kv->read(settings::kShopName)->text()),
              QString("Farmácia Sol"));
     QCOMPARE(QString::fromStdString(kv->read(settings::kShopPhone)->text()),
              QString("+258 84 000"));
-    // An empty field is stored as the empty text, not left out.
+    // A field emptied is stored as the empty text; one left as it was is not stored.
     QVERIFY(kv->read(settings::kShopAddress)->text().empty());
-    QVERIFY(kv->read(settings::kReceiptFooter)->text().empty());
+    QVERIFY(!kv->containsKey(settings::kReceiptFooter));
 
     // The next dialog starts from what was stored, and the receipt prints it.
+    initial.clear();
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (const QString& label : labels) {
+            initial << test::field(dialog, label)->text();
+        }
+        test::click(test::button(dialog, "Cancelar"));
+    });
+    test::click(test::button(screen->titleBar(), "Loja"));
+    QTRY_COMPARE(initial.size(), 4);
+    QCOMPARE(initial,
+             (QStringList{"Farmácia Sol", "", "+258 84 000", "Obrigado pela preferência!"}));
     addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
     test::click(test::button(screen->titleBar(), "Actualizar"));
     QTRY_VERIFY(!screen->isLoading());
     test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
     test::click(test::button(screen->tabContent(), "Ver detalhes"));
     QTRY_COMPARE(_printer->jobs.size(), size_t{1});
-    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Farmácia Sol"));
+    const QStringList receipt = test::PdfReadBack(_printer->jobs[0].pdf).lineTexts();
+    QVERIFY(receipt.contains("Farmácia Sol"));
+    QVERIFY(receipt.contains("Obrigado pela preferência!"));
+    QVERIFY(!receipt.contains("Bairro de Lumbela, Marrende"));
     test::click(test::button(screen->titleBar(), "PDF"));
     QTRY_COMPARE(_share->offers.size(), size_t{1});
     QVERIFY(test::PdfReadBack(_share->offers[0].bytes)
                 .lineTexts()
                 .contains("Farmácia Sol — Relatório"));
+}
+
+void ReportsScreenTest::savingOnlyThePhoneKeepsTheReceiptsShop() {
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    test::whenDialogOpens([](QDialog* dialog) {
+        test::field(dialog, "Telefone (opcional)")->clear();
+        QTest::keyClicks(test::field(dialog, "Telefone (opcional)"), "+258 82 111 2222");
+        test::click(test::button(dialog, "Guardar"));
+    });
+    test::click(test::button(screen->titleBar(), "Loja"));
+    QTRY_COMPARE(_app->toast(), QString("Definições guardadas."));
+    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    QTRY_VERIFY(!screen->isLoading());
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
+    test::click(test::button(screen->tabContent(), "Ver detalhes"));
+    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
+    const QStringList receipt = test::PdfReadBack(_printer->jobs[0].pdf).lineTexts();
+    for (const char* line :
+         {"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende", "Obrigado pela preferência!"}) {
+        QVERIFY2(receipt.contains(QString::fromUtf8(line)), qPrintable(receipt.join(" | ")));
+    }
+    QVERIFY2(receipt.join(" ").contains("+258 82 111 2222"), qPrintable(receipt.join(" | ")));
+}
+
+// A full or read-only disk under the settings: the failure is shown and the program goes on.
+void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    auto disk = std::make_shared<store::test::FaultyFileSystem>();
+    _app->reopenBoxesOn(disk);
+    disk->faults->writeFailsAfter = 0;
+
+    test::whenDialogOpens([](QDialog* dialog) {
+        test::field(dialog, "Nome da farmácia")->clear();
+        QTest::keyClicks(test::field(dialog, "Nome da farmácia"), "Farmacia Sol");
+        test::click(test::button(dialog, "Guardar"));
+    });
+    test::click(test::button(screen->titleBar(), "Loja"));
+    QTRY_VERIFY2(_app->toast().contains("No space left on device"), qPrintable(_app->toast()));
+    QVERIFY(!box(settings::kBox)->containsKey(settings::kShopName));
+
+    test::whenDialogOpens([](QDialog* dialog) {
+        test::field(dialog, "Limiar de Stock Baixo (≤)")->clear();
+        QTest::keyClicks(test::field(dialog, "Limiar de Stock Baixo (≤)"), "9");
+        test::click(test::button(dialog, "Guardar"));
+    });
+    test::click(test::button(screen->titleBar(), "Alertas"));
+    QTRY_VERIFY(!screen->isLoading());
+    QVERIFY(!box(settings::kBox)->containsKey(settings::kLowStockThreshold));
+    QCOMPARE(_app->visible<ReportsScreen>(), screen);  // still working
+}
+
+void ReportsScreenTest::unreadableStockIsShownNotFatal() {
+    addProduct("Bepanthene", 1, "2025-07-04");
+    store::Record broken;
+    broken.set("id", "p_broken");
+    broken.set("name", "Ibuprofeno");
+    broken.set("stock", "doze");
+    box(boxes::kProducts)->write("p_broken", Value(broken));
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    auto* content = qobject_cast<QLabel*>(tab(1));
+    QVERIFY(content != nullptr);
+    QCOMPARE(content->text(), "Não foi possível mostrar esta lista.");
+    QTRY_VERIFY2(_app->toast().contains("p_broken"), qPrintable(_app->toast()));
+    // The other tabs still work.
+    QVERIFY(tab(0) != nullptr);
 }
 
 void ReportsScreenTest::cancelledShopDialogChangesNothing() {

@@ -10,13 +10,14 @@
 #include "accounts/ui/login_screen.h"
 #include "accounts/ui/user_management_screen.h"
 #include "common/record_access.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
+#include "faulty_file_system.h"
 #include "shell/module_card.h"
 #include "shell/modules.h"
 #include "shell/pharma_home.h"
 #include "store/box_store.h"
 #include "support/test_app.h"
+#include "ui/screen_stack.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using velastra::test::TestApp;
@@ -37,6 +38,7 @@ private slots:
     void returningFromUserManagementReadsTheUserAgain();
     void returningFromAModuleDoesNotReadTheUserAgain();
     void signOutLeavesTheSignInScreenAlone();
+    void failedSignOutStaysSignedIn();
 
 private:
     PharmaHome* startSignedIn(const QString& role);
@@ -240,6 +242,27 @@ void HomeTest::signOutLeavesTheSignInScreenAlone() {
     // Home and the screens above it are gone once the event loop has run.
     QPointer<PharmaHome> gone(home);
     QTRY_VERIFY(gone.isNull());
+}
+
+void HomeTest::failedSignOutStaysSignedIn() {
+    PharmaHome* home = startSignedIn("caixa");
+    QVERIFY(home != nullptr);
+    auto disk = std::make_shared<store::test::FaultyFileSystem>();
+    _app->reopenBoxesOn(disk);
+    disk->faults->writeFailsAfter = 0;
+    test::click(test::button(home, "Terminar sessão"));
+
+    // Still on the home screen, told why, and still the one remembered.
+    QCOMPARE(_app->visible<PharmaHome>(), home);
+    QTRY_VERIFY2(_app->toast().contains("No space left on device"), qPrintable(_app->toast()));
+    QCOMPARE(TestApp::rememberedId(), _userId);
+
+    // Once the disk writes again, signing out works.
+    disk->faults->writeFailsAfter.reset();
+    test::click(test::button(home, "Terminar sessão"));
+    QVERIFY(_app->visible<LoginScreen>() != nullptr);
+    _app->reopenBoxesOn(store::FileSystem::native());
+    QCOMPARE(TestApp::rememberedId(), "");
 }
 
 QTEST_MAIN(HomeTest)

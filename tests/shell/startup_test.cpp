@@ -14,13 +14,13 @@
 #include "accounts/ui/login_screen.h"
 #include "common/clock.h"
 #include "common/record_access.h"
-#include "shell/frame/screen_stack.h"
 #include "shell/pharma_home.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "store/entry_codec.h"
 #include "store/settings_keys.h"
 #include "support/test_app.h"
+#include "ui/screen_stack.h"
 
 using namespace velastra;
 using velastra::test::TestApp;
@@ -42,6 +42,17 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 // understands: the store refuses the file with "unknown typeId".
 QByteArray unreadableEntry() {
     store::Bytes entry = {12, 0, 0, 0, 0x01, 1, 'x', 13};
+    const std::uint32_t crc = store::crc32Of(entry);
+    for (int shift = 0; shift < 32; shift += 8) {
+        entry.push_back(static_cast<std::uint8_t>(crc >> shift));
+    }
+    return QByteArray(reinterpret_cast<const char*>(entry.data()),
+                      static_cast<qsizetype>(entry.size()));
+}
+
+// An entry whose checksum holds but whose text is not UTF-8: the store refuses to open it.
+QByteArray badTextEntry() {
+    store::Bytes entry = {17, 0, 0, 0, 0x01, 1, 'k', 4, 1, 0, 0, 0, 0xFF};
     const std::uint32_t crc = store::crc32Of(entry);
     for (int shift = 0; shift < 32; shift += 8) {
         entry.push_back(static_cast<std::uint8_t>(crc >> shift));
@@ -78,6 +89,7 @@ private slots:
     void restartWithARememberedUserOpensHomeDirectly();
     void unreadableBoxIsMovedAsideAndOpenedEmpty();
     void otherFailuresStopStartUp();
+    void aRefusalNamesTheBoxFile();
     void startupFailureIsShownInADialog();
     void secondCopyCannotStartOnTheSameData();
 };
@@ -118,9 +130,10 @@ void StartupTest::rootDecision_data() {
     QTest::newRow("remembered user") << "one"
                                      << "user"
                                      << "PharmaHome";
+    // Switched off since they signed in: the password is asked again, and refused.
     QTest::newRow("remembered user switched off") << "switched-off"
                                                   << "user"
-                                                  << "PharmaHome";
+                                                  << "LoginScreen";
 }
 
 void StartupTest::rootDecision() {
@@ -210,17 +223,34 @@ void StartupTest::otherFailuresStopStartUp() {
     // A directory where the box file should be: the store cannot read it.
     QVERIFY(QDir().mkpath(dir + "/products.box"));
 
-    bool stopped = false;
+    QString refusal;
     try {
         openStore(dir);
-    } catch (const std::exception&) {
-        stopped = true;
+    } catch (const std::exception& error) {
+        refusal = QString::fromStdString(error.what());
     }
-    QVERIFY(stopped);
+    QVERIFY2(refusal.startsWith("products.box: "), qPrintable(refusal));
     QVERIFY(!store::BoxStore::isOpen("products"));
     QVERIFY(!store::BoxStore::isOpen("sales"));  // later boxes are not opened
     QVERIFY(QFileInfo(dir + "/products.box").isDir());
     QCOMPARE(QDir(dir).entryList({"*unreadable*"}, QDir::AllEntries).size(), 0);
+}
+
+void StartupTest::aRefusalNamesTheBoxFile() {
+    QTemporaryDir temp;
+    const QString dir = temp.path() + "/Velastra";
+    QVERIFY(QDir().mkpath(dir));
+    writeAll(dir + "/sales.box", goodEntry() + badTextEntry());
+    QString refusal;
+    try {
+        openStore(dir);
+    } catch (const std::exception& error) {
+        refusal = QString::fromStdString(error.what());
+    }
+    QCOMPARE(refusal, "sales.box: Cannot read, text is not valid UTF-8.");
+    QVERIFY(store::BoxStore::isOpen("products"));  // the boxes before it opened
+    QVERIFY(!store::BoxStore::isOpen("sales"));
+    QCOMPARE(readAll(dir + "/sales.box"), goodEntry() + badTextEntry());  // left as it was
 }
 
 void StartupTest::startupFailureIsShownInADialog() {

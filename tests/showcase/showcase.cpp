@@ -11,12 +11,12 @@
 
 #include "accounts/ui/login_screen.h"
 #include "shell/auth_gate.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
 #include "shell/module_card.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "ui/message_bar.h"
+#include "ui/screen_stack.h"
+#include "ui/title_bar.h"
 
 namespace velastra::showcase {
 

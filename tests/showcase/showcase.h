@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "shell/frame/main_window.h"
-#include "shell/frame/screen.h"
+#include "ui/main_window.h"
+#include "ui/screen.h"
 
 class QDialog;
 

@@ -22,12 +22,12 @@
 #include "reports/ui/file_save_service.h"
 #include "scenes.h"
 #include "shell/auth_gate.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/theme.h"
 #include "shell/startup.h"
 #include "showcase.h"
 #include "store/box_store.h"
+#include "ui/icons.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
 
 namespace {
 

@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReceivedCase{"Empty", "", 0.0}, ReceivedCase{"Blanks", "   ", 0.0},
         ReceivedCase{"LonePoint", ".", 0.0}, ReceivedCase{"TwoPoints", "1.2.3", 0.0},
         ReceivedCase{"CommaAndPoint", "1,2.3", 0.0}, ReceivedCase{"Negative", "-5", 0.0},
-        ReceivedCase{"Letters", "abc", 0.0}),
+        ReceivedCase{"Letters", "abc", 0.0}, ReceivedCase{"CommaCents", "30,50", 30.5},
+        ReceivedCase{"GroupedThousands", "1.250,00", 0.0}),
     CaseLabel());
 
 struct ChangeCase {
@@ -296,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Cart, CartChange,
                                            ChangeCase{"CashExact", "dinheiro", 2, "25", 0},
                                            ChangeCase{"CashShort", "dinheiro", 2, "20", 0},
                                            ChangeCase{"CashBlank", "dinheiro", 2, "", 0},
-                                           ChangeCase{"CashFraction", "dinheiro", 1, "12.501",
-                                                      12.501 - 12.5},
+                                           ChangeCase{"CashBelowACent", "dinheiro", 1, "12.501", 0},
+                                           ChangeCase{"CashOneCent", "dinheiro", 1, "12,51", 0.01},
                                            ChangeCase{"Card", "cartao", 2, "100", 0},
                                            ChangeCase{"MPesa", "mpesa", 2, "100", 0},
                                            ChangeCase{"EMola", "emola", 2, "100", 0}),
@@ -330,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cart, CartPaymentSwitch,
     ::testing::Values(PaymentSwitchCase{"BlankFilledWithTotal", "", "mpesa", "mpesa", "30.00"},
                       PaymentSwitchCase{"BlanksFilledWithTotal", "  ", "emola", "emola", "30.00"},
-                      PaymentSwitchCase{"TypedAmountStays", "12", "mpesa", "mpesa", "12"},
+                      PaymentSwitchCase{"TypedAmountTakesTheTotal", "12", "mpesa", "mpesa",
+                                        "30.00"},
                       PaymentSwitchCase{"CashEmptiesIt", "30.00", "dinheiro", "dinheiro", ""},
                       PaymentSwitchCase{"NoCodeIsCash", "30.00", "", "dinheiro", ""}),
     CaseLabel());

@@ -6,6 +6,7 @@
 
 #include "case_label.h"
 #include "common/repo_error.h"
+#include "common/utils.h"
 #include "documents/pdf_fonts.h"
 #include "documents/receipt_printer.h"
 #include "pdf_read_back.h"
@@ -206,8 +207,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Por favor, insira o valor recebido.", "   "},
                       RefusalCase{"CashShort", false, "dinheiro", "106.99", true,
                                   "Dinheiro insuficiente. Total: MZN 107.00", "106.99"},
-                      RefusalCase{"CashUnreadable", false, "dinheiro", "1.0.7", true,
-                                  "Dinheiro insuficiente. Total: MZN 107.00", "1.0.7"},
+                      RefusalCase{"CashUnreadable", false, "dinheiro", ".", true,
+                                  "Dinheiro insuficiente. Total: MZN 107.00", "."},
+                      RefusalCase{"CashShortAtTheCents", false, "dinheiro", "106,994", true,
+                                  "Dinheiro insuficiente. Total: MZN 107.00", "106,994"},
+                      RefusalCase{"CashTwoDecimalMarks", false, "dinheiro", "1.070,00", true,
+                                  "Valor inválido: \"1.070,00\". Use uma só vírgula (ou ponto) "
+                                  "antes dos cêntimos.",
+                                  "1.070,00"},
                       RefusalCase{"NobodySignedIn", false, "dinheiro", "200", false,
                                   "Erro: não foi possível identificar o utilizador.", "200"},
                       RefusalCase{"NobodySignedInCardAmountFilledFirst", false, "cartao", "", false,
@@ -249,9 +256,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Venda concluída. • Troco: MZN 0.00"},
         AcceptedCase{"CashWithComma", "dinheiro", "40,25", 40.25, 2.75,
                      "Venda concluída. • Troco: MZN 2.75"},
+        AcceptedCase{"CashExactWithComma", "dinheiro", "37,50", 37.5, 0,
+                     "Venda concluída. • Troco: MZN 0.00"},
         AcceptedCase{"CardBlankStoresTheTotal", "cartao", "", 37.5, 0, "Venda concluída."},
-        AcceptedCase{"CardBelowTotalAsTyped", "cartao", "20", 20, 0, "Venda concluída."},
-        AcceptedCase{"MPesaAboveTotalNoChange", "mpesa", "50", 50, 0, "Venda concluída."},
+        AcceptedCase{"CardTypedBelowStoresTheTotal", "cartao", "20", 37.5, 0, "Venda concluída."},
+        AcceptedCase{"MPesaTypedAboveStoresTheTotal", "mpesa", "50", 37.5, 0, "Venda concluída."},
         AcceptedCase{"EMolaBlanks", "emola", "  ", 37.5, 0, "Venda concluída."}),
     CaseLabel());
 
@@ -299,7 +308,8 @@ TEST_F(SaleCompletionTest, AProductGoneHalfWayStopsTheStockAndLeavesTheCart) {
                   "Ocorreu um erro inesperado: Exception: Produto não encontrado.")});
     EXPECT_FALSE(outcome.completed);
     EXPECT_EQ(sales().size(), 1u);
-    EXPECT_EQ(printer.jobs.size(), 1u);
+    // The stock is taken before the receipt is printed, so the failure stops both.
+    EXPECT_TRUE(printer.jobs.empty());
     // Benuron comes first among the lines, so it was reduced (2 units and a box together).
     EXPECT_EQ(stockOf(benuron), 18);
     ASSERT_EQ(saleMovements().size(), 1u);
@@ -341,6 +351,81 @@ TEST_F(SaleCompletionTest, CartChangesWhileTheDialogIsOpenDoNotChangeTheSale) {
     EXPECT_EQ(*saleMovements()[0].get("quantityChange"), Value(-12));
     EXPECT_TRUE(cart.isEmpty());
     EXPECT_EQ(busyChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SaleCompletionTest, TheStockIsTakenBeforeThePrintDialogOpens) {
+    add(benuron, true);
+    add(brufen, false, 2);
+    cart.setReceivedText(QStringLiteral("200"));
+    bool looked = false;
+    printer.whileOpen = [&] {
+        // A power cut now must not leave a stored sale whose stock was never taken.
+        looked = true;
+        EXPECT_EQ(sales().size(), 1u);
+        EXPECT_EQ(stockOf(benuron), 20);
+        EXPECT_EQ(stockOf(brufen), 6);
+        EXPECT_EQ(saleMovements().size(), 2u);
+    };
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(outcome.messages, QStringList{QStringLiteral("Venda concluída. • Troco: MZN 86.00")});
+    EXPECT_EQ(saleMovements().size(), 2u);
+}
+
+TEST_F(SaleCompletionTest, CardAndMobileMoneyStoreTheTotalOfTheCartAsFinished) {
+    // The method is chosen first, on an empty cart, and the cart changes afterwards.
+    for (const char* method : {"cartao", "mpesa", "emola"}) {
+        SCOPED_TRACE(method);
+        cart.choosePayment(QString::fromLatin1(method));
+        EXPECT_EQ(cart.receivedText(), QString());
+        add(brufen, false);  // 7.00
+        EXPECT_EQ(cart.receivedText(), QStringLiteral("7.00"));
+        add(benuron, false, 2);  // 25.00
+        cart.dec1(Cart::lineKey(brufen, false));
+        EXPECT_EQ(cart.receivedText(), QStringLiteral("25.00"));
+        ASSERT_TRUE(completion.finishSale().completed);
+    }
+    const std::vector<Record> stored = sales();
+    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(printer.jobs.size(), 3u);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(*stored[i].get("total"), Value(25.0));
+        EXPECT_EQ(*stored[i].get("received"), Value(25.0));
+        EXPECT_EQ(*stored[i].get("change"), Value(0.0));
+        const QStringList lines = PdfReadBack(printer.jobs[i].pdf).lineTexts();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Recebido MZN 25.00")))
+            << lines.join(" | ").toStdString();
+    }
+}
+
+// Every total the till shows, typed exactly as shown, pays for the sale with no change:
+// prices with cents whose sums are not exact in binary, by 1 to 10 units.
+TEST_F(SaleCompletionTest, ExactCashAsShownIsAcceptedWithNoChange) {
+    const double prices[] = {17.85, 0.1, 0.7, 1.15, 2.35, 4.35, 12.99, 33.33, 19.99, 0.29};
+    // The fault these cases catch: three units at 17.85 add up to more than 53.55.
+    ASSERT_NE(17.85 + 17.85 + 17.85, 53.55);
+    for (const double price : prices) {
+        const QString id =
+            ProductsRepo::create(QStringLiteral("Produto ") + QString::number(price), 100,
+                                 QDate(2027, 1, 31), price, 0.0, 0, QStringLiteral("u_admin"));
+        cart.setProducts(ProductsRepo::list());
+        for (int qty = 1; qty <= 10; ++qty) {
+            SCOPED_TRACE(QString::number(price).toStdString() + " x " + std::to_string(qty));
+            now = now.addSecs(1);  // so that the last sale is the newest
+            add(id, false, qty);
+            const QString shown = Utils::money(cart.total());
+            const QString typed = shown.mid(4);  // without "MZN "
+            cart.setReceivedText(typed);
+            EXPECT_EQ(Utils::money(cart.change()), QStringLiteral("MZN 0.00"));
+            const SaleOutcome outcome = completion.finishSale();
+            ASSERT_TRUE(outcome.completed) << outcome.messages.join(" | ").toStdString();
+            EXPECT_EQ(outcome.messages,
+                      QStringList{QStringLiteral("Venda concluída. • Troco: MZN 0.00")});
+            const Record sale = sales().back();
+            EXPECT_EQ(Utils::money(fieldReal(sale, "change")), QStringLiteral("MZN 0.00"));
+            EXPECT_EQ(Utils::money(fieldReal(sale, "received")), shown);
+        }
+    }
 }
 
 }  // namespace

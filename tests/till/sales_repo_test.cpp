@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
+#include "case_label.h"
+#include "common/repo_error.h"
 #include "common/utils.h"
 #include "shop_fixture.h"
 #include "store/settings_keys.h"
@@ -10,6 +14,7 @@ namespace velastra::test {
 namespace {
 
 using Type = Value::Type;
+using test::PrintTo;
 
 std::vector<std::string> fieldNames(const Record& record) {
     std::vector<std::string> names;
@@ -86,6 +91,80 @@ TEST_F(SalesRepoTest, ReceiptNumbersCountUpFromTheSettingsBox) {
     const QString next =
         SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(next).get("receiptNo"), Value(42));
+}
+
+struct CounterCase {
+    const char* label;
+    std::optional<Value> saleSeq;  // nothing: the key is absent
+    qint64 highestStored;          // receiptNo of the newest stored sale; 0 for none
+    qint64 next;
+};
+
+class ReceiptCounter : public SalesRepoTest, public ::testing::WithParamInterface<CounterCase> {};
+
+// Receipt numbers never repeat, whatever became of the counter in the settings box.
+TEST_P(ReceiptCounter, NextNumberIsAboveTheCounterAndEveryStoredSale) {
+    const CounterCase& c = GetParam();
+    if (c.highestStored > 0) {
+        // Sales of an earlier life of the shop, written as the till writes them.
+        for (const qint64 number : {qint64(1), c.highestStored, c.highestStored - 1}) {
+            const std::string id = "s_17000000000" + std::to_string(number) + "_1";
+            box(boxes::kSales)->write(id, Record{{"id", id}, {"receiptNo", Value(number)}});
+        }
+    }
+    if (c.saleSeq) {
+        box(boxes::kKv)->write(settings::kSaleSeq, *c.saleSeq);
+    }
+    reopen();  // the highest number is found in the files, not remembered
+    const QString id =
+        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    EXPECT_EQ(*stored(id).get("receiptNo"), Value(c.next));
+    EXPECT_EQ(box(boxes::kKv)->read(settings::kSaleSeq), std::optional<Value>(Value(c.next)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sales, ReceiptCounter,
+                         ::testing::Values(CounterCase{"FreshShop", std::nullopt, 0, 1},
+                                           CounterCase{"SettingsLost", std::nullopt, 88, 89},
+                                           CounterCase{"CounterBehindTheSales", Value(3), 88, 89},
+                                           CounterCase{"CounterAhead", Value(120), 88, 121},
+                                           CounterCase{"CounterIsText", Value("88"), 40, 41},
+                                           CounterCase{"CounterIsAReal", Value(87.5), 40, 41},
+                                           CounterCase{"CounterNegative", Value(-7), 0, 1},
+                                           CounterCase{"CounterNegativeWithSales", Value(-7), 12,
+                                                       13}),
+                         CaseLabel());
+
+TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {
+    for (const qint64 counter : {std::numeric_limits<qint64>::max(), qint64(1) << 53}) {
+        SCOPED_TRACE(counter);
+        putSetting(settings::kSaleSeq, counter);
+        try {
+            SalesRepo::createSale({}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
+            ADD_FAILURE() << "a sale past the last receipt number was stored";
+        } catch (const RepoError& refusal) {
+            EXPECT_EQ(refusal.sentence(),
+                      QStringLiteral("Não há mais números de recibo disponíveis. A venda não foi "
+                                     "registada."));
+        }
+        EXPECT_TRUE(box(boxes::kSales)->isEmpty());
+        EXPECT_EQ(box(boxes::kKv)->read(settings::kSaleSeq), std::optional<Value>(Value(counter)));
+    }
+    // One below the last number still gives the last one.
+    putSetting(settings::kSaleSeq, (qint64(1) << 53) - 1);
+    const QString id =
+        SalesRepo::createSale({}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
+    reopen();
+    EXPECT_EQ(*stored(id).get("receiptNo"), Value(qint64(1) << 53));
+}
+
+TEST_F(SalesRepoTest, ASaleWrittenByAnotherHandIsSeenByTheNextNumber) {
+    SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    // A sale that did not come through the repository, such as one brought back from a copy.
+    box(boxes::kSales)->write("s_1_1", Record{{"id", "s_1_1"}, {"receiptNo", Value(500)}});
+    now = now.addMSecs(1);
+    const QString id =
+        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    EXPECT_EQ(*stored(id).get("receiptNo"), Value(501));
 }
 
 TEST_F(SalesRepoTest, ListsCopiesOldestFirstSkippingWhatIsNotASale) {

@@ -12,9 +12,6 @@
 #include "common/record_access.h"
 #include "products/products_repo.h"
 #include "recording_print_service.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
 #include "shell/module_card.h"
 #include "shell/modules.h"
 #include "store/box_store.h"
@@ -27,6 +24,9 @@
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_model.h"
 #include "till/ui/product_grid_view.h"
+#include "ui/message_bar.h"
+#include "ui/screen_stack.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using velastra::test::TestApp;
@@ -329,11 +329,11 @@ void POSScreenTest::amountFieldKeepsOnlyDigitsAndPoints_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("typed comma") << "12,5" << false << "125";
+    QTest::newRow("typed comma") << "12,5" << false << "12,5";
     QTest::newRow("typed minus") << "-3.5" << false << "3.5";
     QTest::newRow("typed points") << "1.2.3" << false << "1.2.3";
     QTest::newRow("typed letters") << "abc" << false << "";
-    QTest::newRow("pasted amount") << " MZN 1,234.50 " << true << "1234.50";
+    QTest::newRow("pasted amount") << " MZN 1.234,50 " << true << "1.234,50";
     QTest::newRow("pasted sign") << "-20" << true << "20";
 }
 
@@ -394,14 +394,19 @@ void POSScreenTest::otherMethodsFillTheAmountWithTheTotal() {
     QCOMPARE(amount()->accessibleName(), "Valor Recebido (MZN)");
     QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
 
-    // A typed amount stays when the method changes away from cash.
-    QTest::keyClicks(amount(), "40");
-    QVERIFY(visibleLabel("Troco: MZN 8.00") != nullptr);
+    // Away from cash the amount is the total, whatever was typed, and follows the cart.
+    QTest::keyClicks(amount(), "40,50");
+    QVERIFY(visibleLabel("Troco: MZN 8.50") != nullptr);
     choosePayment("E-Mola");
-    QCOMPARE(amount()->text(), "40");
+    QCOMPARE(amount()->text(), "32.00");
+    QVERIFY(amount()->isReadOnly());
+    tapAndChoose("Aspegic", "Vender Unidade");
+    QCOMPARE(amount()->text(), "41.00");
     test::click(payment()->finishButton());
     QCOMPARE(_app->toast(), "Venda concluída.");
-    QCOMPARE(fieldText(SalesRepo::list().at(0), "paymentMethod"), "emola");
+    const Record sale = SalesRepo::list().at(0);
+    QCOMPARE(fieldText(sale, "paymentMethod"), "emola");
+    QCOMPARE(fieldReal(sale, "received"), 41.0);
 }
 
 void POSScreenTest::paymentButtonsAreDisabledWhileFinishing() {

@@ -5,10 +5,10 @@
 
 #include "accounts/auth.h"
 #include "common/repo_error.h"
-#include "shell/frame/busy_button.h"
-#include "shell/frame/centered_column.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/text_field.h"
+#include "ui/busy_button.h"
+#include "ui/centered_column.h"
+#include "ui/screen_stack.h"
+#include "ui/text_field.h"
 
 namespace velastra {
 

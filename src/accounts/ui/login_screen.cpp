@@ -8,12 +8,12 @@
 
 #include "accounts/auth.h"
 #include "common/record_access.h"
-#include "shell/frame/busy_button.h"
-#include "shell/frame/centered_column.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
+#include "ui/busy_button.h"
+#include "ui/centered_column.h"
+#include "ui/icons.h"
+#include "ui/screen_stack.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

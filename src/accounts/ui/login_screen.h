@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/frame/screen.h"
+#include "ui/screen.h"
 
 class QAction;
 

@@ -12,11 +12,11 @@
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
-#include "shell/frame/title_bar.h"
+#include "ui/form_dialog.h"
+#include "ui/icons.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 #include "user_row.h"
 
 namespace velastra {

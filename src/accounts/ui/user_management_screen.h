@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "shell/frame/screen.h"
 #include "store/value.h"
+#include "ui/screen.h"
 
 class QVBoxLayout;
 

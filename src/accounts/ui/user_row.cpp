@@ -8,9 +8,9 @@
 #include "accounts/auth.h"
 #include "common/labels.h"
 #include "common/record_access.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/switch_button.h"
-#include "shell/frame/theme.h"
+#include "ui/icons.h"
+#include "ui/switch_button.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

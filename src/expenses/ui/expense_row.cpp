@@ -1,7 +1,7 @@
 #include "expense_row.h"
 
 #include "common/utils.h"
-#include "shell/frame/theme.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/record_access.h"
-#include "shell/frame/row_list_model.h"
+#include "ui/row_list_model.h"
 
 namespace velastra {
 

@@ -11,17 +11,18 @@
 #include <iostream>
 
 #include "accounts/auth.h"
+#include "common/money.h"
 #include "common/utils.h"
 #include "expense_row.h"
 #include "expenses/expense_entry.h"
 #include "expenses/expenses_repo.h"
-#include "shell/frame/character_filter.h"
-#include "shell/frame/floating_button.h"
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/row_delegate.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
+#include "ui/character_filter.h"
+#include "ui/floating_button.h"
+#include "ui/form_dialog.h"
+#include "ui/row_delegate.h"
+#include "ui/row_list_model.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 namespace velastra {
 
@@ -91,7 +92,7 @@ void ExpensesScreen::_refresh() {
     _pages->setCurrentWidget(_expenses.empty() ? static_cast<QWidget*>(_empty) : _list);
 
     const double total = expensesTotal(_expenses);
-    const bool showTotal = total > 0.0;
+    const bool showTotal = money::toCents(total) > 0;
     _total->setText(Utils::money(total));
     _totalCard->setVisible(showTotal);
     _add->setBottomGap(showTotal ? kRaisedGap : ui::FloatingButton::kBottomGap);
@@ -102,18 +103,19 @@ void ExpensesScreen::_addExpense() {
     dialog.setFieldSpacing(8);
     ui::TextField* description = dialog.addTextField(QStringLiteral("Descrição"));
     ui::TextField* amount = dialog.addTextField(QStringLiteral("Valor (MZN)"));
-    ui::keepOnly(amount->edit(), ui::kDecimalCharacters);
+    ui::keepOnly(amount->edit(), money::kAmountCharacters);
     amount->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const std::optional<Record> user = Auth::currentUser();
-    const std::optional<ExpenseEntry> entry = readExpenseEntry(
+    const ExpenseReading reading = readExpenseEntry(
         description->text(), amount->text(), user ? fieldText(*user, userfield::kId) : QString());
-    if (!entry) {
-        _toast(QString::fromUtf8(kExpenseEntryRefused));
+    if (!reading.entry) {
+        _toast(reading.refusal);
         return;
     }
+    const ExpenseEntry* entry = &*reading.entry;
     try {
         ExpensesRepo::create(entry->description, entry->userId, entry->amount);
     } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/record_access.h"
-#include "shell/frame/screen.h"
+#include "ui/screen.h"
 
 class QFrame;
 class QLabel;

@@ -9,8 +9,8 @@
 
 #include <utility>
 
-#include "shell/frame/icons.h"
-#include "shell/frame/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

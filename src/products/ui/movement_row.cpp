@@ -1,7 +1,7 @@
 #include "movement_row.h"
 
 #include "common/utils.h"
-#include "shell/frame/theme.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

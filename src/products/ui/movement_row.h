@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "common/record_access.h"
-#include "shell/frame/row_list_model.h"
+#include "ui/row_list_model.h"
 
 namespace velastra {
 

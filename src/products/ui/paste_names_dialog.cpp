@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/theme.h"
+#include "ui/form_dialog.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {

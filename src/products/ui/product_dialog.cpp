@@ -11,13 +11,15 @@
 #include <algorithm>
 
 #include "common/clock.h"
+#include "common/money.h"
 #include "common/utils.h"
 #include "date_picker_dialog.h"
-#include "shell/frame/character_filter.h"
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
+#include "products/products_repo.h"
+#include "ui/character_filter.h"
+#include "ui/form_dialog.h"
+#include "ui/icons.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 namespace velastra {
 
@@ -42,6 +44,7 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
         return field;
     };
     _name = addField(QStringLiteral("Nome"), initial.name);
+    _name->edit()->setMaxLength(static_cast<int>(kMaxProductNameLength));
     _stock = addField(
         isNew ? QStringLiteral("Stock Inicial") : QStringLiteral("Stock (gerido em Movimentos)"),
         initial.stock);
@@ -60,7 +63,7 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
                      ui::colors().outlineVariant.name()));
     }
     for (ui::TextField* price : {_priceUnit, _priceBox}) {
-        ui::keepOnly(price->edit(), ui::kDecimalCharacters);
+        ui::keepOnly(price->edit(), money::kAmountCharacters);
         price->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
     ui::keepOnly(_unitsPerBox->edit(), ui::kDigits);

@@ -1,26 +1,11 @@
 #include "product_form.h"
 
-#include <cmath>
+#include "common/money.h"
 
 #include "products/products_repo.h"
 
 namespace velastra {
 namespace {
-
-bool isDecimalText(const QString& text) {
-    qsizetype digits = 0;
-    qsizetype points = 0;
-    for (const QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            ++digits;
-        } else if (c == QLatin1Char('.')) {
-            ++points;
-        } else {
-            return false;
-        }
-    }
-    return digits > 0 && points <= 1;
-}
 
 QString priceText(const Record& product, const char* field) {
     const Value* value = product.get(field);
@@ -44,28 +29,27 @@ qint64 readWholeField(const QString& text) {
 }
 
 double readPriceField(const QString& text) {
-    QString number = text.trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (!isDecimalText(number)) {
-        return 0.0;
-    }
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    const money::TypedAmount amount = money::readTypedAmount(text);
+    return amount.isValid() ? amount.value : 0.0;
 }
 
-std::optional<ProductInput> readProductForm(const ProductFields& fields) {
+ProductReading readProductForm(const ProductFields& fields) {
+    for (const QString* price : {&fields.priceUnit, &fields.priceBox}) {
+        if (money::readTypedAmount(*price).status == money::TypedAmount::Status::TwoSeparators) {
+            return {std::nullopt, money::twoSeparatorsMessage(*price)};
+        }
+    }
     ProductInput input;
     input.name = fields.name.trimmed();
     input.stock = readWholeField(fields.stock);
     input.priceUnit = readPriceField(fields.priceUnit);
     input.priceBox = readPriceField(fields.priceBox);
     input.unitsPerBox = readWholeField(fields.unitsPerBox);
-    if (input.name.isEmpty() || !(input.priceUnit > 0.0) || !fields.expiry) {
-        return std::nullopt;
+    if (input.name.isEmpty() || money::toCents(input.priceUnit) <= 0 || !fields.expiry) {
+        return {std::nullopt, QString::fromUtf8(kProductRefused)};
     }
     input.expiry = *fields.expiry;
-    return input;
+    return {input, QString()};
 }
 
 ProductFields fieldsOf(const std::optional<Record>& product) {

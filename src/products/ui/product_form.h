@@ -33,13 +33,20 @@ struct ProductInput {
 
 // The trimmed text as a whole number; 0 when it does not read as one.
 qint64 readWholeField(const QString& text);
-// The trimmed text with every "," made "." as a decimal number of digits with at most one
-// point ("12.", ".5"); 0 when it does not read as one ("1.2.3").
+// The trimmed text as a decimal number whose cents a comma or a point marks ("12.", ".5",
+// "17,85"); 0 when it does not read as one.
 double readPriceField(const QString& text);
 
-// The fields read as above, or nothing when they must be refused with kProductRefused: an
-// empty trimmed name, a unit price that is not above 0, or no expiry date.
-std::optional<ProductInput> readProductForm(const ProductFields& fields);
+// The dialog read: the product to store, or the sentence that refuses it.
+struct ProductReading {
+    std::optional<ProductInput> input;
+    QString refusal;  // set when there is no input
+};
+
+// The fields read as above. A price with two decimal marks ("1.250,00") is refused with
+// money::twoSeparatorsMessage rather than read as some other number; an empty trimmed name,
+// a unit price that is not above 0.00, or no expiry date are refused with kProductRefused.
+ProductReading readProductForm(const ProductFields& fields);
 
 // What the dialog shows for a stored product: its fields as text, prices with two decimals
 // (25 shows as 25.00), a missing field as the empty text; a new product's stock is "0".

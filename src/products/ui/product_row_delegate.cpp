@@ -11,9 +11,9 @@
 #include <array>
 
 #include "product_list_model.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/row_delegate.h"
-#include "shell/frame/theme.h"
+#include "ui/icons.h"
+#include "ui/row_delegate.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {

@@ -23,11 +23,11 @@
 #include "product_row_delegate.h"
 #include "products/name_import.h"
 #include "products/products_repo.h"
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/theme.h"
-#include "shell/frame/title_bar.h"
+#include "ui/form_dialog.h"
+#include "ui/icons.h"
+#include "ui/row_list_model.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 
 namespace velastra {
 namespace {
@@ -149,11 +149,12 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const std::optional<ProductInput> input = readProductForm(dialog.fields());
-    if (!input) {
-        _toast(QString::fromUtf8(kProductRefused));
+    const ProductReading reading = readProductForm(dialog.fields());
+    if (!reading.input) {
+        _toast(reading.refusal);
         return;
     }
+    const ProductInput* input = &*reading.input;
     try {
         if (product) {
             const Record changes{

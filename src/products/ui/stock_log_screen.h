@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/record_access.h"
-#include "shell/frame/screen.h"
 #include "store/key.h"
+#include "ui/screen.h"
 
 class QLabel;
 class QListView;

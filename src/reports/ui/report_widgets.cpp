@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/frame/row_delegate.h"
-#include "shell/frame/theme.h"
+#include "ui/row_delegate.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-#include "shell/frame/icons.h"
+#include "ui/icons.h"
 
 class QFrame;
 class QLabel;

@@ -20,18 +20,19 @@
 #include "common/clock.h"
 #include "common/utils.h"
 #include "documents/receipt_printer.h"
+#include "documents/shop_settings.h"
 #include "report_widgets.h"
 #include "reports/report_export.h"
-#include "shell/frame/character_filter.h"
-#include "shell/frame/flow_layout.h"
-#include "shell/frame/form_dialog.h"
-#include "shell/frame/row_delegate.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
-#include "shell/frame/title_bar.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "ui/character_filter.h"
+#include "ui/flow_layout.h"
+#include "ui/form_dialog.h"
+#include "ui/row_delegate.h"
+#include "ui/row_list_model.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 
 namespace velastra {
 
@@ -219,9 +220,16 @@ void ReportsScreen::_showTab(int index) {
         return;
     }
     if (!_tabBuilt[static_cast<std::size_t>(index)]) {
-        QWidget* built = index == 0   ? _buildRecentSalesTab()
-                         : index == 1 ? _buildLowStockTab()
-                                      : _buildExpiryTab();
+        QWidget* built = nullptr;
+        try {
+            built = index == 0   ? _buildRecentSalesTab()
+                    : index == 1 ? _buildLowStockTab()
+                                 : _buildExpiryTab();
+        } catch (const std::exception& error) {
+            // A record the list cannot read, such as a stock stored as text.
+            _showFailure(error);
+            built = emptyText(QStringLiteral("Não foi possível mostrar esta lista."));
+        }
         QWidget* placeholder = _tabPages->widget(index);
         _tabPages->insertWidget(index, built);
         _tabPages->removeWidget(placeholder);
@@ -469,9 +477,14 @@ void ReportsScreen::_editThresholds() {
     thresholds.expiryWarnDays = thresholdFrom(days->text(), _figures.expiryWarnDays());
     _figures.setThresholds(thresholds);
     _draw();
-    const auto kv = store::BoxStore::find(settings::kBox);
-    kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
-    kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
+    try {
+        const auto kv = store::BoxStore::find(settings::kBox);
+        kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
+        kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
+    } catch (const std::exception& error) {
+        // A full or read-only disk: the thresholds hold for this screen only.
+        _showFailure(error);
+    }
     _refresh();
 }
 
@@ -487,19 +500,28 @@ void ReportsScreen::_editShopInfo() {
         {settings::kShopPhone, "Telefone (opcional)"},
         {settings::kReceiptFooter, "Mensagem do recibo (opcional)"},
     }};
+    // The fields start with what the receipt prints, so that saving keeps what was not
+    // touched; only the fields the user changed are stored.
+    const ReceiptShop shown = receiptShopForEditing();
+    const std::array<QString, 4> initial = {shown.name, shown.address, shown.phone, shown.footer};
     std::array<ui::TextField*, 4> edits{};
     for (std::size_t i = 0; i < fields.size(); ++i) {
         edits[i] = dialog.addTextField(QString::fromUtf8(fields[i].second));
-        const std::optional<store::Value> stored = kv->read(fields[i].first);
-        if (stored && stored->isText()) {
-            edits[i]->edit()->setText(qs(stored->text()));
-        }
+        edits[i]->edit()->setText(initial[i]);
     }
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        kv->write(fields[i].first, textValue(edits[i]->text().trimmed()));
+    try {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const QString typed = edits[i]->text().trimmed();
+            if (typed != initial[i]) {
+                kv->write(fields[i].first, textValue(typed));
+            }
+        }
+    } catch (const std::exception& error) {
+        _showFailure(error);
+        return;
     }
     if (isGone()) {
         return;

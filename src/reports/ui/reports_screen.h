@@ -8,7 +8,7 @@
 #include "common/record_access.h"
 #include "reports/report_figures.h"
 #include "reports/report_settings.h"
-#include "shell/frame/screen.h"
+#include "ui/screen.h"
 
 class QStackedWidget;
 class QTabBar;

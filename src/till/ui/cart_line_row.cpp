@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "common/utils.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/theme.h"
 #include "till/cart.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "shell/frame/icons.h"
+#include "ui/icons.h"
 
 class QToolButton;
 

@@ -8,9 +8,9 @@
 
 #include "cart_line_row.h"
 #include "payment_pane.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/theme.h"
 #include "till/cart.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/frame/theme.h"
+#include "ui/theme.h"
 
 namespace velastra {
 

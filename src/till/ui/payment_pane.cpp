@@ -10,12 +10,13 @@
 #include <QVBoxLayout>
 
 #include "common/labels.h"
+#include "common/money.h"
 #include "common/utils.h"
-#include "shell/frame/character_filter.h"
-#include "shell/frame/choice_box.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/theme.h"
 #include "till/cart.h"
+#include "ui/character_filter.h"
+#include "ui/choice_box.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {
@@ -77,7 +78,7 @@ PaymentPane::PaymentPane(QWidget* parent)
     }
 
     _amountLabel->setBuddy(_amount);
-    ui::keepOnly(_amount, ui::kDecimalCharacters);
+    ui::keepOnly(_amount, money::kAmountCharacters);
     _amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _changeHint->setObjectName(QStringLiteral("muted"));
 
@@ -159,12 +160,15 @@ void PaymentPane::showState(const Cart& cart, bool busy) {
         cash ? QStringLiteral("Valor Recebido (MZN)") : QStringLiteral("Valor (MZN)");
     _amountLabel->setText(amountCaption);
     _amount->setAccessibleName(amountCaption);
-    _amount->setEnabled(cash || cart.total() > 0);
+    const qint64 totalCents = money::toCents(cart.total());
+    _amount->setEnabled(cash || totalCents > 0);
+    // Card and mobile money take the total: the field shows it and is not typed into.
+    _amount->setReadOnly(!cash);
     _changeHint->setText(cash ? QStringLiteral("Troco: ") + Utils::money(cart.change())
                               : QStringLiteral("—"));
     _total->setText(Utils::money(cart.total()));
 
-    const bool canAct = !busy && cart.total() != 0.0;
+    const bool canAct = !busy && totalCents != 0;
     _cancel->setEnabled(canAct);
     _finish->setEnabled(canAct);
     setSpinning(busy);

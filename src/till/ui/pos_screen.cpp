@@ -19,10 +19,10 @@
 #include "product_tile_delegate.h"
 #include "products/products_repo.h"
 #include "sell_choice_dialog.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/text_field.h"
-#include "shell/frame/theme.h"
-#include "shell/frame/title_bar.h"
+#include "ui/icons.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 
 namespace velastra {
 namespace {

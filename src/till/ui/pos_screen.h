@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "common/record_access.h"
-#include "shell/frame/screen.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
+#include "ui/screen.h"
 
 class QStackedWidget;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "product_grid_model.h"
-#include "shell/frame/theme.h"
+#include "ui/theme.h"
 
 namespace velastra {
 namespace {

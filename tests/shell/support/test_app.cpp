@@ -10,13 +10,13 @@
 #include "common/box_names.h"
 #include "common/record_access.h"
 #include "shell/auth_gate.h"
-#include "shell/frame/icons.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/theme.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "ui/icons.h"
+#include "ui/message_bar.h"
+#include "ui/screen_stack.h"
+#include "ui/theme.h"
 
 namespace velastra::test {
 
@@ -60,6 +60,14 @@ void TestApp::closeWindow() {
 void TestApp::restartStore() {
     store::BoxStore::closeAll();
     openStore(_directory);
+}
+
+void TestApp::reopenBoxesOn(std::shared_ptr<store::FileSystem> fileSystem) {
+    store::BoxStore::closeAll();
+    store::BoxStore::initialize(_directory.toStdString(), std::move(fileSystem));
+    for (const char* name : boxes::kStartupOrder) {
+        store::BoxStore::open(name);
+    }
 }
 
 ui::Screen* TestApp::visibleScreen() const {

@@ -8,10 +8,11 @@
 #include <memory>
 #include <optional>
 
-#include "shell/frame/main_window.h"
-#include "shell/frame/screen.h"
 #include "shell/modules.h"
+#include "store/file_system.h"
 #include "store/value.h"
+#include "ui/main_window.h"
+#include "ui/screen.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -40,6 +41,9 @@ public:
     void closeWindow();
     // Closes every box and opens them again from the same directory, as a new run would.
     void restartStore();
+    // As restartStore, with every file operation going through `fileSystem`, so that a test
+    // can make writes fail as on a full or read-only disk.
+    void reopenBoxesOn(std::shared_ptr<store::FileSystem> fileSystem);
 
     // The screen that the user sees: the top of the stack, or what the root shows.
     ui::Screen* visibleScreen() const;

@@ -10,15 +10,16 @@
 #include <cmath>
 #include <utility>
 
-#include "shell/frame/busy_button.h"
-#include "shell/frame/main_window.h"
-#include "shell/frame/message_bar.h"
-#include "shell/frame/row_delegate.h"
-#include "shell/frame/row_list_model.h"
-#include "shell/frame/screen.h"
-#include "shell/frame/screen_stack.h"
-#include "shell/frame/title_bar.h"
-#include "support/test_app.h"
+#include "ui/busy_button.h"
+#include "ui/icons.h"
+#include "ui/main_window.h"
+#include "ui/message_bar.h"
+#include "ui/row_delegate.h"
+#include "ui/row_list_model.h"
+#include "ui/screen.h"
+#include "ui/screen_stack.h"
+#include "ui/theme.h"
+#include "ui/title_bar.h"
 
 using namespace velastra;
 using velastra::ui::Screen;
@@ -75,11 +76,14 @@ double middle(std::pair<int, int> lines) {
 }  // namespace
 
 // The frame every screen lives in: the stack with its back control, and the message bar.
-class FrameTest final : public QObject {
+class WidgetKitTest final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { test::prepareApplication(); }
+    void initTestCase() {
+        ui::registerIconFont();
+        ui::applyTheme(*qApp);
+    }
 
     void backControlOnlyWhenAScreenIsBeneath();
     void replaceAllLeavesOneScreen();
@@ -89,7 +93,7 @@ private slots:
     void aRowWithoutSubtitleCentresItsTitle();
 };
 
-void FrameTest::backControlOnlyWhenAScreenIsBeneath() {
+void WidgetKitTest::backControlOnlyWhenAScreenIsBeneath() {
     ui::MainWindow window(blank("Raiz"));
     window.show();
     ui::ScreenStack* stack = window.stack();
@@ -110,7 +114,7 @@ void FrameTest::backControlOnlyWhenAScreenIsBeneath() {
     QCOMPARE(stack->top(), root);
 }
 
-void FrameTest::replaceAllLeavesOneScreen() {
+void WidgetKitTest::replaceAllLeavesOneScreen() {
     ui::MainWindow window(blank("Raiz"));
     ui::ScreenStack* stack = window.stack();
     stack->push(blank("A"));
@@ -129,7 +133,7 @@ void FrameTest::replaceAllLeavesOneScreen() {
     QCOMPARE(stack->screens().front()->title(), "Sozinho");
 }
 
-void FrameTest::leavingScreensAreMarkedGoneAndDeletedLater() {
+void WidgetKitTest::leavingScreensAreMarkedGoneAndDeletedLater() {
     ui::MainWindow window(blank("Raiz"));
     ui::ScreenStack* stack = window.stack();
     stack->push(blank("A"));
@@ -145,7 +149,7 @@ void FrameTest::leavingScreensAreMarkedGoneAndDeletedLater() {
     QTRY_VERIFY(leaving.isNull());
 }
 
-void FrameTest::messagesWaitTheirTurn() {
+void WidgetKitTest::messagesWaitTheirTurn() {
     ui::MainWindow window(blank("Raiz"));
     window.show();
     auto* screen = static_cast<BlankScreen*>(window.stack()->top());
@@ -169,7 +173,7 @@ void FrameTest::messagesWaitTheirTurn() {
     QVERIFY(!bar->isVisible());
 }
 
-void FrameTest::busyButtonIgnoresPresses() {
+void WidgetKitTest::busyButtonIgnoresPresses() {
     ui::BusyButton button("Entrar");
     button.show();
     QSignalSpy pressed(&button, &QPushButton::clicked);
@@ -184,7 +188,7 @@ void FrameTest::busyButtonIgnoresPresses() {
     QCOMPARE(pressed.count(), 1);
 }
 
-void FrameTest::aRowWithoutSubtitleCentresItsTitle() {
+void WidgetKitTest::aRowWithoutSubtitleCentresItsTitle() {
     ui::ListRow row;
     row.icon = ui::Icon::Warning;
     row.title = QStringLiteral("Stock baixo");
@@ -202,5 +206,5 @@ void FrameTest::aRowWithoutSubtitleCentresItsTitle() {
     QVERIFY(inkLines(paintRow(row), 60, 300).first < title.first - 5);
 }
 
-QTEST_MAIN(FrameTest)
-#include "frame_test.moc"
+QTEST_MAIN(WidgetKitTest)
+#include "widget_kit_test.moc"

@@ -20,7 +20,6 @@ private:
 };
 
 inline constexpr const char* kDigits = "0123456789";
-inline constexpr const char* kDecimalCharacters = "0123456789.";
 
 // Installs a filter owned by `edit` that keeps only the characters of `allowed`.
 void keepOnly(QLineEdit* edit, const char* allowed);

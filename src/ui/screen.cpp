@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "common/repo_error.h"
 #include "message_bar.h"
 #include "screen_stack.h"
 #include "title_bar.h"
@@ -62,6 +63,11 @@ void Screen::_toast(const QString& message) const {
         return;
     }
     s->messageBar()->show(message);
+}
+
+void Screen::_showFailure(const std::exception& error) const {
+    std::cerr << error.what() << '\n';
+    _toast(errorText(error));
 }
 
 void Screen::markGone() {

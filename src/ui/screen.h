@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,8 @@ protected:
     QVBoxLayout* body() const { return _body; }
     // Shows the message in the window's message bar; it waits while another is on show.
     void _toast(const QString& message) const;
+    // A failed action: its text on the console and in the message bar; the screen goes on.
+    void _showFailure(const std::exception& error) const;
 
 private:
     friend class ScreenStack;

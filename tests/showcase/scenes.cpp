@@ -35,7 +35,14 @@ using test::field;
 void typeIn(QWidget* root, const QString& label, const QString& text) {
     if (QLineEdit* edit = field(root, label)) {
         edit->setFocus();
-        QTest::keyClicks(edit, text);
+        // Qt Test types ASCII keys only: accented names are pasted, as a person might.
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClick(edit, c.toLatin1());
+            } else {
+                edit->insert(QString(c));
+            }
+        }
     }
 }
 
@@ -195,7 +202,9 @@ void till(Showcase& show) {
                          fieldReal(picks->boxed, "priceUnit") +
                          2 * fieldReal(picks->single, "priceUnit");
     const double received = std::ceil((total + 1) / 100) * 100;
-    typeIn(show.screen(), QStringLiteral("Valor Recebido (MZN)"), QString::number(received));
+    // Typed the way the shop writes money, with a comma before the cents.
+    typeIn(show.screen(), QStringLiteral("Valor Recebido (MZN)"),
+           QString::number(received, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
     show.save(QStringLiteral("till-cash-change"));
     click(button(show.screen(), QStringLiteral("Finalizar Venda")));
     show.save(QStringLiteral("till-sold"));

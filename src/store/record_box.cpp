@@ -99,19 +99,41 @@ void RecordBox::replay(std::unique_ptr<const FileContents> file) {
 // the cut so that a technician can still recover them.
 void RecordBox::cutDamagedTail(ByteView file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
+    keepCutBytes(file.subspan(at));
+    _appendFile->truncate(at);
+    _appendFile->sync();
+}
+
+// Keeping the bytes is a courtesy to whoever looks into the damage, never a condition of
+// opening: on a full disk the box must still open, and a copy that could not be written whole
+// is removed so that every start does not leave another one behind.
+void RecordBox::keepCutBytes(ByteView bytes) {
     std::string keptPath = _boxPath + ".cut-" + localStamp();
     for (int n = 2; _fs->exists(keptPath); ++n) {
         keptPath = _boxPath + ".cut-" + localStamp() + "-" + std::to_string(n);
     }
-    auto kept = _fs->createEmpty(keptPath);
-    kept->writeAt(0, file.subspan(at));
-    kept->sync();
-    kept.reset();
-    _fs->syncDirectory(_dir);
+    try {
+        auto kept = _fs->createEmpty(keptPath);
+        kept->writeAt(0, bytes);
+        kept->sync();
+        kept.reset();
+        _fs->syncDirectory(_dir);
+    } catch (const StoreError& error) {
+        removeIfPresent(keptPath);
+        _store.console(std::string("The cut bytes could not be kept: ") + error.what());
+        return;
+    }
     _store.console("The cut bytes were kept in " + keptPath);
+}
 
-    _appendFile->truncate(at);
-    _appendFile->sync();
+// For files whose removal only frees space: a failure leaves nothing worse than before.
+void RecordBox::removeIfPresent(const std::string& path) {
+    try {
+        if (_fs->exists(path)) {
+            _fs->remove(path);
+        }
+    } catch (const StoreError&) {
+    }
 }
 
 void RecordBox::ensureOpen() const {
@@ -375,7 +397,9 @@ void RecordBox::compact() {
         _fs->rename(_compactionPath, _boxPath);
     } catch (...) {
         // The old box file stays in force; no further compaction until the box is reopened.
+        // The partial compaction file would hold space that the sales need.
         _compactionFailed = true;
+        removeIfPresent(_compactionPath);
         throw;
     }
 

@@ -1,6 +1,8 @@
 // Fuzz target of box file reading. Each input is read three ways that must agree: entry by
-// entry through the scanner and codec, by the inspector's replay and printing, and as a real
-// box file opened by the store (which cuts a damaged tail and then appends after it).
+// entry through the scanner and codec, by the inspector's replay and printing, and as a box
+// file opened by the store (which cuts a damaged tail and then appends after it). The box file
+// lives in memory, so that millions of inputs run in minutes; a sample of them is opened from
+// real files too, and both must end in the same bytes.
 
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "store/box_store.h"
 #include "store/entry_codec.h"
 #include "store/format.h"
+#include "store/memory_file_system.h"
 #include "store/store_error.h"
 #include "value_json.h"
 
@@ -86,7 +89,7 @@ void scanAndDecode(ByteView file) {
     }
 }
 
-// A folder of its own for the box file, removed when the process ends.
+// Real files: a folder of its own for the box file, removed when the process ends.
 class WorkDir {
 public:
     WorkDir() {
@@ -95,8 +98,6 @@ public:
                 ("velastra-fuzz-" + std::to_string(random()) + "-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(_path);
-        BoxStore::initialize(_path.string());
-        BoxStore::setConsole([](const std::string&) {});
     }
     ~WorkDir() {
         std::error_code ignored;
@@ -108,17 +109,29 @@ private:
     fs::path _path;
 };
 
-const fs::path& workDir() {
-    static const WorkDir dir;
-    return dir.path();
-}
+// Where one input is opened as a box file. Each starts from a folder holding only that file:
+// opening cuts a damaged tail and keeps the cut bytes in a file beside the box.
+struct BoxHome {
+    std::shared_ptr<FileSystem> files;
+    std::string dir;
+};
 
-// Opening cuts a damaged tail and keeps the cut bytes in a file beside the box: start every
-// input from an empty folder.
-void emptyWorkDir() {
-    for (const auto& item : fs::directory_iterator(workDir())) {
+BoxHome onRealFiles(ByteView file) {
+    static const WorkDir work;
+    for (const auto& item : fs::directory_iterator(work.path())) {
         fs::remove_all(item.path());
     }
+    std::ofstream out(work.path() / "fz.box", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    return {FileSystem::native(), work.path().string()};
+}
+
+BoxHome inMemory(ByteView file) {
+    const std::string dir = std::string(1, pathSeparator()) + "fuzz";
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->putDurable(dir + pathSeparator() + "fz.box", file);
+    return {files, dir};
 }
 
 // What identifies a value in a comparison: its bytes (a NaN is not equal to itself), or its
@@ -142,19 +155,18 @@ std::vector<std::string> fingerprints(const RecordBox& box) {
     return all;
 }
 
-void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
-    emptyWorkDir();
-    {
-        std::ofstream out(workDir() / "fz.box", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-    }
+// Opens the input as a box file and checks the box against the replay, then appends to it
+// and opens it again. Returns the bytes of the box file at the end, or nothing when the store
+// refused to open it.
+std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log,
+                                   const BoxHome& home) {
+    BoxStore::initialize(home.dir, home.files);
     std::shared_ptr<RecordBox> box;
     try {
         box = BoxStore::open("fz");
     } catch (const StoreError&) {
         require(log == nullptr, "the store refused a file that the reader accepts");
-        return;
+        return std::nullopt;
     }
     require(log != nullptr, "the store opened a file with an unreadable entry");
     std::vector<Key> keys;
@@ -182,6 +194,29 @@ void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
     require(fingerprints(*box) == before, "reopening changed the values");
     BoxStore::closeAll();
+    return home.files->readAll(home.dir + pathSeparator() + "fz.box");
+}
+
+// Real files cost a sync and a dozen system calls per input; the libFuzzer run samples them,
+// the replay of the corpus takes every input both ways.
+#ifdef VELASTRA_LIBFUZZER
+constexpr std::uint64_t kRealFilesEvery = 1000;
+#else
+constexpr std::uint64_t kRealFilesEvery = 1;
+#endif
+
+void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
+    static std::uint64_t inputs = 0;
+    static const bool quiet = [] {
+        BoxStore::setConsole([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+    const auto inMemoryBytes = openAsBoxFile(file, log, inMemory(file));
+    if (inputs++ % kRealFilesEvery == 0) {
+        require(openAsBoxFile(file, log, onRealFiles(file)) == inMemoryBytes,
+                "real files and memory files end differently");
+    }
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ void RecordBox::openFiles() {
     } else if (!hasBox && hasCompaction) {
         _store.console("Restoring compacted file.");
         _fs->rename(_compactionPath, _boxPath);
-        _fs->syncDirectory(_dir);
     }
 
     _appendFile = _fs->openForAppend(_boxPath);
-    if (!hasBox && !hasCompaction) {
-        _fs->syncDirectory(_dir);
-    }
+    // Also when the box file was there: an earlier opening or compaction in this process may
+    // have made or renamed it and then failed to sync the directory, and every write to it
+    // would vanish in a crash with its name.
+    _fs->syncDirectory(_dir);
     replay(_fs->readContents(_boxPath));
     _open = true;
 }
@@ -231,6 +231,18 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
         if (!_appendFile) {
             _appendFile = _fs->openForAppend(_boxPath);
         }
+        if (_directoryUnsynced) {
+            // The compacted file's name is not yet durable: a write acknowledged now would be
+            // lost with it in a crash.
+            _fs->syncDirectory(_dir);
+            _directoryUnsynced = false;
+        }
+        if (_tailPastOffset) {
+            // The bytes of a failed batch could not be cut off; a shorter batch written over
+            // them would leave some of its entries readable at the next opening.
+            _appendFile->truncate(_writeOffset);
+            _tailPastOffset = false;
+        }
         std::vector<std::uint32_t> lengths;
         lengths.reserve(batch.size());
         for (const auto& [key, value] : batch) {
@@ -259,6 +271,7 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
                 _appendFile->truncate(_writeOffset);
             }
         } catch (const StoreError&) {
+            _tailPastOffset = true;
         }
         throw;
     }
@@ -414,8 +427,11 @@ void RecordBox::compact() {
     _chunks.clear();
     _chunks.push_back(std::make_unique<const BytesContents>(std::move(*compacted)));
     _superseded = 0;
-    // The rename must be on the device before anything is appended to the new file.
+    // The rename must be on the device before anything is appended to the new file; when
+    // that fails here, the next write tries again before it is acknowledged.
+    _directoryUnsynced = true;
     _fs->syncDirectory(_dir);
+    _directoryUnsynced = false;
 }
 
 void RecordBox::close() {

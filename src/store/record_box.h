@@ -116,7 +116,9 @@ private:
     std::shared_ptr<FileSystem> _fs;
 
     bool _open = false;
-    bool _compactionFailed = false;  // no further compaction until the box is opened again
+    bool _compactionFailed = false;   // no further compaction until the box is opened again
+    bool _directoryUnsynced = false;  // a compaction's rename may not survive a crash yet
+    bool _tailPastOffset = false;     // bytes of a failed batch lie past the write offset
     Index _index;
     std::uint64_t _superseded = 0;
     std::uint64_t _writeOffset = 0;

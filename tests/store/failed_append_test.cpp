@@ -90,7 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FirstEntryWrittenAndNotTruncated",
                   {onBoxFile(FileCall::write, 20), kTruncateFails},
                   FileCall::write},
-        FaultCase{"SyncFails", {onBoxFile(FileCall::sync)}, FileCall::sync}),
+        FaultCase{"SyncFails", {onBoxFile(FileCall::sync)}, FileCall::sync},
+        // The whole batch stays in the file, longer than the next one.
+        FaultCase{"SyncFailsAndNotTruncated",
+                  {onBoxFile(FileCall::sync), kTruncateFails},
+                  FileCall::sync}),
     [](const auto& p) { return p.param.name; });
 
 // Values and keys that cannot be encoded fail the batch before anything reaches the file.

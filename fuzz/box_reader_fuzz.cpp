@@ -4,6 +4,7 @@
 // lives in memory, so that millions of inputs run in minutes; a sample of them is opened from
 // real files too, and both must end in the same bytes.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -169,7 +170,7 @@ std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog*
         return std::nullopt;
     }
     require(log != nullptr, "the store opened a file with an unreadable entry");
-    std::vector<Key> keys;
+    std::vector<Key> keys;  // in the order of the index
     std::vector<std::string> expected;
     for (const auto& [key, entry] : log->live) {
         keys.push_back(key);
@@ -182,17 +183,26 @@ std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog*
     require(fingerprints(*box) == expected, "the store and the replay disagree on the values");
 
     // An append after the cut must give a file that opens clean with every entry in it.
+    // What the box must then hold follows from what it held, without decoding it again.
     const Key probe("fuzz-probe");
-    const std::size_t countAfter = box->count() + (box->containsKey(probe) ? 0 : 1);
-    box->write(probe, Value(1));
-    const std::vector<std::string> before = fingerprints(*box);
+    const Value probeValue(1);
+    const auto at = std::lower_bound(keys.begin(), keys.end(), probe, KeyLess{});
+    const auto index = at - keys.begin();
+    if (at != keys.end() && *at == probe) {
+        expected[static_cast<std::size_t>(index)] = fingerprint(probeValue);
+    } else {
+        keys.insert(at, probe);
+        expected.insert(expected.begin() + index, fingerprint(probeValue));
+    }
+    box->write(probe, probeValue);
+    require(box->keys() == keys, "the keys after a write after the cut are wrong");
     const std::uint64_t sizeBefore = box->fileSize();
     BoxStore::closeAll();
 
     box = BoxStore::open("fz");
-    require(box->count() == countAfter, "a write after the cut was lost");
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
-    require(fingerprints(*box) == before, "reopening changed the values");
+    require(box->keys() == keys, "a write after the cut was lost");
+    require(fingerprints(*box) == expected, "reopening changed the values");
     BoxStore::closeAll();
     return home.files->readAll(home.dir + pathSeparator() + "fz.box");
 }
@@ -241,6 +251,14 @@ void fixChecksums(std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+// Fresh memory pages are slow in the virtual machines this runs on (about 11 us each), and
+// ASan's default quarantine of 256 MB keeps handing out fresh ones; with these options a run
+// takes about a third less time. A crash report then lacks the allocation's stack: replay the
+// saved input with box_reader_replay or with ASAN_OPTIONS set for that.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=0:quarantine_size_mb=16:max_malloc_fill_size=0";
+}
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 

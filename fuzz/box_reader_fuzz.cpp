@@ -1,7 +1,10 @@
 // Fuzz target of box file reading. Each input is read three ways that must agree: entry by
-// entry through the scanner and codec, by the inspector's replay and printing, and as a real
-// box file opened by the store (which cuts a damaged tail and then appends after it).
+// entry through the scanner and codec, by the inspector's replay and printing, and as a box
+// file opened by the store (which cuts a damaged tail and then appends after it). The box file
+// lives in memory, so that millions of inputs run in minutes; a sample of them is opened from
+// real files too, and both must end in the same bytes.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "store/box_store.h"
 #include "store/entry_codec.h"
 #include "store/format.h"
+#include "store/memory_file_system.h"
 #include "store/store_error.h"
 #include "value_json.h"
 
@@ -86,7 +90,7 @@ void scanAndDecode(ByteView file) {
     }
 }
 
-// A folder of its own for the box file, removed when the process ends.
+// Real files: a folder of its own for the box file, removed when the process ends.
 class WorkDir {
 public:
     WorkDir() {
@@ -95,8 +99,6 @@ public:
                 ("velastra-fuzz-" + std::to_string(random()) + "-" +
                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(_path);
-        BoxStore::initialize(_path.string());
-        BoxStore::setConsole([](const std::string&) {});
     }
     ~WorkDir() {
         std::error_code ignored;
@@ -108,17 +110,29 @@ private:
     fs::path _path;
 };
 
-const fs::path& workDir() {
-    static const WorkDir dir;
-    return dir.path();
-}
+// Where one input is opened as a box file. Each starts from a folder holding only that file:
+// opening cuts a damaged tail and keeps the cut bytes in a file beside the box.
+struct BoxHome {
+    std::shared_ptr<FileSystem> files;
+    std::string dir;
+};
 
-// Opening cuts a damaged tail and keeps the cut bytes in a file beside the box: start every
-// input from an empty folder.
-void emptyWorkDir() {
-    for (const auto& item : fs::directory_iterator(workDir())) {
+BoxHome onRealFiles(ByteView file) {
+    static const WorkDir work;
+    for (const auto& item : fs::directory_iterator(work.path())) {
         fs::remove_all(item.path());
     }
+    std::ofstream out(work.path() / "fz.box", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+    return {FileSystem::native(), work.path().string()};
+}
+
+BoxHome inMemory(ByteView file) {
+    const std::string dir = std::string(1, pathSeparator()) + "fuzz";
+    auto files = std::make_shared<MemoryFileSystem>();
+    files->putDurable(dir + pathSeparator() + "fz.box", file);
+    return {files, dir};
 }
 
 // What identifies a value in a comparison: its bytes (a NaN is not equal to itself), or its
@@ -142,22 +156,21 @@ std::vector<std::string> fingerprints(const RecordBox& box) {
     return all;
 }
 
-void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
-    emptyWorkDir();
-    {
-        std::ofstream out(workDir() / "fz.box", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-    }
+// Opens the input as a box file and checks the box against the replay, then appends to it
+// and opens it again. Returns the bytes of the box file at the end, or nothing when the store
+// refused to open it.
+std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log,
+                                   const BoxHome& home) {
+    BoxStore::initialize(home.dir, home.files);
     std::shared_ptr<RecordBox> box;
     try {
         box = BoxStore::open("fz");
     } catch (const StoreError&) {
         require(log == nullptr, "the store refused a file that the reader accepts");
-        return;
+        return std::nullopt;
     }
     require(log != nullptr, "the store opened a file with an unreadable entry");
-    std::vector<Key> keys;
+    std::vector<Key> keys;  // in the order of the index
     std::vector<std::string> expected;
     for (const auto& [key, entry] : log->live) {
         keys.push_back(key);
@@ -170,18 +183,50 @@ void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
     require(fingerprints(*box) == expected, "the store and the replay disagree on the values");
 
     // An append after the cut must give a file that opens clean with every entry in it.
+    // What the box must then hold follows from what it held, without decoding it again.
     const Key probe("fuzz-probe");
-    const std::size_t countAfter = box->count() + (box->containsKey(probe) ? 0 : 1);
-    box->write(probe, Value(1));
-    const std::vector<std::string> before = fingerprints(*box);
+    const Value probeValue(1);
+    const auto at = std::lower_bound(keys.begin(), keys.end(), probe, KeyLess{});
+    const auto index = at - keys.begin();
+    if (at != keys.end() && *at == probe) {
+        expected[static_cast<std::size_t>(index)] = fingerprint(probeValue);
+    } else {
+        keys.insert(at, probe);
+        expected.insert(expected.begin() + index, fingerprint(probeValue));
+    }
+    box->write(probe, probeValue);
+    require(box->keys() == keys, "the keys after a write after the cut are wrong");
     const std::uint64_t sizeBefore = box->fileSize();
     BoxStore::closeAll();
 
     box = BoxStore::open("fz");
-    require(box->count() == countAfter, "a write after the cut was lost");
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
-    require(fingerprints(*box) == before, "reopening changed the values");
+    require(box->keys() == keys, "a write after the cut was lost");
+    require(fingerprints(*box) == expected, "reopening changed the values");
     BoxStore::closeAll();
+    return home.files->readAll(home.dir + pathSeparator() + "fz.box");
+}
+
+// Real files cost a sync and a dozen system calls per input; the libFuzzer run samples them,
+// the replay of the corpus takes every input both ways.
+#ifdef VELASTRA_LIBFUZZER
+constexpr std::uint64_t kRealFilesEvery = 1000;
+#else
+constexpr std::uint64_t kRealFilesEvery = 1;
+#endif
+
+void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
+    static std::uint64_t inputs = 0;
+    static const bool quiet = [] {
+        BoxStore::setConsole([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+    const auto inMemoryBytes = openAsBoxFile(file, log, inMemory(file));
+    if (inputs++ % kRealFilesEvery == 0) {
+        require(openAsBoxFile(file, log, onRealFiles(file)) == inMemoryBytes,
+                "real files and memory files end differently");
+    }
 }
 
 }  // namespace
@@ -206,6 +251,14 @@ void fixChecksums(std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+// Fresh memory pages are slow in the virtual machines this runs on (about 11 us each), and
+// ASan's default quarantine of 256 MB keeps handing out fresh ones; with these options a run
+// takes about a third less time. A crash report then lacks the allocation's stack: replay the
+// saved input with box_reader_replay or with ASAN_OPTIONS set for that.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=0:quarantine_size_mb=16:max_malloc_fill_size=0";
+}
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t maxSize);
 

@@ -52,13 +52,13 @@ void RecordBox::openFiles() {
     } else if (!hasBox && hasCompaction) {
         _store.console("Restoring compacted file.");
         _fs->rename(_compactionPath, _boxPath);
-        _fs->syncDirectory(_dir);
     }
 
     _appendFile = _fs->openForAppend(_boxPath);
-    if (!hasBox && !hasCompaction) {
-        _fs->syncDirectory(_dir);
-    }
+    // Also when the box file was there: an earlier opening or compaction in this process may
+    // have made or renamed it and then failed to sync the directory, and every write to it
+    // would vanish in a crash with its name.
+    _fs->syncDirectory(_dir);
     replay(_fs->readContents(_boxPath));
     _open = true;
 }
@@ -99,19 +99,41 @@ void RecordBox::replay(std::unique_ptr<const FileContents> file) {
 // the cut so that a technician can still recover them.
 void RecordBox::cutDamagedTail(ByteView file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
+    keepCutBytes(file.subspan(at));
+    _appendFile->truncate(at);
+    _appendFile->sync();
+}
+
+// Keeping the bytes is a courtesy to whoever looks into the damage, never a condition of
+// opening: on a full disk the box must still open, and a copy that could not be written whole
+// is removed so that every start does not leave another one behind.
+void RecordBox::keepCutBytes(ByteView bytes) {
     std::string keptPath = _boxPath + ".cut-" + localStamp();
     for (int n = 2; _fs->exists(keptPath); ++n) {
         keptPath = _boxPath + ".cut-" + localStamp() + "-" + std::to_string(n);
     }
-    auto kept = _fs->createEmpty(keptPath);
-    kept->writeAt(0, file.subspan(at));
-    kept->sync();
-    kept.reset();
-    _fs->syncDirectory(_dir);
+    try {
+        auto kept = _fs->createEmpty(keptPath);
+        kept->writeAt(0, bytes);
+        kept->sync();
+        kept.reset();
+        _fs->syncDirectory(_dir);
+    } catch (const StoreError& error) {
+        removeIfPresent(keptPath);
+        _store.console(std::string("The cut bytes could not be kept: ") + error.what());
+        return;
+    }
     _store.console("The cut bytes were kept in " + keptPath);
+}
 
-    _appendFile->truncate(at);
-    _appendFile->sync();
+// For files whose removal only frees space: a failure leaves nothing worse than before.
+void RecordBox::removeIfPresent(const std::string& path) {
+    try {
+        if (_fs->exists(path)) {
+            _fs->remove(path);
+        }
+    } catch (const StoreError&) {
+    }
 }
 
 void RecordBox::ensureOpen() const {
@@ -209,6 +231,18 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
         if (!_appendFile) {
             _appendFile = _fs->openForAppend(_boxPath);
         }
+        if (_directoryUnsynced) {
+            // The compacted file's name is not yet durable: a write acknowledged now would be
+            // lost with it in a crash.
+            _fs->syncDirectory(_dir);
+            _directoryUnsynced = false;
+        }
+        if (_tailPastOffset) {
+            // The bytes of a failed batch could not be cut off; a shorter batch written over
+            // them would leave some of its entries readable at the next opening.
+            _appendFile->truncate(_writeOffset);
+            _tailPastOffset = false;
+        }
         std::vector<std::uint32_t> lengths;
         lengths.reserve(batch.size());
         for (const auto& [key, value] : batch) {
@@ -237,6 +271,7 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
                 _appendFile->truncate(_writeOffset);
             }
         } catch (const StoreError&) {
+            _tailPastOffset = true;
         }
         throw;
     }
@@ -375,7 +410,9 @@ void RecordBox::compact() {
         _fs->rename(_compactionPath, _boxPath);
     } catch (...) {
         // The old box file stays in force; no further compaction until the box is reopened.
+        // The partial compaction file would hold space that the sales need.
         _compactionFailed = true;
+        removeIfPresent(_compactionPath);
         throw;
     }
 
@@ -390,8 +427,11 @@ void RecordBox::compact() {
     _chunks.clear();
     _chunks.push_back(std::make_unique<const BytesContents>(std::move(*compacted)));
     _superseded = 0;
-    // The rename must be on the device before anything is appended to the new file.
+    // The rename must be on the device before anything is appended to the new file; when
+    // that fails here, the next write tries again before it is acknowledged.
+    _directoryUnsynced = true;
     _fs->syncDirectory(_dir);
+    _directoryUnsynced = false;
 }
 
 void RecordBox::close() {

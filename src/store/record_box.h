@@ -73,7 +73,9 @@ public:
     std::size_t count() const;
     bool isEmpty() const;
 
-    // Rewrites the box file without obsolete entries. Does nothing when none is obsolete.
+    // Rewrites the box file without obsolete entries. Does nothing when none is obsolete. On
+    // failure the box keeps its unchanged file, the partial compaction file is removed, and
+    // no further compaction happens until the box is opened again.
     void compact();
     // Marks the box closed, takes it out of the store, releases its files and deletes the
     // lock file. Closing a closed box does nothing.
@@ -96,6 +98,8 @@ private:
     void openFiles();
     void replay(std::unique_ptr<const FileContents> file);
     void cutDamagedTail(ByteView file, std::uint64_t at);
+    void keepCutBytes(ByteView bytes);
+    void removeIfPresent(const std::string& path);
     void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);
     void undo(const std::vector<Displaced>& displaced, std::uint64_t superseded);
     void compactIfDue();
@@ -112,7 +116,9 @@ private:
     std::shared_ptr<FileSystem> _fs;
 
     bool _open = false;
-    bool _compactionFailed = false;  // no further compaction until the box is opened again
+    bool _compactionFailed = false;   // no further compaction until the box is opened again
+    bool _directoryUnsynced = false;  // a compaction's rename may not survive a crash yet
+    bool _tailPastOffset = false;     // bytes of a failed batch lie past the write offset
     Index _index;
     std::uint64_t _superseded = 0;
     std::uint64_t _writeOffset = 0;

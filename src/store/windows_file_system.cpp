@@ -1,10 +1,14 @@
 // The store's file operations on Windows.
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 #include "file_system.h"
 #include "store_error.h"
@@ -12,14 +16,42 @@
 namespace velastra::store {
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::string& path, DWORD error) {
-    throw StoreError(what + " " + path + ": " +
-                     std::system_category().message(static_cast<int>(error)) + " (error " +
-                     std::to_string(error) + ")");
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
 }
 
-std::wstring wide(const std::string& utf8) {
-    return std::filesystem::u8path(utf8).wstring();
+std::string narrow(const wchar_t* text, int length) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+// The system's own sentence for an error code, as Windows shows it to people.
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string message = length > 0 ? narrow(text, static_cast<int>(length)) : "Unknown error";
+    ::LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
+}
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, DWORD error) {
+    throw StoreError(what + " " + path + ": " + systemMessage(error) + " (error " +
+                     std::to_string(error) + ")");
 }
 
 class Handle {
@@ -114,7 +146,7 @@ public:
 
     void createDirectories(const std::string& path) override {
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::u8path(path), ec);
+        std::filesystem::create_directories(std::filesystem::path(wide(path)), ec);
         if (ec) {
             throw StoreError("Cannot create directory " + path + ": " + ec.message());
         }

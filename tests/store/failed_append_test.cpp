@@ -23,8 +23,8 @@ protected:
 
 struct FaultCase {
     std::string name;
-    FaultyFileSystem::Faults faults;
-    bool failsInSync;  // else in the write
+    std::vector<Fault> faults;  // on the box file
+    FileCall failing;           // the call whose error the write reports
     friend void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -40,13 +40,14 @@ TEST_P(FailedAppend, IsRolledBackAndTheNextAppendStartsAtTheWriteOffset) {
     const std::uint64_t offset = box->fileSize();
     const std::uint64_t superseded = box->supersededCount();
 
-    *files->faults = c.faults;
+    for (const Fault& fault : c.faults) {
+        files->arm(fault);
+    }
     try {
         box->writeAll({{"old", "v2"}, {"new", Map{{Value("total"), Value(12.5)}}}});
         FAIL() << "the write succeeded";
     } catch (const StoreError& error) {
-        EXPECT_EQ(error.what(), c.failsInSync ? FaultyFileSystem::syncError(path)
-                                              : FaultyFileSystem::writeError(path));
+        EXPECT_EQ(error.what(), FaultyFileSystem::errorText(c.failing, path));
     }
     EXPECT_EQ(box->read("old"), Value("v1"));
     EXPECT_EQ(box->read("new"), std::nullopt);
@@ -54,7 +55,7 @@ TEST_P(FailedAppend, IsRolledBackAndTheNextAppendStartsAtTheWriteOffset) {
     EXPECT_EQ(box->supersededCount(), superseded);
     EXPECT_EQ(box->fileSize(), offset);
 
-    *files->faults = {};
+    files->disarm();
     box->write("later", "v3");
     EXPECT_EQ(box->fileSize(), std::filesystem::file_size(boxFile("sales")));
     box->close();
@@ -70,29 +71,30 @@ TEST_P(FailedAppend, IsRolledBackAndTheNextAppendStartsAtTheWriteOffset) {
     EXPECT_FALSE(consoleShows("Recovering corrupted box."));
 }
 
-FaultyFileSystem::Faults writeFailsAfter(std::size_t bytes, bool truncateFails = false) {
-    FaultyFileSystem::Faults faults;
-    faults.writeFailsAfter = bytes;
-    faults.truncateFails = truncateFails;
-    return faults;
+Fault onBoxFile(FileCall call, std::size_t bytesWritten = 0) {
+    return Fault{.call = call, .onPath = pathEndsWith(".box"), .bytesWritten = bytesWritten};
 }
 
-FaultyFileSystem::Faults syncFails() {
-    FaultyFileSystem::Faults faults;
-    faults.syncFails = true;
-    return faults;
-}
+const Fault kTruncateFails = onBoxFile(FileCall::truncate);
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FailedAppend,
-    ::testing::Values(FaultCase{"NothingWritten", writeFailsAfter(0), false},
-                      FaultCase{"PartOfTheFirstEntryWritten", writeFailsAfter(5), false},
-                      FaultCase{"FirstEntryWrittenWholly", writeFailsAfter(20), false},
-                      // The bytes written stay; the next append must overwrite them.
-                      FaultCase{"PartWrittenAndNotTruncated", writeFailsAfter(5, true), false},
-                      FaultCase{"FirstEntryWrittenAndNotTruncated", writeFailsAfter(20, true),
-                                false},
-                      FaultCase{"SyncFails", syncFails(), true}),
+    ::testing::Values(
+        FaultCase{"NothingWritten", {onBoxFile(FileCall::write, 0)}, FileCall::write},
+        FaultCase{"PartOfTheFirstEntryWritten", {onBoxFile(FileCall::write, 5)}, FileCall::write},
+        FaultCase{"FirstEntryWrittenWholly", {onBoxFile(FileCall::write, 20)}, FileCall::write},
+        // The bytes written stay; the next append must overwrite them.
+        FaultCase{"PartWrittenAndNotTruncated",
+                  {onBoxFile(FileCall::write, 5), kTruncateFails},
+                  FileCall::write},
+        FaultCase{"FirstEntryWrittenAndNotTruncated",
+                  {onBoxFile(FileCall::write, 20), kTruncateFails},
+                  FileCall::write},
+        FaultCase{"SyncFails", {onBoxFile(FileCall::sync)}, FileCall::sync},
+        // The whole batch stays in the file, longer than the next one.
+        FaultCase{"SyncFailsAndNotTruncated",
+                  {onBoxFile(FileCall::sync), kTruncateFails},
+                  FileCall::sync}),
     [](const auto& p) { return p.param.name; });
 
 // Values and keys that cannot be encoded fail the batch before anything reaches the file.
@@ -119,33 +121,60 @@ TEST_F(UnwritableBatch, IsRolledBackWholly) {
     }
 }
 
-// A compaction that fails after a write has stored its batch must not fail that write.
-class FailingCompaction : public WithFaultyFiles {};
+// A compaction that fails after a write has stored its batch must not fail that write, and
+// must not leave its partial file taking the space that the next writes need.
+struct CompactionFault {
+    std::string name;
+    Fault fault;  // on the compaction file
+    friend void PrintTo(const CompactionFault& c, std::ostream* out) { *out << c.name; }
+};
 
-TEST_F(FailingCompaction, LeavesTheTriggeringWriteStoredAndTellsTheConsole) {
+class FailingCompaction : public WithFaultyFiles,
+                          public ::testing::WithParamInterface<CompactionFault> {};
+
+TEST_P(FailingCompaction, LeavesTheTriggeringWriteStoredAndNoCompactionFile) {
+    const Fault& fault = GetParam().fault;
     auto box = BoxStore::open("kv");
     for (int n = 0; n <= 60; ++n) {
         box->write("sale_seq", n);
     }
     ASSERT_EQ(box->supersededCount(), 60u);
 
-    files->faults->renameFails = true;
+    std::string failedPath;
+    files->onFailure([&failedPath](FileCall, const std::string& path) { failedPath = path; });
+    files->arm(fault);
     EXPECT_NO_THROW(box->write("sale_seq", 61));
     EXPECT_EQ(box->read("sale_seq"), Value(61));
     ASSERT_EQ(console.size(), 1u);
-    EXPECT_NE(console[0].find("Permission denied"), std::string::npos) << console[0];
+    EXPECT_NE(console[0].find(FaultyFileSystem::errorText(fault.call, failedPath)),
+              std::string::npos)
+        << console[0];
+    EXPECT_FALSE(std::filesystem::exists(boxFile("kv", ".boxc")));
 
     // No second attempt until the box is opened again.
     EXPECT_NO_THROW(box->write("sale_seq", 62));
     EXPECT_EQ(console.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(boxFile("kv", ".boxc")));
     box->close();
 
-    files->faults->renameFails = false;
+    files->disarm();
     box = BoxStore::open("kv");
     EXPECT_EQ(box->read("sale_seq"), Value(62));
     EXPECT_EQ(entriesOf(readFile(boxFile("kv"))).size(), 63u) << "the old file stays in force";
-    EXPECT_FALSE(std::filesystem::exists(boxFile("kv", ".boxc")));
 }
+
+Fault onCompactionFile(FileCall call, std::size_t bytesWritten = 0) {
+    return Fault{.call = call, .onPath = pathEndsWith(".boxc"), .bytesWritten = bytesWritten};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingCompaction,
+    ::testing::Values(CompactionFault{"CannotCreateTheFile", onCompactionFile(FileCall::open)},
+                      CompactionFault{"NothingWritten", onCompactionFile(FileCall::write)},
+                      CompactionFault{"PartWritten", onCompactionFile(FileCall::write, 7)},
+                      CompactionFault{"SyncFails", onCompactionFile(FileCall::sync)},
+                      CompactionFault{"RenameFails", onCompactionFile(FileCall::rename)}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace velastra::store::test

@@ -1,4 +1,5 @@
 // Damaged tails are cut off at opening; everything before them stays in force.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "faulty_file_system.h"
 #include "store_test_support.h"
 
 namespace velastra::store::test {
@@ -36,8 +38,9 @@ protected:
 
     // Opens `name` over `file` and checks that exactly the entries ending at or before `keep`
     // survive; when that is short of the end, the file is cut at `keep`, the console is told
-    // and the cut bytes are kept beside the box.
-    void expectOpensWith(const std::string& name, const Bytes& file, std::uint64_t keep) {
+    // and the cut bytes are kept beside the box when `keepsCutBytes`, else nothing is.
+    void expectOpensWith(const std::string& name, const Bytes& file, std::uint64_t keep,
+                         bool keepsCutBytes = true) {
         const std::vector<FileEntry> all = entriesOf(ByteView(file).first(keep));
         const bool damaged = keep < file.size();
         console.clear();
@@ -57,8 +60,8 @@ protected:
 
         EXPECT_EQ(readFile(boxFile(name)), Bytes(file.begin(), file.begin() + keep));
         const auto kept = cutFiles(name);
-        ASSERT_EQ(kept.size(), damaged ? 1u : 0u);
-        if (damaged) {
+        ASSERT_EQ(kept.size(), damaged && keepsCutBytes ? 1u : 0u);
+        if (!kept.empty()) {
             EXPECT_EQ(readFile(kept[0]), Bytes(file.begin() + keep, file.end()));
             std::filesystem::remove(kept[0]);
         }
@@ -165,6 +168,59 @@ TEST_F(DamagedThirdEntry, WritesAfterTheCutFollowTheLastWholeEntry) {
     EXPECT_EQ(std::count(console.begin(), console.end(), "Recovering corrupted box."), 1)
         << "only the first opening recovers";
 }
+
+// When the cut bytes cannot be copied aside (a full disk), the box still opens and is cut,
+// the console says why the bytes were not kept, and no partial copy stays behind.
+struct CopyFault {
+    std::string name;
+    Fault fault;  // on the copy of the cut bytes
+    friend void PrintTo(const CopyFault& c, std::ostream* out) { *out << c.name; }
+};
+
+class CutBytesNotKept : public Recovery, public ::testing::WithParamInterface<CopyFault> {
+protected:
+    std::shared_ptr<FileSystem> fileSystem() override { return files; }
+
+    std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>();
+};
+
+TEST_P(CutBytesNotKept, TheBoxOpensCutAndTheConsoleSaysWhy) {
+    auto box = BoxStore::open("sales");
+    box->write("s_1", product(1));
+    box->write("s_2", product(2));
+    const std::uint64_t keep = box->fileSize();
+    box->write("s_3", product(3));
+    box->close();
+    const Bytes whole = readFile(boxFile("sales"));
+
+    const Fault& fault = GetParam().fault;
+    std::string failedPath;
+    files->onFailure([&failedPath](FileCall, const std::string& path) { failedPath = path; });
+    files->arm(fault);
+    // Every opening over a torn tail meets the full disk again.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const Bytes torn(whole.begin(), whole.end() - 3);
+        writeFile(boxFile("sales"), torn);
+        failedPath.clear();
+        expectOpensWith("sales", torn, keep, false);
+        ASSERT_THAT(failedPath, ::testing::HasSubstr("sales.box.cut-"));
+        EXPECT_TRUE(consoleShows("The cut bytes could not be kept: " +
+                                 FaultyFileSystem::errorText(fault.call, failedPath)))
+            << ::testing::PrintToString(console);
+    }
+}
+
+Fault onCopy(FileCall call, std::size_t bytesWritten = 0) {
+    return Fault{.call = call, .onPath = pathContains(".box.cut-"), .bytesWritten = bytesWritten};
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CutBytesNotKept,
+                         ::testing::Values(CopyFault{"CannotCreateTheCopy", onCopy(FileCall::open)},
+                                           CopyFault{"NothingWritten", onCopy(FileCall::write)},
+                                           CopyFault{"PartWritten", onCopy(FileCall::write, 10)},
+                                           CopyFault{"SyncFails", onCopy(FileCall::sync)}),
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace velastra::store::test

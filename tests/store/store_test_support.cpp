@@ -1,12 +1,11 @@
 #include "store_test_support.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "store/box_file_reader.h"
@@ -33,13 +32,19 @@ void PrintTo(const Key& key, std::ostream* out) {
 
 namespace velastra::store::test {
 
+// create_directory reports whether it made the folder, so a name that another test process
+// took at the same moment is never shared.
 TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velastra-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    static std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = base / ("velastra-store-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            _path = candidate;
+            return;
+        }
     }
-    _path = pattern;
+    throw std::runtime_error("cannot make a temporary directory under " + base.string());
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,109 @@
+// The in-memory file system keeps what a crash would leave: the fault injection test can trust
+// its crashes only as far as these cases hold.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "store/memory_file_system.h"
+#include "store/store_error.h"
+#include "store_test_support.h"
+
+namespace velastra::store::test {
+namespace {
+
+const std::string kDir = "/shop";
+const std::string kOld = kDir + "/old.box";  // durable, holding "old"
+const std::string kNew = kDir + "/new.box";
+
+struct CrashCase {
+    std::string name;
+    std::function<void(MemoryFileSystem&)> before;            // what happens before the crash
+    std::map<std::string, std::optional<std::string>> after;  // each file's bytes, or missing
+    friend void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MemoryFileSystemCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(MemoryFileSystemCrash, LeavesOnlyWhatWasSynced) {
+    const CrashCase& c = GetParam();
+    MemoryFileSystem files;
+    files.putDurable(kOld, textBytes("old"));
+    c.before(files);
+    const auto crashed = files.afterCrash();
+    for (const auto& [path, bytes] : c.after) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(crashed->exists(path), bytes.has_value());
+        if (bytes) {
+            EXPECT_EQ(crashed->readAll(path), textBytes(*bytes));
+        }
+    }
+}
+
+void append(MemoryFileSystem& files, const std::string& path, const std::string& text, bool sync) {
+    auto file = files.openForAppend(path);
+    file->writeAt(file->size(), textBytes(text));
+    if (sync) {
+        file->sync();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoryFileSystemCrash,
+    ::testing::Values(CrashCase{"UnsyncedWriteIsLost",
+                                [](MemoryFileSystem& f) { append(f, kOld, "+more", false); },
+                                {{kOld, "old"}}},
+                      CrashCase{"SyncedWriteStays",
+                                [](MemoryFileSystem& f) { append(f, kOld, "+more", true); },
+                                {{kOld, "old+more"}}},
+                      CrashCase{"UnsyncedTruncateIsUndone",
+                                [](MemoryFileSystem& f) { f.openForAppend(kOld)->truncate(1); },
+                                {{kOld, "old"}}},
+                      CrashCase{"NewFileWithoutDirectorySyncIsLost",
+                                [](MemoryFileSystem& f) { append(f, kNew, "new", true); },
+                                {{kNew, std::nullopt}}},
+                      CrashCase{"NewFileAfterDirectorySyncStays",
+                                [](MemoryFileSystem& f) {
+                                    append(f, kNew, "new", true);
+                                    f.syncDirectory(kDir);
+                                },
+                                {{kNew, "new"}}},
+                      CrashCase{"RenameWithoutDirectorySyncIsUndone",
+                                [](MemoryFileSystem& f) {
+                                    append(f, kNew, "new", true);
+                                    f.rename(kNew, kOld);
+                                },
+                                {{kOld, "old"}, {kNew, std::nullopt}}},
+                      CrashCase{"RenameAfterDirectorySyncStays",
+                                [](MemoryFileSystem& f) {
+                                    append(f, kNew, "new", true);
+                                    f.rename(kNew, kOld);
+                                    f.syncDirectory(kDir);
+                                },
+                                {{kOld, "new"}, {kNew, std::nullopt}}},
+                      CrashCase{"RemoveWithoutDirectorySyncIsUndone",
+                                [](MemoryFileSystem& f) { f.remove(kOld); },
+                                {{kOld, "old"}}}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(MemoryFileSystem, LockIsRefusedWhileHeldAndFailuresNameThePath) {
+    MemoryFileSystem files;
+    files.createDirectories(kDir);
+    auto held = files.lock(kDir + "/kv.lock");
+    try {
+        files.lock(kDir + "/kv.lock");
+        ADD_FAILURE() << "a held lock was taken again";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot lock /shop/kv.lock: Resource temporarily unavailable (errno 11)");
+    }
+    held.reset();
+    EXPECT_NO_THROW(files.lock(kDir + "/kv.lock"));
+    EXPECT_THROW(files.readAll(kDir + "/missing.box"), StoreError);
+    EXPECT_THROW(files.openForAppend("/elsewhere/kv.box"), StoreError) << "no such directory";
+}
+
+}  // namespace
+}  // namespace velastra::store::test

@@ -25,6 +25,18 @@ const char* const kNotFound = "Produto não encontrado.";
 const char* const kStockMoved =
     "Stock should not be updated directly. Use the stock movement screen.";
 const char* const kInitialStockReason = "Entrada Inicial";
+const char* const kBadBarcode = "Código de barras inválido: use 4 a 32 letras ou dígitos.";
+
+bool isBarcodeText(const QString& code) {
+    if (code.size() < 4 || code.size() > 32) {
+        return false;
+    }
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    });
+}
 
 std::shared_ptr<RecordBox> productsBox() {
     return BoxStore::find(boxes::kProducts);
@@ -132,7 +144,11 @@ std::vector<Record> ProductsRepo::list() {
 
 QString ProductsRepo::create(const QString& name, qint64 initialStock, const QDate& expiry,
                              double priceUnit, double priceBox, qint64 unitsPerBox,
-                             const QString& userId) {
+                             const QString& userId, const QString& barcode) {
+    const QString code = barcode.trimmed();
+    if (!code.isEmpty()) {
+        checkBarcode(code);
+    }
     const auto box = productsBox();
     QString id = _newId();
     // Two products made in one millisecond may draw the same suffix: draw again rather than
@@ -141,8 +157,12 @@ QString ProductsRepo::create(const QString& name, qint64 initialStock, const QDa
         id = _newId();
     }
     const QString trimmedName = trimmedText(name);
-    box->write(ss(id), newProduct(id, trimmedName, initialStock, expiry, priceUnit, priceBox,
-                                  unitsPerBox, Utils::timestamp(clock::now())));
+    Record product = newProduct(id, trimmedName, initialStock, expiry, priceUnit, priceBox,
+                                unitsPerBox, Utils::timestamp(clock::now()));
+    if (!code.isEmpty()) {
+        product.set(kBarcodeField, textValue(code));
+    }
+    box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
         StockLogRepo::log(id, trimmedName, initialStock, QString::fromUtf8(kInitialStockReason),
@@ -191,6 +211,15 @@ void ProductsRepo::update(const QString& id, const Record& changes) {
         stock != nullptr && !sameStock(*stock, current)) {
         throw RepoError(QString::fromUtf8(kStockMoved));
     }
+    if (const Value* barcode = changes.get(kBarcodeField)) {
+        const QString code = barcode->isText() ? qs(barcode->text()).trimmed() : QString();
+        if (code.isEmpty()) {
+            product.remove(kBarcodeField);
+        } else {
+            checkBarcode(code, id);
+            product.set(kBarcodeField, textValue(code));
+        }
+    }
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync product update to Firestore: ");
 }
@@ -208,6 +237,33 @@ void ProductsRepo::adjustStock(const QString& id, qint64 change, const QString& 
         // The requested change is logged even where the floor made the real one smaller.
         StockLogRepo::log(id, name, change, reason, userId);
     }
+}
+
+void ProductsRepo::checkBarcode(const QString& barcode, const QString& ownerId) {
+    if (!isBarcodeText(barcode)) {
+        throw RepoError(QString::fromUtf8(kBadBarcode));
+    }
+    if (const std::optional<Record> holder = findByBarcode(barcode);
+        holder && fieldText(*holder, "id") != ownerId) {
+        throw RepoError(QStringLiteral("Código de barras já usado por ") +
+                        fieldText(*holder, "name") + QStringLiteral("."));
+    }
+}
+
+std::optional<Record> ProductsRepo::findByBarcode(const QString& barcode) {
+    const std::string wanted = ss(barcode);
+    std::optional<store::Key> found;
+    // Only the barcode of each product is read in place; the one found is built whole.
+    productsBox()->forEachStoredRecord(
+        [&](const store::Key& key, const store::StoredRecord& product) {
+            const std::optional<std::string_view> code = product.text(kBarcodeField);
+            if (code && *code == wanted) {
+                found = key;
+                return false;
+            }
+            return true;
+        });
+    return found ? asRecord(productsBox()->read(*found)) : std::nullopt;
 }
 
 void ProductsRepo::remove(const QString& id) {

@@ -16,6 +16,10 @@ namespace velastra {
 // import and refused by the product dialog, so that the screens stay quick to draw and search.
 inline constexpr qsizetype kMaxProductNameLength = 200;
 
+// The optional barcode field of a product, written after the other fields and only when set,
+// so that a product without one is stored as before.
+inline constexpr const char* kBarcodeField = "barcode";
+
 // The product catalogue over the box "products", and the only way in which stock changes.
 // Every operation works on the open box; a store failure passes to the caller as StoreError,
 // a refusal is a RepoError carrying the user's sentence. Each write is then mirrored; a
@@ -30,10 +34,11 @@ public:
 
     // Stores a new product and gives its id. The name is stored trimmed, prices as reals and
     // stock and units per box as whole numbers. An initial stock above 0 is logged as
-    // "Entrada Inicial" by `userId`. Nothing is checked: the screens validate first.
+    // "Entrada Inicial" by `userId`. Nothing is checked but a non-empty barcode, which is
+    // refused as checkBarcode() says; the screens validate the rest first.
     static QString create(const QString& name, qint64 initialStock, const QDate& expiry,
                           double priceUnit, double priceBox, qint64 unitsPerBox,
-                          const QString& userId);
+                          const QString& userId, const QString& barcode = QString());
 
     // Stores one product per name in a single write, each as create() would store it with
     // initial stock 0, prices 0.0 and 0 units per box; gives their ids in the same order.
@@ -43,7 +48,14 @@ public:
     // Writes every field of `changes` over the stored record and renews updatedAt. Refuses
     // with "Produto não encontrado." when there is no record, and refuses a `stock` that is
     // not numerically equal to the stored one (5 and 5.0 are equal); a refusal stores nothing.
+    // A `barcode` change is checked as checkBarcode() says; an empty one removes the field.
     static void update(const QString& id, const Record& changes);
+
+    // Refuses a barcode that is not 4 to 32 letters or digits, or that another product than
+    // `ownerId` already carries ("Código de barras já usado por " + its name + ".").
+    static void checkBarcode(const QString& barcode, const QString& ownerId = QString());
+    // The product carrying the barcode, or nothing.
+    static std::optional<Record> findByBarcode(const QString& barcode);
 
     // Adds `change` to the stock with a floor at 0, renews updatedAt and, for a non-zero
     // change, logs the change as requested (not as clamped). Refuses a missing product with

@@ -4,6 +4,7 @@
 
 #include "accounts/auth.h"
 #include "common/record_access.h"
+#include "common/settings_values.h"
 #include "documents/shop_settings.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
@@ -14,24 +15,12 @@ namespace {
 // The report's own default: written without a space after the comma, unlike the receipt's.
 const QString kReportShopName = QStringLiteral("Farmácia Tovane,E.I");
 
-qint64 wholeSetting(const char* key, qint64 whenAbsent) {
-    const std::optional<Value> value = store::BoxStore::find(settings::kBox)->read(key);
-    if (!value || value->isNull()) {
-        return whenAbsent;
-    }
-    if (!value->isNumber()) {
-        throw std::runtime_error(std::string("The setting ") + key + " holds a " +
-                                 value->typeName() + ", not a whole number.");
-    }
-    return value->toWhole();
-}
-
 }  // namespace
 
 ReportThresholds readReportThresholds() {
     return ReportThresholds{
-        wholeSetting(settings::kLowStockThreshold, kDefaultLowStockThreshold),
-        wholeSetting(settings::kExpiryWarnDays, kDefaultExpiryWarnDays),
+        settingWhole(settings::kLowStockThreshold, kDefaultLowStockThreshold),
+        settingWhole(settings::kExpiryWarnDays, kDefaultExpiryWarnDays),
     };
 }
 

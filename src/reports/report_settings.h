@@ -3,10 +3,11 @@
 #include <QHash>
 #include <QString>
 
+#include "products/expiry.h"
+
 namespace velastra {
 
 inline constexpr qint64 kDefaultLowStockThreshold = 5;
-inline constexpr qint64 kDefaultExpiryWarnDays = 30;
 
 struct ReportThresholds {
     qint64 lowStock = kDefaultLowStockThreshold;  // units: a stock at or below it is low

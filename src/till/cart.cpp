@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/money.h"
+#include "products/products_repo.h"
 
 namespace velastra {
 namespace {
@@ -29,11 +30,22 @@ bool Cart::canSellBox(const Record& product) {
 void Cart::setProducts(std::vector<Record> products) {
     _products = std::move(products);
     _productIndex.clear();
+    _barcodeIndex.clear();
     _productIndex.reserve(static_cast<qsizetype>(_products.size()));
     for (std::size_t i = 0; i < _products.size(); ++i) {
+        const auto position = static_cast<qsizetype>(i);
         // The first product of an id wins, as a search from the front would find it.
-        _productIndex.insert(fieldText(_products[i], "id"), static_cast<qsizetype>(i));
+        _productIndex.insert(fieldText(_products[i], "id"), position);
+        if (const Value* barcode = _products[i].get(kBarcodeField);
+            barcode != nullptr && barcode->isText() && !barcode->text().empty()) {
+            _barcodeIndex.insert(qs(barcode->text()), position);
+        }
     }
+}
+
+const Record* Cart::productByBarcode(const QString& barcode) const {
+    const auto it = _barcodeIndex.constFind(barcode);
+    return it == _barcodeIndex.cend() ? nullptr : &_products[static_cast<std::size_t>(*it)];
 }
 
 const Record* Cart::product(const QString& productId) const {
@@ -109,6 +121,26 @@ void Cart::dec1(const QString& key) {
         --target->qty;
         followTotal();
     }
+}
+
+std::optional<QString> Cart::setQty(const QString& key, qint64 qty) {
+    CartLine* target = findLine(key);
+    if (target == nullptr) {
+        return std::nullopt;
+    }
+    if (qty <= 0) {
+        remove(key);
+        return std::nullopt;
+    }
+    const Record* found = product(target->productId);
+    // The line's own units are free to be counted again at the new quantity.
+    const qint64 available = (found ? stockLeft(*found) : 0) + target->qty * target->unitsPerItem;
+    if (qty > available / std::max<qint64>(target->unitsPerItem, 1)) {
+        return QStringLiteral("Stock insuficiente.");
+    }
+    target->qty = qty;
+    followTotal();
+    return std::nullopt;
 }
 
 void Cart::remove(const QString& key) {

@@ -55,6 +55,8 @@ public:
     const std::vector<Record>& products() const { return _products; }
     // The first product with that id, or nullptr.
     const Record* product(const QString& productId) const;
+    // The product carrying that barcode, or nullptr; found without going through the list.
+    const Record* productByBarcode(const QString& barcode) const;
 
     // Units of the product held by its unit line and its box line together.
     qint64 unitsInCart(const QString& productId) const;
@@ -68,6 +70,9 @@ public:
     std::optional<QString> inc1(const QString& key);
     // Takes one item off the line, removing the line at quantity 1. Checks no stock.
     void dec1(const QString& key);
+    // Sets the line's quantity as typed: 0 removes the line; more items than the stock left
+    // can cover are refused with the refusal of inc1 and change nothing.
+    std::optional<QString> setQty(const QString& key, qint64 qty);
     // Removes the line whatever its quantity.
     void remove(const QString& key);
     // Empties the cart and the amount received; the payment method stays.
@@ -102,6 +107,7 @@ private:
 
     std::vector<Record> _products;
     QHash<QString, qsizetype> _productIndex;  // id -> position of its first product
+    QHash<QString, qsizetype> _barcodeIndex;  // barcode -> position of its product
     CartContents _contents;
 };
 

@@ -75,8 +75,12 @@ QPushButton:disabled { color: %outline; }
 QPushButton[filled="true"] { background: %primary; color: %onPrimary; min-height: 20px; }
 QPushButton[filled="true"]:hover { background: %primaryHover; }
 QPushButton[filled="true"]:disabled { background: %outlineVariant; color: %onSurfaceVariant; }
+QPushButton:focus { border: 2px solid %primary; padding: 6px 14px; }
+QPushButton[filled="true"]:focus { border: 2px solid %inverseSurface; }
 QToolButton { background: transparent; border: none; border-radius: 18px; padding: 6px; }
 QToolButton:hover { background: %primaryContainer; }
+QToolButton:focus { border: 2px solid %primary; padding: 4px; }
+QFrame#cartLine:focus { border: 2px solid %primary; border-radius: 6px; }
 QToolButton:disabled { background: transparent; }
 QFrame#card {
     background: %surface; border: 1px solid %outlineVariant; border-radius: 12px;

@@ -35,6 +35,8 @@ const ColorScheme& colors();
 // Fixed colours that mean the same on every scheme (a user who can or cannot sign in).
 inline constexpr QRgb kGreen = 0xFF4CAF50;
 inline constexpr QRgb kRed = 0xFFF44336;
+// A date that comes near: dark enough to read as text on a light tile.
+inline constexpr QRgb kAmber = 0xFFB26A00;
 
 // Sets the palette and the style sheet of the application.
 void applyTheme(QApplication& app);

@@ -508,7 +508,8 @@ void PharmacyDayTest::sellByUnitAndByBoxInCash() {
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(tapTile("Paracetamol", "Vender Unidade"), "Vender Paracetamol");
     }
-    QCOMPARE(tapTile("Ibuprofeno", "Vender Unidade"), "Vender Ibuprofeno");
+    // No box to choose: a tap sells a unit without asking.
+    QCOMPARE(tapTile("Ibuprofeno", QString()), QString());
     pressOnCartLine("Ibuprofeno", "Aumentar");
     QCOMPARE(cartLines(), (QStringList{"Paracetamol (Caixa)|MZN 20.00  ×  1  =  MZN 20.00|1",
                                        "Paracetamol|MZN 2.50  ×  3  =  MZN 7.50|3",
@@ -519,7 +520,8 @@ void PharmacyDayTest::sellByUnitAndByBoxInCash() {
     QCOMPARE(test::labelTexts(payment, "total"), QStringList{"MZN 37.50"});
 
     test::typeText(payment->amountField(), "50");
-    QVERIFY(test::labelTexts(payment, "muted").contains("Troco: MZN 12.50"));
+    // Keys typed into the amount reach it once the scanner check has seen they were typed.
+    QTRY_VERIFY(test::labelTexts(payment, "muted").contains("Troco: MZN 12.50"));
     test::click(payment->finishButton());
 
     QCOMPARE(message(), "Venda concluída. • Troco: MZN 12.50");
@@ -559,8 +561,8 @@ void PharmacyDayTest::sellByUnitAndByBoxInCash() {
 void PharmacyDayTest::sellByMpesa() {
     auto* screen = _app->visible<POSScreen>();
     QVERIFY(screen != nullptr);
-    QCOMPARE(tapTile("Gencef inj", "Vender Unidade"), "Vender Gencef inj");
-    QCOMPARE(tapTile("Gencef inj", "Vender Unidade"), "Vender Gencef inj");
+    QCOMPARE(tapTile("Gencef inj", QString()), QString());
+    QCOMPARE(tapTile("Gencef inj", QString()), QString());
     QCOMPARE(tapTile("Paracetamol", "Vender Caixa"), "Vender Paracetamol");
     QCOMPARE(cartLines(), (QStringList{"Gencef inj|MZN 150.00  ×  2  =  MZN 300.00|2",
                                        "Paracetamol (Caixa)|MZN 20.00  ×  1  =  MZN 20.00|1"}));
@@ -781,7 +783,7 @@ void PharmacyDayTest::nextSaleTakesTheNextReceiptNumber() {
     auto* screen = open<POSScreen>("Caixa (POS)");
     QVERIFY(screen != nullptr);
     QCOMPARE(badge("Ibuprofeno"), "Stock: 10");
-    QCOMPARE(tapTile("Ibuprofeno", "Vender Unidade"), "Vender Ibuprofeno");
+    QCOMPARE(tapTile("Ibuprofeno", QString()), QString());
     auto* payment = screen->findChild<PaymentPane*>();
     test::chooseWithKeys(payment->findChild<QComboBox*>(), "Cartão");
     QCOMPARE(payment->amountField()->text(), "5.00");
@@ -950,11 +952,14 @@ QString PharmacyDayTest::tapTile(const QString& product, const QString& choice) 
         qWarning("the tile %s is not in sight", qPrintable(product));
         return {};
     }
+    // Without a choice no dialog is expected: a product without a box goes straight in.
     QString title;
-    test::whenDialogOpens([&title, choice](QDialog* dialog) {
-        title = dialog->windowTitle();
-        test::click(test::button(dialog, choice));
-    });
+    if (!choice.isEmpty()) {
+        test::whenDialogOpens([&title, choice](QDialog* dialog) {
+            title = dialog->windowTitle();
+            test::click(test::button(dialog, choice));
+        });
+    }
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tile).center());
     return title;
 }
@@ -975,7 +980,7 @@ QStringList PharmacyDayTest::cartLines() const {
     for (CartLineRow* row : _app->visibleScreen()->findChildren<CartLineRow*>()) {
         if (row->isVisible()) {
             lines << (test::labelTexts(row, "cartLineTitle") + test::labelTexts(row, "muted") +
-                      test::labelTexts(row, "cartLineQty"))
+                      QStringList{row->findChild<QLineEdit*>("cartLineQty")->text()})
                          .join('|');
         }
     }

@@ -59,6 +59,71 @@ TEST_F(ProductsRepoTest, CreateStoresEveryFieldInOrderWithItsKind) {
     EXPECT_EQ(*product.get("updatedAt"), Value("2025-07-04T09:30:00.250"));
 }
 
+TEST_F(ProductsRepoTest, ABarcodeGoesAfterTheOtherFieldsAndOnlyWhenSet) {
+    const QString plain =
+        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin", "  ");
+    now = now.addMSecs(1);
+    const QString coded = ProductsRepo::create("Brufen", 0, QDate(2026, 1, 31), 7, 0, 0, "u_admin",
+                                               " 5601234567890 ");
+    reopen();
+    const std::vector<std::string> specified = {"id",          "name",      "stock",
+                                                "expiry",      "priceUnit", "priceBox",
+                                                "unitsPerBox", "createdAt", "updatedAt"};
+    EXPECT_EQ(fieldNames(stored(boxes::kProducts, plain)), specified);
+    std::vector<std::string> withBarcode = specified;
+    withBarcode.push_back("barcode");
+    EXPECT_EQ(fieldNames(stored(boxes::kProducts, coded)), withBarcode);
+    EXPECT_EQ(*stored(boxes::kProducts, coded).get("barcode"), Value("5601234567890"));
+    EXPECT_EQ(fieldText(*ProductsRepo::findByBarcode("5601234567890"), "id"), coded);
+    EXPECT_FALSE(ProductsRepo::findByBarcode("5601234567891").has_value());
+
+    // Given by update, and taken away again by an empty one.
+    ProductsRepo::update(plain, Record{{"barcode", "ABC123"}});
+    EXPECT_EQ(fieldText(stored(boxes::kProducts, plain), "barcode"), "ABC123");
+    ProductsRepo::update(plain, Record{{"barcode", ""}});
+    EXPECT_EQ(fieldNames(stored(boxes::kProducts, plain)), specified);
+}
+
+TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
+    const QString brufen = ProductsRepo::create("Brufen 400", 0, QDate(2026, 1, 31), 7, 0, 0,
+                                                "u_admin", "5601234567890");
+    const QString benuron =
+        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin");
+    const std::size_t before = box(boxes::kProducts)->count();
+    const struct {
+        const char* code;
+        const char* refusal;
+    } cases[] = {
+        {"5601234567890", "Código de barras já usado por Brufen 400."},
+        {"123", "Código de barras inválido: use 4 a 32 letras ou dígitos."},
+        {"12345678901234567890123456789012X",
+         "Código de barras inválido: use 4 a 32 letras ou dígitos."},
+        {"5601-2345", "Código de barras inválido: use 4 a 32 letras ou dígitos."},
+        {"ÁBCD", "Código de barras inválido: use 4 a 32 letras ou dígitos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const QString code = QString::fromUtf8(c.code);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (attempt == 0) {
+                    ProductsRepo::create("Outro", 0, QDate(2026, 1, 31), 1, 0, 0, "u_admin", code);
+                } else {
+                    ProductsRepo::update(benuron, Record{{"barcode", textValue(code)}});
+                }
+                ADD_FAILURE() << "accepted";
+            } catch (const RepoError& refusal) {
+                EXPECT_EQ(refusal.sentence(), QString::fromUtf8(c.refusal));
+            }
+        }
+    }
+    EXPECT_EQ(box(boxes::kProducts)->count(), before);
+    EXPECT_EQ(stored(boxes::kProducts, benuron).get("barcode"), nullptr);
+    // A product keeps its own barcode when saved again.
+    ProductsRepo::update(brufen, Record{{"barcode", "5601234567890"}, {"name", "Brufen 600"}});
+    EXPECT_EQ(fieldText(stored(boxes::kProducts, brufen), "name"), "Brufen 600");
+}
+
 TEST_F(ProductsRepoTest, CreateTrimsUnicodeWhiteSpaceAndByteOrderMarks) {
     const struct {
         QString given;

@@ -483,7 +483,7 @@ void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
     QVERIFY(screen != nullptr);
     auto disk = std::make_shared<store::test::FaultyFileSystem>();
     _app->reopenBoxesOn(disk);
-    disk->faults->writeFailsAfter = 0;
+    disk->arm(store::test::Fault{store::test::FileCall::write});
 
     test::whenDialogOpens([](QDialog* dialog) {
         test::field(dialog, "Nome da farmácia")->clear();

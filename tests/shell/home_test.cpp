@@ -249,7 +249,7 @@ void HomeTest::failedSignOutStaysSignedIn() {
     QVERIFY(home != nullptr);
     auto disk = std::make_shared<store::test::FaultyFileSystem>();
     _app->reopenBoxesOn(disk);
-    disk->faults->writeFailsAfter = 0;
+    disk->arm(store::test::Fault{store::test::FileCall::write});
     test::click(test::button(home, "Terminar sessão"));
 
     // Still on the home screen, told why, and still the one remembered.
@@ -258,7 +258,7 @@ void HomeTest::failedSignOutStaysSignedIn() {
     QCOMPARE(TestApp::rememberedId(), _userId);
 
     // Once the disk writes again, signing out works.
-    disk->faults->writeFailsAfter.reset();
+    disk->disarm();
     test::click(test::button(home, "Terminar sessão"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
     _app->reopenBoxesOn(store::FileSystem::native());

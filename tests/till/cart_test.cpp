@@ -204,6 +204,51 @@ TEST(CartLines, MissingPricesAreZeroAndUnknownKeysChangeNothing) {
     EXPECT_EQ(cart.total(), 0.0);
 }
 
+TEST(CartLines, ATypedQuantityStaysWithinTheStock) {
+    Cart cart;
+    // Stock 25, boxes of 10: one box and some units share the 25.
+    cart.setProducts({product("p_1", 25, 10, 12.5, 100.0)});
+    const Record p = cart.products().front();
+    ASSERT_EQ(cart.addToCart(p, true), std::nullopt);
+    ASSERT_EQ(cart.addToCart(p, false), std::nullopt);
+    const QString units = Cart::lineKey("p_1", false);
+    const QString boxes = Cart::lineKey("p_1", true);
+    const struct {
+        QString key;
+        qint64 typed;
+        std::optional<QString> refusal;
+        qint64 unitQty;  // afterwards; 0 when the line is gone
+        qint64 boxQty;
+    } steps[] = {
+        {units, 15, std::nullopt, 15, 1},
+        {units, 16, QStringLiteral("Stock insuficiente."), 15, 1},
+        {boxes, 2, QStringLiteral("Stock insuficiente."), 15, 1},
+        {units, 5, std::nullopt, 5, 1},
+        {boxes, 2, std::nullopt, 5, 2},
+        {boxes, 0, std::nullopt, 5, 0},
+        {units, 25, std::nullopt, 25, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key.toStdString() + " " + std::to_string(s.typed));
+        EXPECT_EQ(cart.setQty(s.key, s.typed), s.refusal);
+        const CartLine* unitLine = cart.line(units);
+        const CartLine* boxLine = cart.line(boxes);
+        EXPECT_EQ(unitLine ? unitLine->qty : 0, s.unitQty);
+        EXPECT_EQ(boxLine ? boxLine->qty : 0, s.boxQty);
+    }
+}
+
+TEST(CartLines, FindsAProductByItsBarcodeOnly) {
+    Record coded = product("p_1", 5, 0);
+    coded.set("barcode", "5601234567890");
+    Cart cart;
+    cart.setProducts({product("p_0", 5, 0), coded});
+    ASSERT_NE(cart.productByBarcode("5601234567890"), nullptr);
+    EXPECT_EQ(fieldText(*cart.productByBarcode("5601234567890"), "id"), "p_1");
+    EXPECT_EQ(cart.productByBarcode("p_1"), nullptr);
+    EXPECT_EQ(cart.productByBarcode(""), nullptr);
+}
+
 TEST(CartLines, ClearingEmptiesLinesAndAmountButKeepsTheMethod) {
     Cart cart;
     cart.setProducts({product("p_1", 10, 10)});

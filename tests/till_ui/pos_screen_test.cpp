@@ -10,6 +10,7 @@
 
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "products/expiry.h"
 #include "products/products_repo.h"
 #include "recording_print_service.h"
 #include "shell/module_card.h"
@@ -24,6 +25,7 @@
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_model.h"
 #include "till/ui/product_grid_view.h"
+#include "till/ui/scan_listener.h"
 #include "ui/message_bar.h"
 #include "ui/screen_stack.h"
 #include "ui/title_bar.h"
@@ -54,8 +56,14 @@ private slots:
     void panesSitSideBySideFrom980();
     void tilesAreAtMost250WideAndFillTheRow_data();
     void tilesAreAtMost250WideAndFillTheRow();
+    void expiredMedicineAtTheTill_data();
+    void expiredMedicineAtTheTill();
+    void searchIgnoresAccentsAndFindsBarcodes();
+    void keyboardPicksAndTheChangeAfterASale();
 
 private:
+    // Leaves the till for the home screen and opens it again, reading the products anew.
+    void reopenTill();
     POSScreen* screen() const { return _app->visible<POSScreen>(); }
     ProductGridView* grid() const { return screen()->findChild<ProductGridView*>(); }
     QModelIndex tile(const QString& name) const;
@@ -67,6 +75,8 @@ private:
     PaymentPane* payment() const { return screen()->findChild<PaymentPane*>(); }
     QLineEdit* amount() const { return payment()->amountField(); }
     QLabel* visibleLabel(const QString& text) const;
+    // Types into the amount field, whose keys the scanner check holds back for a moment.
+    void typeAmount(const QString& text);
     // Taps the product's tile and answers the dialog, if one opens, with `choice`; gives the
     // dialog's title, or nothing when no dialog opened.
     QString tapAndChoose(const QString& name, const QString& choice);
@@ -112,6 +122,21 @@ void POSScreenTest::init() {
     QCOMPARE(screen()->title(), "Caixa (POS)");
 }
 
+void POSScreenTest::reopenTill() {
+    _app->window().stack()->pop();
+    for (ModuleCard* card : _app->window().findChildren<ModuleCard*>()) {
+        if (card->title() == "Caixa (POS)" && card->isVisible()) {
+            QTest::mouseClick(card, Qt::LeftButton);
+        }
+    }
+    QVERIFY(screen() != nullptr);
+}
+
+void POSScreenTest::typeAmount(const QString& text) {
+    QTest::keyClicks(amount(), text);
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+}
+
 void POSScreenTest::cleanup() {
     _app.reset();
     _printer.reset();
@@ -150,6 +175,7 @@ QStringList POSScreenTest::cartTexts() const {
         for (QLabel* label : row->findChildren<QLabel*>()) {
             texts << label->text();
         }
+        texts << row->findChild<QLineEdit*>("cartLineQty")->text();
         lines << texts.join('|');
     }
     return lines;
@@ -234,7 +260,7 @@ void POSScreenTest::sellsABoxThroughTheScreen() {
     test::click(test::button(screen(), "Finalizar Venda"));
     QCOMPARE(cartTexts().size(), 1);
     QCOMPARE(amount()->accessibleName(), "Valor Recebido (MZN)");
-    QTest::keyClicks(amount(), "150");
+    typeAmount("150");
     QVERIFY(visibleLabel("Troco: MZN 50.00") != nullptr);
     test::click(test::button(screen(), "Finalizar Venda"));
 
@@ -267,7 +293,8 @@ void POSScreenTest::aTileWithNoStockLeftIgnoresTaps() {
 
     // Out of stock because of the cart, and back again when the line goes.
     QVERIFY(!tile("Brufen").data(ProductGridModel::OutOfStockRole).toBool());
-    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), "Vender Brufen");
+    // Brufen has no box: a tap puts a unit in the cart without asking.
+    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), QString());
     QCOMPARE(badge("Brufen"), "Stock: 0");
     QVERIFY(tile("Brufen").data(ProductGridModel::OutOfStockRole).toBool());
     QVERIFY(!(tile("Brufen").flags() & Qt::ItemIsEnabled));
@@ -277,20 +304,13 @@ void POSScreenTest::aTileWithNoStockLeftIgnoresTaps() {
     test::click(test::button(screen(), "Diminuir"));
     QVERIFY(cartTexts().isEmpty());
     QCOMPARE(badge("Brufen"), "Stock: 1");
-    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), "Vender Brufen");
+    QCOMPARE(tapAndChoose("Brufen", "Vender Unidade"), QString());
     QCOMPARE(cartTexts().size(), 1);
 }
 
 void POSScreenTest::refusalsAreShownAndChangeNothing() {
-    // Brufen has no box: the dialog offers only the unit.
-    bool boxOffered = true;
-    test::whenDialogOpens([&boxOffered](QDialog* dialog) {
-        boxOffered = test::button(dialog, "Vender Caixa")->isEnabled();
-        dialog->reject();
-    });
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                      grid()->visualRect(tile("Brufen")).center());
-    QVERIFY(!boxOffered);
+    // Benuron has a box: the dialog offers both, and closing it adds nothing.
+    QCOMPARE(tapAndChoose("Benuron", ""), "Vender Benuron");
     QVERIFY(cartTexts().isEmpty());
 
     // 25 in stock: two boxes leave 5, too few for a third.
@@ -347,7 +367,7 @@ void POSScreenTest::amountFieldKeepsOnlyDigitsAndPoints() {
         amount()->setFocus();
         QTest::keyClick(amount(), Qt::Key_V, Qt::ControlModifier);
     } else {
-        QTest::keyClicks(amount(), input);
+        typeAmount(input);
     }
     QCOMPARE(amount()->text(), kept);
 }
@@ -395,7 +415,7 @@ void POSScreenTest::otherMethodsFillTheAmountWithTheTotal() {
     QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
 
     // Away from cash the amount is the total, whatever was typed, and follows the cart.
-    QTest::keyClicks(amount(), "40,50");
+    typeAmount("40,50");
     QVERIFY(visibleLabel("Troco: MZN 8.50") != nullptr);
     choosePayment("E-Mola");
     QCOMPARE(amount()->text(), "32.00");
@@ -411,7 +431,7 @@ void POSScreenTest::otherMethodsFillTheAmountWithTheTotal() {
 
 void POSScreenTest::paymentButtonsAreDisabledWhileFinishing() {
     tapAndChoose("Benuron", "Vender Unidade");
-    QTest::keyClicks(amount(), "20");
+    typeAmount("20");
     bool finishEnabled = true;
     bool cancelEnabled = true;
     bool clearEnabled = false;
@@ -493,6 +513,149 @@ void POSScreenTest::tilesAreAtMost250WideAndFillTheRow() {
     QCOMPARE(below.left(), 0);
     QCOMPARE(last.top(), first.top());
     QVERIFY(qAbs(last.right() - (grid()->viewport()->width() - 1)) <= 1);
+}
+
+void POSScreenTest::expiredMedicineAtTheTill_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("answer");  // to the question, when one is asked
+    QTest::addColumn<bool>("sold");
+    QTest::newRow("cashier") << "caixa"
+                             << "" << false;
+    QTest::newRow("pharmacist sells") << "farmaceutico"
+                                      << "Vender" << true;
+    QTest::newRow("administrator sells") << "admin"
+                                         << "Vender" << true;
+    QTest::newRow("administrator declines") << "admin"
+                                            << "Cancelar" << false;
+}
+
+void POSScreenTest::expiredMedicineAtTheTill() {
+    QFETCH(QString, role);
+    QFETCH(QString, answer);
+    QFETCH(bool, sold);
+    const QDate today = QDate::currentDate();
+    ProductsRepo::create("Vitamina C", 10, today.addDays(-1), 5.0, 0.0, 0, _cashier);
+    ProductsRepo::create("Soro oral", 10, today.addDays(10), 5.0, 0.0, 0, _cashier);
+    auto user = store::BoxStore::find(boxes::kUsers)->read(ss(_cashier))->map();
+    user.set("role", ss(role));
+    store::BoxStore::find(boxes::kUsers)->write(ss(_cashier), user);
+    reopenTill();
+
+    // The tiles say it before anyone picks.
+    QCOMPARE(tile("Vitamina C").data(ProductGridModel::ExpiryTextRole).toString(), "Expirado");
+    QCOMPARE(tile("Soro oral").data(ProductGridModel::ExpiryStateRole).toInt(),
+             static_cast<int>(ExpiryState::Soon));
+    QCOMPARE(tile("Benuron").data(ProductGridModel::ExpiryTextRole).toString(), "Val. 2027-01-31");
+
+    const QString date = today.addDays(-1).toString(Qt::ISODate);
+    if (role == "caixa") {
+        QCOMPARE(tapAndChoose("Vitamina C", ""), QString());  // nothing is asked
+        QCOMPARE(messages(),
+                 QStringList{"Produto expirado em " + date + ". Não pode ser vendido."});
+    } else {
+        QString question;
+        test::whenDialogOpens([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text().startsWith("Produto expirado")) {
+                    question = label->text();
+                }
+            }
+            test::click(test::button(dialog, answer));
+        });
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(tile("Vitamina C")).center());
+        QCOMPARE(question, "Produto expirado em " + date + ". Vender mesmo assim?");
+    }
+    QCOMPARE(cartTexts().size(), sold ? 1 : 0);
+}
+
+void POSScreenTest::searchIgnoresAccentsAndFindsBarcodes() {
+    ProductsRepo::create("Ácido fólico 5mg", 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier,
+                         "7891234567895");
+    reopenTill();
+    const struct {
+        const char* typed;
+        QStringList shown;
+    } cases[] = {
+        {"acido", {"Ácido fólico 5mg"}},
+        {"ACIDO FOLICO", {"Ácido fólico 5mg"}},
+        {"alcacuz", {"Xarope de Alcaçuz"}},
+        {"7891234", {"Ácido fólico 5mg"}},
+        {"zzz", {}},
+    };
+    for (const auto& c : cases) {
+        screen()->searchField()->clear();
+        QTest::keyClicks(screen()->searchField(), c.typed, Qt::NoModifier, 50);
+        QTRY_COMPARE(shownNames(), c.shown);
+    }
+    // Esc empties the search.
+    QTest::keyClick(screen()->searchField(), Qt::Key_Escape);
+    QCOMPARE(screen()->searchField()->text(), "");
+}
+
+void POSScreenTest::keyboardPicksAndTheChangeAfterASale() {
+    QTRY_COMPARE(QApplication::focusWidget(), screen()->searchField());
+    // One product shown: Enter takes it, without a question when it has no box.
+    QTest::keyClicks(screen()->searchField(), "brufen", Qt::NoModifier, 50);
+    QTRY_COMPARE(shownNames(), QStringList{"Brufen"});
+    QTest::keyClick(screen()->searchField(), Qt::Key_Return);
+    QCOMPARE(cartTexts(), QStringList{"Brufen|MZN 7.00  ×  1  =  MZN 7.00|1"});
+    QCOMPARE(QApplication::focusWidget(), screen()->searchField());
+
+    // With a box to choose, the dialog names both prices and Enter sells a unit.
+    QString unitPrice;
+    QString boxPrice;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Unidade")) {
+                unitPrice = label->text();
+            } else if (label->text().startsWith("Caixa")) {
+                boxPrice = label->text();
+            }
+        }
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    screen()->searchField()->clear();
+    QTest::keyClicks(screen()->searchField(), "benuron", Qt::NoModifier, 50);
+    QTRY_COMPARE(shownNames(), QStringList{"Benuron"});
+    QTest::keyClick(screen()->searchField(), Qt::Key_Return);
+    QCOMPARE(unitPrice, "Unidade: MZN 12.50");
+    QCOMPARE(boxPrice, "Caixa (10 un.): MZN 100.00");
+    QCOMPARE(cartTexts().size(), 2);
+    QCOMPARE(cartTexts().at(1), "Benuron|MZN 12.50  ×  1  =  MZN 12.50|1");
+
+    // Delete on a line takes it out.
+    auto* benuronLine = screen()->findChildren<CartLineRow*>().at(1);
+    benuronLine->setFocus();
+    QTest::keyClick(benuronLine, Qt::Key_Delete);
+    QCOMPARE(cartTexts().size(), 1);
+
+    // Delete took the focused line away; the search has the focus again.
+    QCOMPARE(screen()->window()->focusWidget(), screen()->searchField());
+    // The offscreen platform does not give the focus back to the window after a dialog, as
+    // a desktop does; the keys below need it.
+    _app->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&_app->window()));
+
+    // F4, the amount, F12: the change stays in large type until the next product goes in.
+    choosePayment("Cartão");
+    QTest::keyClick(screen()->searchField(), Qt::Key_F4);
+    QCOMPARE(QApplication::focusWidget(), amount());
+    QCOMPARE(payment()->finishButton()->toolTip(), "Finalizar Venda (F12)");
+    choosePayment("Dinheiro");
+    QTest::keyClicks(amount(), "10", Qt::NoModifier, 50);
+    QTRY_COMPARE(amount()->text(), "10");
+    QTest::keyClick(amount(), Qt::Key_F12);
+    QCOMPARE(SalesRepo::list().size(), 1u);
+    QLabel* change = payment()->findChild<QLabel*>("lastChange");
+    QVERIFY(change->isVisibleTo(screen()));
+    QCOMPARE(change->text(), "Troco: MZN 3.00");
+    QCOMPARE(payment()->findChild<QComboBox*>()->currentText(), "Dinheiro");
+    QCOMPARE(QApplication::focusWidget(), screen()->searchField());
+    screen()->searchField()->clear();
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    QCOMPARE(cartTexts().size(), 1);
+    QVERIFY(!change->isVisibleTo(screen()));
 }
 
 QTEST_MAIN(POSScreenTest)

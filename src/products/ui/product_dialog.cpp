@@ -1,6 +1,7 @@
 #include "product_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,12 @@
 #include "ui/theme.h"
 
 namespace velastra {
+namespace {
+
+constexpr const char* kBarcodeCharacters =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+}  // namespace
 
 ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* parent)
     : QDialog(parent), _dateBox(new QPushButton) {
@@ -45,6 +52,11 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
     };
     _name = addField(QStringLiteral("Nome"), initial.name);
     _name->edit()->setMaxLength(static_cast<int>(kMaxProductNameLength));
+    _barcode = addField(QStringLiteral("Código de barras (opcional)"), initial.barcode);
+    ui::keepOnly(_barcode->edit(), kBarcodeCharacters);
+    _barcode->edit()->setMaxLength(32);
+    // A scanner ends its code with Enter, which must not confirm the dialog half filled.
+    _barcode->edit()->installEventFilter(this);
     _stock = addField(
         isNew ? QStringLiteral("Stock Inicial") : QStringLiteral("Stock (gerido em Movimentos)"),
         initial.stock);
@@ -127,7 +139,19 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
 
 ProductFields ProductDialog::fields() const {
     return ProductFields{_name->text(),     _stock->text(),       _priceUnit->text(),
-                         _priceBox->text(), _unitsPerBox->text(), _expiry};
+                         _priceBox->text(), _unitsPerBox->text(), _expiry,
+                         _barcode->text()};
+}
+
+bool ProductDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _barcode->edit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ProductDialog::_pickDate() {

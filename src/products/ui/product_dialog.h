@@ -28,6 +28,9 @@ public:
     ProductFields fields() const;
     QPushButton* dateBox() const { return _dateBox; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _pickDate();
     void _showDate();
@@ -37,6 +40,7 @@ private:
     ui::TextField* _priceUnit;
     ui::TextField* _priceBox;
     ui::TextField* _unitsPerBox;
+    ui::TextField* _barcode;
     QPushButton* _dateBox;
     std::optional<QDate> _expiry;
 };

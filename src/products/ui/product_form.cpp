@@ -49,6 +49,7 @@ ProductReading readProductForm(const ProductFields& fields) {
         return {std::nullopt, QString::fromUtf8(kProductRefused)};
     }
     input.expiry = *fields.expiry;
+    input.barcode = fields.barcode.trimmed();
     return {input, QString()};
 }
 
@@ -60,6 +61,7 @@ ProductFields fieldsOf(const std::optional<Record>& product) {
         fieldText(*product, "name"),        wholeText(*product, "stock"),
         priceText(*product, "priceUnit"),   priceText(*product, "priceBox"),
         wholeText(*product, "unitsPerBox"), ProductsRepo::parseDate(fieldText(*product, "expiry")),
+        fieldText(*product, kBarcodeField),
     };
 }
 

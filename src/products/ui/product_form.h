@@ -19,6 +19,7 @@ struct ProductFields {
     QString priceBox;
     QString unitsPerBox;
     std::optional<QDate> expiry;
+    QString barcode;  // optional
 };
 
 // A product ready for ProductsRepo::create or update.
@@ -29,6 +30,7 @@ struct ProductInput {
     double priceBox = 0.0;
     qint64 unitsPerBox = 0;
     QDate expiry;
+    QString barcode;  // trimmed; empty when none
 };
 
 // The trimmed text as a whole number; 0 when it does not read as one.

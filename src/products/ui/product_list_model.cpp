@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "common/clock.h"
+#include "common/search_text.h"
 #include "common/utils.h"
+#include "products/product_search.h"
 #include "products/products_repo.h"
 
 namespace velastra {
@@ -16,17 +18,6 @@ std::optional<QDate> expiryOf(const Record& product) {
 }
 
 }  // namespace
-
-ExpiryState expiryState(const std::optional<QDate>& expiry, const QDate& today) {
-    if (!expiry) {
-        return ExpiryState::Unknown;
-    }
-    const qint64 days = today.daysTo(*expiry);
-    if (days < 0) {
-        return ExpiryState::Expired;
-    }
-    return days <= kExpirySoonDays ? ExpiryState::Soon : ExpiryState::Valid;
-}
 
 QColor expiryColor(ExpiryState state) {
     switch (state) {
@@ -45,17 +36,17 @@ QColor expiryColor(ExpiryState state) {
 void ProductListModel::setProducts(std::vector<Record> products) {
     beginResetModel();
     _products = std::move(products);
-    _lowerNames.clear();
-    _lowerNames.reserve(_products.size());
+    _searchKeys.clear();
+    _searchKeys.reserve(_products.size());
     for (const Record& product : _products) {
-        _lowerNames.push_back(fieldText(product, "name").toLower());
+        _searchKeys.push_back(productSearchKey(product));
     }
     filter();
     endResetModel();
 }
 
 void ProductListModel::setSearch(const QString& text) {
-    QString needle = text.trimmed().toLower();
+    QString needle = searchFolded(text.trimmed());
     if (needle == _needle) {
         return;
     }
@@ -85,7 +76,7 @@ void ProductListModel::filter() {
     // One matcher for the whole list: its search table is built once, not once per name.
     const QStringMatcher matcher(_needle);
     for (size_t i = 0; i < _products.size(); ++i) {
-        if (_needle.isEmpty() || matcher.indexIn(_lowerNames[i]) >= 0) {
+        if (_needle.isEmpty() || matcher.indexIn(_searchKeys[i]) >= 0) {
             _shown.push_back(static_cast<int>(i));
         }
     }
@@ -114,9 +105,9 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
         case PriceTextRole:
             return Utils::money(fieldReal(p, "priceUnit", 0.0));
         case ExpiryStateRole:
-            return static_cast<int>(expiryState(expiryOf(p), clock::now().date()));
+            return static_cast<int>(expiryState(expiryOf(p), clock::now().date(), kExpirySoonDays));
         case ExpiryColorRole:
-            return expiryColor(expiryState(expiryOf(p), clock::now().date()));
+            return expiryColor(expiryState(expiryOf(p), clock::now().date(), kExpirySoonDays));
         default:
             return {};
     }

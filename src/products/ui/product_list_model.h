@@ -9,17 +9,14 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "products/expiry.h"
 
 namespace velastra {
-
-// How close a product is to its expiry date, counted in whole days from today.
-enum class ExpiryState { Unknown, Expired, Soon, Valid };
 
 // The products screen's own fixed window: expiring within 30 days, today counted, is "soon";
 // it does not follow the reports' warning setting.
 inline constexpr int kExpirySoonDays = 30;
 
-ExpiryState expiryState(const std::optional<QDate>& expiry, const QDate& today);
 // Grey for no readable date, red for expired, orange for soon, green otherwise.
 QColor expiryColor(ExpiryState state);
 
@@ -40,8 +37,8 @@ public:
 
     // Replaces the loaded products; the search text stays.
     void setProducts(std::vector<Record> products);
-    // Lets through the products whose lower-cased name contains the trimmed, lower-cased
-    // text; all of them when it is blank.
+    // Lets through the products whose name or barcode contains the trimmed text, letter case
+    // and accents ignored; all of them when it is blank.
     void setSearch(const QString& text);
     // Whether the rows offer "Editar" and "Remover".
     void setCanEdit(bool canEdit);
@@ -60,7 +57,7 @@ private:
     void filter();
 
     std::vector<Record> _products;
-    std::vector<QString> _lowerNames;
+    std::vector<QString> _searchKeys;
     std::vector<int> _shown;
     QString _needle;
     bool _canEdit = false;

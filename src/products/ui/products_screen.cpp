@@ -14,6 +14,7 @@
 
 #include "accounts/auth.h"
 #include "common/labels.h"
+#include "common/repo_error.h"
 #include "common/utils.h"
 #include "file_open_service.h"
 #include "import_progress.h"
@@ -155,20 +156,35 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
         return;
     }
     const ProductInput* input = &*reading.input;
+    if (!input->barcode.isEmpty()) {
+        // The one refusal of the catalogue that this screen shows: the user can fix it.
+        try {
+            ProductsRepo::checkBarcode(input->barcode,
+                                       product ? fieldText(*product, "id") : QString());
+        } catch (const RepoError& refusal) {
+            _toast(errorText(refusal));
+            return;
+        }
+    }
     try {
         if (product) {
-            const Record changes{
+            Record changes{
                 {"name", textValue(input->name)},
                 {"priceUnit", Value(input->priceUnit)},
                 {"priceBox", Value(input->priceBox)},
                 {"unitsPerBox", Value(input->unitsPerBox)},
                 {"expiry", textValue(Utils::dateYmd(input->expiry))},
             };
+            // Only a product that has or gets a barcode carries the field.
+            if (!input->barcode.isEmpty() || product->get(kBarcodeField) != nullptr) {
+                changes.set(kBarcodeField, textValue(input->barcode));
+            }
             ProductsRepo::update(fieldText(*product, "id"), changes);
             _toast(QStringLiteral("Produto actualizado."));
         } else {
             ProductsRepo::create(input->name, input->stock, input->expiry, input->priceUnit,
-                                 input->priceBox, input->unitsPerBox, actingUserId());
+                                 input->priceBox, input->unitsPerBox, actingUserId(),
+                                 input->barcode);
             _toast(QStringLiteral("Produto criado."));
         }
     } catch (const std::exception& error) {

@@ -1,12 +1,15 @@
 #include "cart_line_row.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "common/utils.h"
 #include "till/cart.h"
+#include "ui/character_filter.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -32,13 +35,18 @@ CartLineRow::CartLineRow(const CartLine& line, QWidget* parent) : QFrame(parent)
     texts->addWidget(title);
     texts->addWidget(amounts);
 
-    auto* qty = new QLabel(QString::number(line.qty), this);
+    const QString shownQty = QString::number(line.qty);
+    auto* qty = new QLineEdit(shownQty, this);
     qty->setObjectName(QStringLiteral("cartLineQty"));
+    qty->setAccessibleName(QStringLiteral("Quantidade"));
     qty->setAlignment(Qt::AlignCenter);
-    qty->setMinimumWidth(24);
+    qty->setFixedWidth(52);
+    ui::keepOnly(qty, ui::kDigits);
+    qty->setMaxLength(6);
     QFont qtyFont = qty->font();
     qtyFont.setWeight(QFont::DemiBold);
     qty->setFont(qtyFont);
+    setFocusPolicy(Qt::StrongFocus);
 
     auto* decrease = iconButton(ui::Icon::RemoveCircleOutline, QStringLiteral("Diminuir"));
     auto* increase = iconButton(ui::Icon::AddCircleOutline, QStringLiteral("Aumentar"));
@@ -57,6 +65,19 @@ CartLineRow::CartLineRow(const CartLine& line, QWidget* parent) : QFrame(parent)
     connect(decrease, &QToolButton::clicked, this, [this] { emit decreasePressed(_key); });
     connect(increase, &QToolButton::clicked, this, [this] { emit increasePressed(_key); });
     connect(remove, &QToolButton::clicked, this, [this] { emit removePressed(_key); });
+    connect(qty, &QLineEdit::editingFinished, this, [this, qty, shownQty] {
+        if (qty->text() != shownQty && !qty->text().isEmpty()) {
+            emit quantityTyped(_key, qty->text().toLongLong());
+        }
+    });
+}
+
+void CartLineRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        emit removePressed(_key);
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QToolButton* CartLineRow::iconButton(ui::Icon icon, const QString& tooltip) {

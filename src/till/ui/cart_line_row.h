@@ -11,7 +11,8 @@ namespace velastra {
 struct CartLine;
 
 // One line of the cart: its name, "price  ×  qty  =  line total", and the buttons
-// "Diminuir", "Aumentar" and "Remover", which are always enabled.
+// "Diminuir", "Aumentar" and "Remover", which are always enabled, around the quantity, which
+// can also be typed.
 class CartLineRow final : public QFrame {
     Q_OBJECT
 public:
@@ -23,6 +24,12 @@ signals:
     void decreasePressed(const QString& key);
     void increasePressed(const QString& key);
     void removePressed(const QString& key);
+    // A quantity typed into the line and confirmed (Enter, or the focus moving on).
+    void quantityTyped(const QString& key, qint64 qty);
+
+protected:
+    // Delete on the line, or on one of its buttons, removes it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QToolButton* iconButton(ui::Icon icon, const QString& tooltip);

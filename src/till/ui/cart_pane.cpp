@@ -92,6 +92,7 @@ void CartPane::showLines(const std::vector<CartLine>& lines) {
         connect(row, &CartLineRow::decreasePressed, this, &CartPane::decreasePressed);
         connect(row, &CartLineRow::increasePressed, this, &CartPane::increasePressed);
         connect(row, &CartLineRow::removePressed, this, &CartPane::removePressed);
+        connect(row, &CartLineRow::quantityTyped, this, &CartPane::quantityTyped);
         _rows->addWidget(row);
         row->show();
     }

@@ -28,6 +28,7 @@ signals:
     void decreasePressed(const QString& key);
     void increasePressed(const QString& key);
     void removePressed(const QString& key);
+    void quantityTyped(const QString& key, qint64 qty);
 
 private:
     QStackedWidget* _content;

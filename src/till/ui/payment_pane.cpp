@@ -65,6 +65,7 @@ PaymentPane::PaymentPane(QWidget* parent)
       _amount(new QLineEdit(this)),
       _changeHint(new QLabel(this)),
       _total(new QLabel(this)),
+      _lastChange(new QLabel(this)),
       _cancel(new QPushButton(QStringLiteral("Cancelar Venda"), this)),
       _finish(new QPushButton(QStringLiteral("Finalizar Venda"), this)) {
     const ui::ColorScheme& colors = ui::colors();
@@ -100,6 +101,16 @@ PaymentPane::PaymentPane(QWidget* parent)
     totalFont.setBold(true);
     _total->setFont(totalFont);
     _total->setObjectName(QStringLiteral("total"));
+    _lastChange->setObjectName(QStringLiteral("lastChange"));
+    _lastChange->setAlignment(Qt::AlignCenter);
+    _lastChange->setWordWrap(true);
+    QFont changeFont = _lastChange->font();
+    changeFont.setPointSizeF(24);
+    changeFont.setBold(true);
+    _lastChange->setFont(changeFont);
+    _lastChange->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
+    _lastChange->hide();
+
     auto* totalRow = new QHBoxLayout;
     totalRow->addWidget(totalCaption);
     totalRow->addStretch(1);
@@ -107,13 +118,17 @@ PaymentPane::PaymentPane(QWidget* parent)
 
     _cancel->setIcon(twoStateIcon(ui::Icon::Refresh, colors.primary, colors.outline));
     _cancel->setIconSize(QSize(kIconSize, kIconSize));
-    _cancel->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; }"
-                                          "QPushButton:disabled { border-color: %2; }")
-                               .arg(colors.outline.name(), colors.outlineVariant.name()));
+    _cancel->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; }"
+                       "QPushButton:disabled { border-color: %2; }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(colors.outline.name(), colors.outlineVariant.name(), colors.primary.name()));
     _finishIcon = twoStateIcon(ui::Icon::CheckCircle, colors.onPrimary, colors.onSurfaceVariant);
     _finish->setIcon(_finishIcon);
     _finish->setIconSize(QSize(kIconSize, kIconSize));
     _finish->setProperty("filled", true);
+    _finish->setToolTip(QStringLiteral("Finalizar Venda (F12)"));
+    _amount->setToolTip(QStringLiteral("Valor recebido (F4)"));
     for (QPushButton* button : {_cancel, _finish}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setAutoDefault(false);
@@ -128,6 +143,7 @@ PaymentPane::PaymentPane(QWidget* parent)
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
     column->addLayout(fields);
+    column->addWidget(_lastChange);
     column->addLayout(totalRow);
     column->addLayout(buttons);
 
@@ -172,6 +188,11 @@ void PaymentPane::showState(const Cart& cart, bool busy) {
     _cancel->setEnabled(canAct);
     _finish->setEnabled(canAct);
     setSpinning(busy);
+}
+
+void PaymentPane::showLastChange(const QString& change) {
+    _lastChange->setText(change.isEmpty() ? QString() : QStringLiteral("Troco: ") + change);
+    _lastChange->setVisible(!change.isEmpty());
 }
 
 void PaymentPane::setSpinning(bool spinning) {

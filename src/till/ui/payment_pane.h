@@ -23,6 +23,9 @@ public:
     // Shows the cart's payment, amount, change and total. Both buttons are disabled while a
     // sale is being finished and while the total is 0; the finish button then spins.
     void showState(const Cart& cart, bool busy);
+    // The change of the cash sale just finished, in large type, for the cashier to count out;
+    // hidden when `change` is empty.
+    void showLastChange(const QString& change);
 
     QLineEdit* amountField() const { return _amount; }
     QPushButton* finishButton() const { return _finish; }
@@ -42,6 +45,7 @@ private:
     QLineEdit* _amount;
     QLabel* _changeHint;
     QLabel* _total;
+    QLabel* _lastChange;
     QPushButton* _cancel;
     QPushButton* _finish;
     QIcon _finishIcon;

@@ -3,22 +3,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iostream>
 #include <stdexcept>
 #include <utility>
 
 #include "accounts/auth.h"
 #include "cart_pane.h"
+#include "common/clock.h"
+#include "common/labels.h"
+#include "common/settings_values.h"
+#include "common/utils.h"
 #include "documents/receipt_printer.h"
 #include "pane_split.h"
 #include "payment_pane.h"
 #include "product_grid_model.h"
 #include "product_grid_view.h"
 #include "product_tile_delegate.h"
+#include "products/expiry.h"
 #include "products/products_repo.h"
+#include "scan_listener.h"
 #include "sell_choice_dialog.h"
+#include "store/settings_keys.h"
+#include "ui/form_dialog.h"
 #include "ui/icons.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -50,6 +62,29 @@ POSScreen::POSScreen(std::shared_ptr<PrintService> printService, QWidget* parent
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });
     _showProducts();
     _cartChanged();
+
+    _scanner = new ScanListener(this);
+    // A code scanned while the cashier is at the amount must never show as an amount.
+    _scanner->holdKeysFor(_cartView->payment()->amountField());
+    connect(_scanner, &ScanListener::scanned, this, &POSScreen::_scan);
+    const auto key = [this](QKeySequence sequence, std::function<void()> action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(action));
+    };
+    key(QKeySequence(Qt::Key_F2), [this] { _focusSearch(); });
+    key(QKeySequence(Qt::Key_F4), [this] {
+        QLineEdit* amount = _cartView->payment()->amountField();
+        amount->setFocus(Qt::ShortcutFocusReason);
+        amount->selectAll();
+    });
+    key(QKeySequence(Qt::Key_F12), [this] {
+        if (_cartView->payment()->finishButton()->isEnabled()) {
+            _finishSale();
+        }
+    });
+    // The search has the focus as soon as the screen is shown.
+    QTimer::singleShot(0, this, &POSScreen::_focusSearch);
 }
 
 QWidget* POSScreen::_productsPane() {
@@ -60,15 +95,26 @@ QWidget* POSScreen::_productsPane() {
     search->edit()->addAction(ui::makeIcon(ui::Icon::Search, ui::colors().onSurfaceVariant, 20),
                               QLineEdit::LeadingPosition);
     search->edit()->setClearButtonEnabled(true);
-    connect(search->edit(), &QLineEdit::textChanged, this, &POSScreen::_setQuery);
+    search->edit()->setToolTip(QStringLiteral("Pesquisar produto (F2)"));
+    _search = search->edit();
+    connect(_search, &QLineEdit::textChanged, this, &POSScreen::_setQuery);
+    // Enter takes the one product the search shows; Esc empties the search.
+    connect(_search, &QLineEdit::returnPressed, this, [this] {
+        if (_model->rowCount() == 1 &&
+            !_model->data(_model->index(0), ProductGridModel::OutOfStockRole).toBool()) {
+            _pick(_model->product(0), false);
+        }
+    });
+    auto* clearSearch = new QShortcut(QKeySequence(Qt::Key_Escape), _search);
+    clearSearch->setContext(Qt::WidgetShortcut);
+    connect(clearSearch, &QShortcut::activated, _search, &QLineEdit::clear);
 
     _model = new ProductGridModel(_cart, this);
     _grid = new ProductGridView(pane);
     _grid->setModel(_model);
     _grid->setItemDelegate(new ProductTileDelegate(_grid));
-    connect(_grid, &ProductGridView::tapped, this, [this](const QModelIndex& index) {
-        _showSellChoiceDialog(_model->product(index.row()));
-    });
+    connect(_grid, &ProductGridView::tapped, this,
+            [this](const QModelIndex& index) { _pick(_model->product(index.row()), false); });
 
     auto* none = new QLabel(QStringLiteral("Sem produtos."), pane);
     none->setAlignment(Qt::AlignCenter);
@@ -90,6 +136,7 @@ CartPane* POSScreen::_cartPane() {
     connect(_cartView, &CartPane::decreasePressed, this, &POSScreen::_dec1);
     connect(_cartView, &CartPane::increasePressed, this, &POSScreen::_inc1);
     connect(_cartView, &CartPane::removePressed, this, &POSScreen::_remove);
+    connect(_cartView, &CartPane::quantityTyped, this, &POSScreen::_setQty);
     PaymentPane* payment = _cartView->payment();
     connect(payment, &PaymentPane::paymentChosen, this, &POSScreen::_choosePayment);
     connect(payment, &PaymentPane::amountEdited, this, &POSScreen::_setReceivedText);
@@ -104,6 +151,14 @@ void POSScreen::_reloadProducts() {
 }
 
 void POSScreen::_showProducts() {
+    qint64 warnDays = kDefaultExpiryWarnDays;
+    try {
+        warnDays = std::max<qint64>(settingWhole(settings::kExpiryWarnDays, warnDays), 0);
+    } catch (const std::exception& error) {
+        // A setting that is not a number: the tiles warn with the usual window.
+        std::cerr << error.what() << '\n';
+    }
+    _model->setExpiryRules(clock::now().date(), warnDays);
     _model->reload();
     _gridOrNone->setCurrentIndex(_model->rowCount() == 0 ? 1 : 0);
 }
@@ -114,13 +169,50 @@ void POSScreen::_setQuery(const QString& text) {
     _gridOrNone->setCurrentIndex(_model->rowCount() == 0 ? 1 : 0);
 }
 
-void POSScreen::_showSellChoiceDialog(const Record& product) {
-    // The grid's record may be replaced while the dialog is open.
+void POSScreen::_pick(const Record& product, bool oneUnit) {
+    // The grid's record may be replaced while a dialog is open.
     const Record picked = product;
-    SellChoiceDialog dialog(picked, this);
+    if (_mayBeSold(picked)) {
+        if (oneUnit || !Cart::canSellBox(picked)) {
+            _addToCart(picked, false);
+        } else {
+            _showSellChoiceDialog(picked);
+        }
+    }
+    _focusSearch();
+}
+
+void POSScreen::_scan(const QString& code) {
+    const Record* product = _cart.productByBarcode(code);
+    if (product == nullptr) {
+        _toast(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));
+        return;
+    }
+    _pick(*product, true);
+}
+
+bool POSScreen::_mayBeSold(const Record& product) {
+    if (expiryState(product, clock::now().date(), 0) != ExpiryState::Expired) {
+        return true;
+    }
+    const QString notice = QStringLiteral("Produto expirado em ") + fieldText(product, "expiry");
+    const std::optional<Record> user = Auth::currentUser();
+    const QString role = user ? fieldText(*user, userfield::kRole) : QString();
+    if (role != QLatin1String(kRoleAdmin) && role != QLatin1String(kRolePharmacist)) {
+        _toast(notice + QStringLiteral(". Não pode ser vendido."));
+        return false;
+    }
+    ui::FormDialog question(QStringLiteral("Vender ") + fieldText(product, "name"),
+                            QStringLiteral("Vender"), this);
+    question.addText(notice + QStringLiteral(". Vender mesmo assim?"));
+    return question.exec() == QDialog::Accepted;
+}
+
+void POSScreen::_showSellChoiceDialog(const Record& product) {
+    SellChoiceDialog dialog(product, this);
     dialog.exec();
     if (const std::optional<bool> isBox = dialog.choice()) {
-        _addToCart(picked, *isBox);
+        _addToCart(product, *isBox);
     }
 }
 
@@ -140,6 +232,14 @@ void POSScreen::_inc1(const QString& key) {
     _cartChanged();
 }
 
+void POSScreen::_setQty(const QString& key, qint64 qty) {
+    if (const auto refusal = _cart.setQty(key, qty)) {
+        _toast(*refusal);
+    }
+    _cartChanged();
+    _focusSearch();
+}
+
 void POSScreen::_dec1(const QString& key) {
     _cart.dec1(key);
     _cartChanged();
@@ -148,6 +248,8 @@ void POSScreen::_dec1(const QString& key) {
 void POSScreen::_remove(const QString& key) {
     _cart.remove(key);
     _cartChanged();
+    // The line, which may have had the focus, is gone.
+    _focusSearch();
 }
 
 void POSScreen::_clearCart() {
@@ -166,15 +268,23 @@ void POSScreen::_setReceivedText(const QString& text) {
 }
 
 void POSScreen::_finishSale() {
+    const bool cash = _cart.payment() == QLatin1String(kPaymentCash);
+    const double change = _cart.change();
     const SaleOutcome outcome = _completion.finishSale();
     for (const QString& message : outcome.messages) {
         _toast(message);
     }
     if (outcome.completed) {
-        // The completion has reloaded the cart's products and emptied the cart.
+        // The completion has reloaded the cart's products and emptied the cart. The change
+        // stays in sight while it is counted out; the next customer starts with cash.
         _showProducts();
+        _lastChange = cash ? Utils::money(change) : QString();
+        _cart.choosePayment(QString::fromLatin1(kPaymentCash));
     }
     _cartChanged();
+    if (outcome.completed) {
+        _focusSearch();
+    }
 }
 
 void POSScreen::_print(const Record& sale) {
@@ -185,9 +295,17 @@ void POSScreen::_print(const Record& sale) {
 }
 
 void POSScreen::_cartChanged() {
+    if (!_cart.isEmpty()) {
+        _lastChange.clear();
+    }
     _cartView->showLines(_cart.lines());
+    _cartView->payment()->showLastChange(_lastChange);
     _model->cartChanged();
     _paymentChanged();
+}
+
+void POSScreen::_focusSearch() {
+    _search->setFocus(Qt::OtherFocusReason);
 }
 
 void POSScreen::_paymentChanged() {

@@ -9,6 +9,7 @@
 #include "till/sale_completion.h"
 #include "ui/screen.h"
 
+class QLineEdit;
 class QStackedWidget;
 
 namespace velastra {
@@ -17,15 +18,22 @@ class CartPane;
 class PrintService;
 class ProductGridModel;
 class ProductGridView;
+class ScanListener;
 
 // The till: a searchable grid of products, the cart and the payment pane. Picking a product
-// asks whether to sell a unit or a box; finishing stores the sale, prints its receipt through
-// `printService` and takes the units sold off the stock. The cart lives as long as the screen.
+// asks whether to sell a unit or a box (when it can be sold by the box at all); a barcode
+// scanned anywhere on the screen puts one unit in the cart. Finishing stores the sale, takes
+// the units sold off the stock and prints its receipt through `printService`. Everything can
+// be done from the keyboard: F2 searches, F4 goes to the amount, F12 finishes. The cart lives
+// as long as the screen.
 class POSScreen final : public ui::Screen {
     Q_OBJECT
 public:
     // Without a print service every sale is stored with its printing reported as failed.
     explicit POSScreen(std::shared_ptr<PrintService> printService, QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return _search; }
+    ScanListener* scanListener() const { return _scanner; }
 
 private:
     QWidget* _productsPane();
@@ -35,8 +43,14 @@ private:
     void _showProducts();
     void _setQuery(const QString& text);
 
+    // A product chosen on the grid, by Enter in the search or by its barcode: the expiry
+    // check first, then the sell choice when a box can be sold, else one unit.
+    void _pick(const Record& product, bool oneUnit);
+    void _scan(const QString& code);
+    bool _mayBeSold(const Record& product);
     void _showSellChoiceDialog(const Record& product);
     void _addToCart(const Record& product, bool isBox);
+    void _setQty(const QString& key, qint64 qty);
     void _inc1(const QString& key);
     void _dec1(const QString& key);
     void _remove(const QString& key);
@@ -47,6 +61,7 @@ private:
 
     void _cartChanged();
     void _paymentChanged();
+    void _focusSearch();
 
     void _print(const Record& sale);
 
@@ -54,7 +69,10 @@ private:
     Cart _cart;
     SaleCompletion _completion;
     QString _query;
+    QString _lastChange;  // of the cash sale just finished, until the next product goes in
 
+    QLineEdit* _search = nullptr;
+    ScanListener* _scanner = nullptr;
     ProductGridModel* _model = nullptr;
     ProductGridView* _grid = nullptr;
     QStackedWidget* _gridOrNone = nullptr;

@@ -4,7 +4,10 @@
 
 #include <numeric>
 
+#include "common/search_text.h"
 #include "common/utils.h"
+#include "products/expiry.h"
+#include "products/product_search.h"
 #include "till/cart.h"
 
 namespace velastra {
@@ -16,23 +19,23 @@ ProductGridModel::ProductGridModel(const Cart& cart, QObject* parent)
 
 void ProductGridModel::reload() {
     beginResetModel();
-    _lowerNames.clear();
-    _lowerNames.reserve(static_cast<qsizetype>(_cart.products().size()));
-    // Lower-cased once per load, so that a keystroke only compares.
+    _searchKeys.clear();
+    _searchKeys.reserve(static_cast<qsizetype>(_cart.products().size()));
+    // Folded once per load, so that a keystroke only compares.
     for (const Record& product : _cart.products()) {
-        _lowerNames << fieldText(product, "name").toLower();
+        _searchKeys << productSearchKey(product);
     }
     filter();
     endResetModel();
 }
 
 void ProductGridModel::setQuery(const QString& query) {
-    const QString lowered = query.trimmed().toLower();
-    if (lowered == _lowerQuery) {
+    const QString lowered = searchFolded(query.trimmed());
+    if (lowered == _foldedQuery) {
         return;
     }
     beginResetModel();
-    _lowerQuery = lowered;
+    _foldedQuery = lowered;
     filter();
     endResetModel();
 }
@@ -44,17 +47,25 @@ void ProductGridModel::cartChanged() {
     }
 }
 
+void ProductGridModel::setExpiryRules(const QDate& today, qint64 warnDays) {
+    _today = today;
+    _warnDays = warnDays;
+    if (!_rows.empty()) {
+        emit dataChanged(index(0), index(rowCount() - 1), {ExpiryTextRole, ExpiryStateRole});
+    }
+}
+
 void ProductGridModel::filter() {
     _rows.clear();
-    if (_lowerQuery.isEmpty()) {
-        _rows.resize(static_cast<std::size_t>(_lowerNames.size()));
+    if (_foldedQuery.isEmpty()) {
+        _rows.resize(static_cast<std::size_t>(_searchKeys.size()));
         std::iota(_rows.begin(), _rows.end(), qsizetype{0});
         return;
     }
     // One matcher for the whole list rather than a search set up again for every name.
-    const QStringMatcher matcher(_lowerQuery);
-    for (qsizetype i = 0; i < _lowerNames.size(); ++i) {
-        if (matcher.indexIn(_lowerNames[i]) >= 0) {
+    const QStringMatcher matcher(_foldedQuery);
+    for (qsizetype i = 0; i < _searchKeys.size(); ++i) {
+        if (matcher.indexIn(_searchKeys[i]) >= 0) {
             _rows.push_back(i);
         }
     }
@@ -89,6 +100,18 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
             return QStringLiteral("Stock: ") + QString::number(stockLeft(row));
         case OutOfStockRole:
             return stockLeft(row) < 1;
+        case ExpiryStateRole:
+            return static_cast<int>(expiryState(product(row), _today, _warnDays));
+        case ExpiryTextRole: {
+            const ExpiryState state = expiryState(product(row), _today, _warnDays);
+            if (state == ExpiryState::Expired) {
+                return QStringLiteral("Expirado");
+            }
+            if (state == ExpiryState::Unknown) {
+                return QString();
+            }
+            return QStringLiteral("Val. ") + fieldText(product(row), "expiry");
+        }
         default:
             return {};
     }

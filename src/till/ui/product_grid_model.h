@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -23,16 +24,21 @@ public:
         StockLeftRole,                     // qint64
         BadgeTextRole,                     // "Stock: " and the stock left
         OutOfStockRole,                    // bool: less than one unit left
+        ExpiryTextRole,                    // "Val. 2027-01-31", "Expirado", or empty
+        ExpiryStateRole,                   // ExpiryState as an int
     };
 
     explicit ProductGridModel(const Cart& cart, QObject* parent = nullptr);
 
     // Takes up the cart's product list again (after it has been reloaded).
     void reload();
-    // Filters by the search text as typed: blanks around it are ignored, letter case too.
+    // Filters by the search text as typed, in names and barcodes: blanks around it are
+    // ignored, letter case and accents too.
     void setQuery(const QString& query);
     // The stock left of every product may have changed.
     void cartChanged();
+    // The day and the warning window that tiles judge expiry dates by.
+    void setExpiryRules(const QDate& today, qint64 warnDays);
 
     const Record& product(int row) const;
 
@@ -45,8 +51,10 @@ private:
     qint64 stockLeft(int row) const;
 
     const Cart& _cart;
-    QStringList _lowerNames;       // of every product, in the cart's order
-    QString _lowerQuery;           // trimmed
+    QDate _today;
+    qint64 _warnDays = 30;
+    QStringList _searchKeys;       // of every product, in the cart's order
+    QString _foldedQuery;          // trimmed
     std::vector<qsizetype> _rows;  // positions in the cart's product list
 };
 

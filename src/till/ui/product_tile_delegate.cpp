@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "product_grid_model.h"
+#include "products/expiry.h"
 #include "ui/theme.h"
 
 namespace velastra {
@@ -117,10 +118,26 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QFontMetrics(priceFont).elidedText(index.data(ProductGridModel::PriceTextRole).toString(),
                                            Qt::ElideRight, price.width()));
 
+    // Above the bottom row, the expiry: red when passed, amber when near, grey otherwise.
+    const QString expiryText = index.data(ProductGridModel::ExpiryTextRole).toString();
+    const auto expiry =
+        static_cast<ExpiryState>(index.data(ProductGridModel::ExpiryStateRole).toInt());
+    const QFont expiryFont =
+        sized(option.font, 11, expiry == ExpiryState::Expired ? QFont::Bold : QFont::Normal);
+    const int expiryHeight = expiryText.isEmpty() ? 0 : QFontMetrics(expiryFont).height();
+    if (!expiryText.isEmpty()) {
+        const QRect line(inner.left(), badge.top() - 1 - expiryHeight, inner.width(), expiryHeight);
+        painter->setFont(expiryFont);
+        painter->setPen(expiry == ExpiryState::Expired ? red
+                        : expiry == ExpiryState::Soon  ? QColor::fromRgba(ui::kAmber)
+                                                       : colors.onSurfaceVariant);
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, expiryText);
+    }
+
     // The name takes what is left above, two lines when they fit.
     const QFont nameFont = sized(option.font, 14, QFont::Medium);
     const QFontMetrics nameMetrics(nameFont);
-    const int nameSpace = badge.top() - 2 - inner.top();
+    const int nameSpace = badge.top() - 2 - expiryHeight - inner.top();
     const int maxLines = std::clamp(nameSpace / nameMetrics.lineSpacing(), 1, 2);
     painter->setFont(nameFont);
     int y = inner.top();

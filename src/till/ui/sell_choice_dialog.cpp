@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/utils.h"
 #include "till/cart.h"
 
 namespace velastra {
@@ -20,6 +21,14 @@ SellChoiceDialog::SellChoiceDialog(const Record& product, QWidget* parent) : QDi
     heading->setWordWrap(true);
     auto* question = new QLabel(QStringLiteral("Como deseja vender este produto?"), this);
     question->setWordWrap(true);
+    // The prices, so that the choice is made knowing them.
+    auto* unitPrice = new QLabel(
+        QStringLiteral("Unidade: ") + Utils::money(fieldReal(product, "priceUnit")), this);
+    auto* boxPrice = new QLabel(
+        QStringLiteral("Caixa (") + QString::number(fieldWhole(product, "unitsPerBox", 0)) +
+            QStringLiteral(" un.): ") + Utils::money(fieldReal(product, "priceBox")),
+        this);
+    boxPrice->setVisible(Cart::canSellBox(product));
 
     auto* unit = new QPushButton(QStringLiteral("Vender Unidade"), this);
     auto* box = new QPushButton(QStringLiteral("Vender Caixa"), this);
@@ -29,6 +38,8 @@ SellChoiceDialog::SellChoiceDialog(const Record& product, QWidget* parent) : QDi
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
     }
+    // Enter sells one unit, the most common sale.
+    unit->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -40,6 +51,8 @@ SellChoiceDialog::SellChoiceDialog(const Record& product, QWidget* parent) : QDi
     column->setSpacing(16);
     column->addWidget(heading);
     column->addWidget(question);
+    column->addWidget(unitPrice);
+    column->addWidget(boxPrice);
     column->addLayout(buttons);
 
     connect(unit, &QPushButton::clicked, this, [this] { choose(false); });

@@ -1,0 +1,23 @@
+#include "settings_values.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "store/box_store.h"
+#include "store/settings_keys.h"
+
+namespace velastra {
+
+qint64 settingWhole(const char* key, qint64 whenAbsent) {
+    const std::optional<store::Value> value = store::BoxStore::find(settings::kBox)->read(key);
+    if (!value || value->isNull()) {
+        return whenAbsent;
+    }
+    if (!value->isNumber()) {
+        throw std::runtime_error(std::string("The setting ") + key + " holds a " +
+                                 value->typeName() + ", not a whole number.");
+    }
+    return value->toWhole();
+}
+
+}  // namespace velastra

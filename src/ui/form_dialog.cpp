@@ -68,6 +68,11 @@ QLabel* FormDialog::addText(const QString& text) {
     return paragraph;
 }
 
+void FormDialog::addWidget(QWidget* field) {
+    field->setParent(this);
+    _fields->addWidget(field);
+}
+
 QComboBox* FormDialog::addChoice(const QString& label) {
     auto* choice = new ChoiceBox(this);
     choice->setAccessibleName(label);

@@ -29,6 +29,8 @@ public:
     TextField* addTextField(const QString& label, bool hidden = false);
     // A paragraph of text, such as the question of a confirmation.
     QLabel* addText(const QString& text);
+    // Any other field, which the dialog takes over.
+    void addWidget(QWidget* field);
     // A drop-down under its label; with an empty label, the drop-down alone.
     QComboBox* addChoice(const QString& label);
     // The gap between two fields; 12 unless set.

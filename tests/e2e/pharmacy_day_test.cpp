@@ -28,6 +28,7 @@
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "products/ui/product_list_model.h"
+#include "products/ui/product_picker.h"
 #include "products/ui/product_row_delegate.h"
 #include "products/ui/products_screen.h"
 #include "products/ui/stock_log_screen.h"
@@ -920,7 +921,10 @@ void PharmacyDayTest::receiveStock(const QString& product, const QString& units)
     QString title;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
-        test::chooseWithKeys(dialog->findChild<QComboBox*>(), product);
+        // Typed into the search until the product is the one left.
+        auto* picker = dialog->findChild<ProductPicker*>();
+        test::typeText(picker->search(), product);
+        QCOMPARE(picker->shownNames(), QStringList{product});
         test::typeText(test::field(dialog, "Quantidade a adicionar"), units);
         test::click(test::button(dialog, "Confirmar Entrada"));
     });

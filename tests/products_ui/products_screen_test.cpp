@@ -56,6 +56,7 @@ private slots:
     void refusedProducts_data();
     void refusedProducts();
     void fieldsDropWhatTheyDoNotAccept();
+    void barcodesAreTypedFoundAndKeptUnique();
     void datePickerOffersItsRangeAndKeepsTheDateWhenClosed();
     void editingKeepsTheStock();
     void removesOnlyAfterConfirmation_data();
@@ -409,6 +410,40 @@ void ProductsScreenTest::refusedProducts() {
     QCOMPARE(_app->toast(), message);
     QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
     QCOMPARE(store::BoxStore::find(boxes::kStockLog)->count(), 0u);
+}
+
+void ProductsScreenTest::barcodesAreTypedFoundAndKeptUnique() {
+    ProductsRepo::create("Brufen 400", 3, QDate(2026, 1, 31), 7.0, 0.0, 0, "system",
+                         "5601234567890");
+    QVERIFY(open("admin") != nullptr);
+    const auto newProduct = [this](const QString& name, const QString& code) {
+        bool answered = false;
+        test::whenDialogOpens([&](QDialog* dialog) {
+            QTest::keyClicks(test::field(dialog, "Nome"), name);
+            // A scanner ends its code with Enter, which must not confirm the dialog.
+            QTest::keyClicks(test::field(dialog, "Código de barras (opcional)"), code + "-");
+            QTest::keyClick(test::field(dialog, "Código de barras (opcional)"), Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            QTest::keyClicks(test::field(dialog, "Preço da Unidade (MZN)"), "12");
+            auto* dateBox = dialog->findChild<QPushButton*>("dateBox");
+            test::whenDialogOpens([](QDialog* picker) { test::click(test::button(picker, "OK")); });
+            test::click(dateBox);
+            test::click(test::button(dialog, "Criar"));
+            answered = true;
+        });
+        test::chooseFromMenu(screen()->addMenuButton(), "Adicionar Produto");
+        QTRY_VERIFY(answered);
+    };
+    newProduct("Ibuprofeno 600", "5601234567890");
+    QCOMPARE(_app->toast(), "Exception: Código de barras já usado por Brufen 400.");
+    QCOMPARE(ProductsRepo::list().size(), 1u);
+
+    newProduct("Ibuprofeno 600", "5601234567891");
+    QTRY_COMPARE(_app->toast(), QString("Produto criado."));
+    QCOMPARE(fieldText(*ProductsRepo::findByBarcode("5601234567891"), "name"), "Ibuprofeno 600");
+    // Found by its barcode in the search.
+    test::typeInto(screen(), "Pesquisar por nome", "56012345678");
+    QCOMPARE(screen()->model()->rowCount(), 2);
 }
 
 void ProductsScreenTest::fieldsDropWhatTheyDoNotAccept() {

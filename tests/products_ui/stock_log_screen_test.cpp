@@ -1,5 +1,4 @@
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -10,6 +9,7 @@
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "products/ui/movement_row.h"
+#include "products/ui/product_picker.h"
 #include "products/ui/stock_log_screen.h"
 #include "screen_driver.h"
 #include "store/box_store.h"
@@ -39,6 +39,7 @@ private slots:
     void whatEachRoleSees_data();
     void whatEachRoleSees();
     void addsStockAndShowsTheMovementFirst();
+    void theProductIsFoundByAnyPartOfItsNameOrBarcode();
     void refusedEntries_data();
     void refusedEntries();
     void cancellingTheEntryChangesNothing();
@@ -82,13 +83,10 @@ void StockLogScreenTest::enterStock(int index, const QString& quantity, const QS
     bool answered = false;
     test::whenDialogOpens([&](QDialog* dialog) {
         _dialogTitle = dialog->windowTitle();
-        auto* product = dialog->findChild<QComboBox*>();
-        _hint = product->currentIndex() < 0 ? product->placeholderText() : QString();
-        _choices.clear();
-        for (int i = 0; i < product->count(); ++i) {
-            _choices << product->itemText(i);
-        }
-        product->setCurrentIndex(index);
+        auto* product = dialog->findChild<ProductPicker*>();
+        _hint = product->chosenId() ? QString() : product->accessibleName();
+        _choices = product->shownNames();
+        product->choose(index);
         QTest::keyClicks(test::field(dialog, "Quantidade a adicionar"), quantity);
         test::click(test::button(dialog, answer));
         answered = true;
@@ -119,6 +117,41 @@ void StockLogScreenTest::whatEachRoleSees() {
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->addButton()->isVisibleTo(shown), canAdd);
     QCOMPARE(shown->addButton()->text(), "Adicionar Stock");
+}
+
+void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
+    ProductsRepo::create("Ácido fólico 5mg", 0, QDate(2026, 1, 1), 3.0, 0.0, 0, "system",
+                         "7891234567895");
+    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create("Folicil", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    QVERIFY(open("admin") != nullptr);
+    QStringList shown;
+    std::optional<QString> chosen;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        auto* picker = dialog->findChild<ProductPicker*>();
+        const struct {
+            const char* typed;
+            QStringList names;
+        } cases[] = {
+            {"", {"Benuron", "Folicil", "Ácido fólico 5mg"}},
+            {"FOLIC", {"Folicil", "Ácido fólico 5mg"}},
+            {"acido", {"Ácido fólico 5mg"}},
+            {"4567895", {"Ácido fólico 5mg"}},
+        };
+        for (const auto& c : cases) {
+            picker->search()->clear();
+            QTest::keyClicks(picker->search(), c.typed);
+            QCOMPARE(picker->shownNames(), c.names);
+        }
+        shown = picker->shownNames();
+        chosen = picker->chosenId();  // the one left is chosen
+        QTest::keyClicks(test::field(dialog, "Quantidade a adicionar"), "6");
+        test::click(test::button(dialog, "Confirmar Entrada"));
+    });
+    test::click(screen()->addButton());
+    QTRY_VERIFY(chosen.has_value());
+    QCOMPARE(_app->toast(), "Stock adicionado com sucesso.");
+    QCOMPARE(fieldWhole(*ProductsRepo::findByBarcode("7891234567895"), "stock"), 6);
 }
 
 void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {

@@ -15,6 +15,7 @@
 #include "accounts/auth.h"
 #include "common/record_access.h"
 #include "products/products_repo.h"
+#include "products/ui/product_picker.h"
 #include "products/ui/product_row_delegate.h"
 #include "products/ui/products_screen.h"
 #include "products_ui/screen_driver.h"
@@ -161,8 +162,8 @@ void stockMovements(Showcase& show) {
         QStringLiteral("stock-movements-add"),
         [&show] { click(button(show.screen(), QStringLiteral("Adicionar Stock"))); },
         [](QDialog* dialog) {
-            if (auto* product = dialog->findChild<QComboBox*>()) {
-                product->setCurrentIndex(1);
+            if (auto* product = dialog->findChild<ProductPicker*>()) {
+                product->choose(1);
             }
             typeIn(dialog, QStringLiteral("Quantidade a adicionar"), QStringLiteral("48"));
         });

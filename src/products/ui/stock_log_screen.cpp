@@ -14,6 +14,7 @@
 #include "accounts/auth.h"
 #include "common/labels.h"
 #include "movement_row.h"
+#include "product_picker.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "ui/character_filter.h"
@@ -82,23 +83,9 @@ void StockLogScreen::_refresh() {
 void StockLogScreen::_addStockEntry() {
     ui::FormDialog dialog(QStringLiteral("Adicionar Stock (Entrada)"),
                           QStringLiteral("Confirmar Entrada"), this);
-    QComboBox* product = dialog.addChoice(QString());
-    product->setAccessibleName(QStringLiteral("Seleccionar produto"));
-    product->setPlaceholderText(QStringLiteral("Seleccionar produto"));
-    // Long names are cut with an ellipsis rather than widening the dialog.
-    product->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    product->setMinimumContentsLength(24);
-    product->view()->setTextElideMode(Qt::ElideRight);
-    for (const Record& p : ProductsRepo::list()) {
-        product->addItem(fieldText(p, "name"), fieldText(p, "id"));
-    }
-    product->setCurrentIndex(-1);
-    const QString hintColour =
-        QStringLiteral("QComboBox { color: %1; }").arg(ui::colors().onSurfaceVariant.name());
-    product->setStyleSheet(hintColour);
-    connect(product, &QComboBox::currentIndexChanged, product, [product, hintColour](int index) {
-        product->setStyleSheet(index < 0 ? hintColour : QString());
-    });
+    // Thousands of products: a search over names and barcodes, not a drop-down.
+    auto* product = new ProductPicker(ProductsRepo::list());
+    dialog.addWidget(product);
     ui::TextField* quantity = dialog.addTextField(QStringLiteral("Quantidade a adicionar"));
     ui::keepOnly(quantity->edit(), ui::kDigits);
     quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -109,13 +96,14 @@ void StockLogScreen::_addStockEntry() {
     bool isNumber = false;
     const qint64 units = quantity->text().toLongLong(&isNumber);
     const std::optional<Record> user = Auth::currentUser();
-    if (product->currentIndex() < 0 || !isNumber || units < 1 || !user) {
+    const std::optional<QString> chosen = product->chosenId();
+    if (!chosen || !isNumber || units < 1 || !user) {
         _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
         return;
     }
     try {
-        ProductsRepo::adjustStock(product->currentData().toString(), units,
-                                  QStringLiteral("Compra"), fieldText(*user, userfield::kId));
+        ProductsRepo::adjustStock(*chosen, units, QStringLiteral("Compra"),
+                                  fieldText(*user, userfield::kId));
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "products/products_repo.h"
 #include "seed_shop.h"
 #include "seeded_shop.h"
+#include "till/ui/cart_line_row.h"
+#include "till/ui/payment_pane.h"
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_view.h"
 #include "ui/main_window.h"
@@ -57,6 +60,50 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
     }
     state.counters["tiles_matching"] =
         benchmark::Counter(static_cast<double>(shown), benchmark::Counter::kAvgIterations);
+}
+
+// A USB scanner's burst (13 digits and Enter) typed into the amount field of a till over
+// 10,000 products, to the cart line on the screen: the burst, the barcode lookup, the new
+// line and the whole window repainted. The cart is emptied between iterations, untimed.
+void BM_ScanToCartLine(benchmark::State& state) {
+    openCatalogueAs(seed::kSeedCashiers[0]);
+    const QString code = QStringLiteral("5601234567890");
+    // The benchmark runs this function more than once on the same catalogue.
+    if (!ProductsRepo::findByBarcode(code)) {
+        const QDate soon = QDate::currentDate().addDays(60);
+        const std::vector<Record> products = ProductsRepo::list();
+        for (std::size_t i = products.size() / 2; i < products.size(); ++i) {
+            const auto expiry = ProductsRepo::parseDate(fieldText(products[i], "expiry"));
+            if (expiry && *expiry > soon) {
+                const QString id = fieldText(products[i], "id");
+                ProductsRepo::update(id, Record{{kBarcodeField, ss(code)}});
+                // Enough stock for every iteration to sell one more unit.
+                ProductsRepo::adjustStock(id, 10'000'000, QStringLiteral("Compra"),
+                                          fieldText(*Auth::currentUser(), "id"));
+                break;
+            }
+        }
+    }
+
+    ui::MainWindow window(std::make_unique<POSScreen>(std::make_shared<NoPrinter>()));
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+    auto* till = window.findChild<POSScreen*>();
+    QLineEdit* amount = till->findChild<PaymentPane*>()->amountField();
+    for (auto _ : state) {
+        QTest::keyClicks(amount, code);
+        QTest::keyClick(amount, Qt::Key_Return);
+        window.repaint();
+        state.PauseTiming();
+        if (till->findChildren<CartLineRow*>().isEmpty() || !amount->text().isEmpty()) {
+            state.SkipWithError("the scan did not reach the cart");
+            break;
+        }
+        QTest::keyClick(till->findChild<CartLineRow*>(), Qt::Key_Delete);
+        QApplication::processEvents();  // rows taken out are deleted later
+        state.ResumeTiming();
+    }
 }
 
 // A receipt of `items` lines, fonts loaded before timing.
@@ -101,6 +148,7 @@ BENCHMARK_CAPTURE(BM_SearchKeystroke, all_and_fives, "", "5")->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_SearchKeystroke, narrowing, "paracetamol ", "1")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptPdf)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velastra::bench

@@ -15,6 +15,8 @@
 #include "accounts/auth.h"
 #include "common/record_access.h"
 #include "products/products_repo.h"
+#include "common/clock.h"
+#include "products/expiry.h"
 #include "products/ui/product_picker.h"
 #include "products/ui/product_row_delegate.h"
 #include "products/ui/products_screen.h"
@@ -62,7 +64,10 @@ void sellFromTill(Showcase& show, const QString& name, const QString& choice) {
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
         if (index.data().toString() == name) {
-            test::whenDialogOpens([choice](QDialog* dialog) { click(button(dialog, choice)); });
+            // A product that cannot be sold by the box goes in without a question.
+            if (!choice.isEmpty()) {
+                test::whenDialogOpens([choice](QDialog* dialog) { click(button(dialog, choice)); });
+            }
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                               grid->visualRect(index).center());
             break;
@@ -88,7 +93,12 @@ struct TillPicks {
 std::optional<TillPicks> pickTillProducts() {
     std::optional<Record> boxed;
     std::optional<Record> single;
+    const QDate today = clock::now().date();
     for (const Record& product : ProductsRepo::list()) {
+        // A cashier may not sell expired medicine.
+        if (expiryState(product, today, 0) == ExpiryState::Expired) {
+            continue;
+        }
         const qint64 stock = fieldWhole(product, "stock");
         const qint64 perBox = fieldWhole(product, "unitsPerBox");
         if (!boxed && perBox > 0 && fieldReal(product, "priceBox") > 0 && stock >= 2 * perBox) {
@@ -193,8 +203,8 @@ void till(Showcase& show) {
     show.save(QStringLiteral("till-empty"));
     sellFromTill(show, boxed, QStringLiteral("Vender Caixa"));
     sellFromTill(show, boxed, QStringLiteral("Vender Unidade"));
-    sellFromTill(show, single, QStringLiteral("Vender Unidade"));
-    sellFromTill(show, single, QStringLiteral("Vender Unidade"));
+    sellFromTill(show, single, QString());
+    sellFromTill(show, single, QString());
     show.save(QStringLiteral("till-cart"));
     show.saveDialog(QStringLiteral("till-sell-choice"), [&show, boxed] { clickTile(show, boxed); });
     clearField(show.screen(), QStringLiteral("Pesquisar produto"));

@@ -140,6 +140,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int nameSpace = badge.top() - 2 - expiryHeight - inner.top();
     const int maxLines = std::clamp(nameSpace / nameMetrics.lineSpacing(), 1, 2);
     painter->setFont(nameFont);
+    painter->setPen(colors.onSurface);
     int y = inner.top();
     for (const QString& line :
          wrapped(index.data(Qt::DisplayRole).toString(), nameFont, inner.width(), maxLines)) {

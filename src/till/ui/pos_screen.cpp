@@ -305,6 +305,11 @@ void POSScreen::_cartChanged() {
 }
 
 void POSScreen::_focusSearch() {
+    // After a dialog, the till's window takes the keys again even where no window manager
+    // hands them back, so that F2, F4 and F12 keep working.
+    if (isVisible() && !window()->isActiveWindow()) {
+        window()->activateWindow();
+    }
     _search->setFocus(Qt::OtherFocusReason);
 }
 

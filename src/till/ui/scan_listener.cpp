@@ -26,11 +26,7 @@ bool isEnter(int key) {
 
 ScanListener::ScanListener(QWidget* scope, Clock clock)
     : QObject(scope), _scope(scope), _clock(std::move(clock)) {
-    if (!_clock) {
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        _clock = [started] { return started->elapsed(); };
-    }
+    _sinceStart.start();
     _burstEnd.setSingleShot(true);
     // A little past the gap, so that a key right at the gap still joins its burst.
     _burstEnd.setInterval(static_cast<int>(kBurstGapMs) + 10);
@@ -62,7 +58,10 @@ bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    const qint64 now = _clock();
+    // Events made inside the program carry no stamp: they are timed as they arrive.
+    const qint64 now = _clock                  ? _clock()
+                       : key->timestamp() != 0 ? static_cast<qint64>(key->timestamp())
+                                               : _sinceStart.elapsed();
     const bool inBurst = !_burst.isEmpty() && now - _lastKeyMs <= kBurstGapMs;
     if (isEnter(key->key())) {
         if (inBurst && _burstIsCode && _burst.size() >= kShortestCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,7 +27,9 @@ public:
     static constexpr qint64 kBurstGapMs = 30;
     static constexpr qsizetype kShortestCode = 4;
 
-    // Milliseconds on a clock that never goes back; the real one unless a test gives its own.
+    // Milliseconds on a clock that never goes back, for tests. Without one, the time each key
+    // was pressed is taken from the window system's own stamp on the key, so that keys that
+    // waited in the queue while the till was busy still count as the burst they were.
     using Clock = std::function<qint64()>;
 
     explicit ScanListener(QWidget* scope, Clock clock = {});
@@ -64,6 +67,7 @@ private:
     QPointer<QObject> _burstTarget;
     std::optional<QString> _textBefore;  // of the line edit the burst was typed into
     qint64 _lastKeyMs = 0;
+    QElapsedTimer _sinceStart;
     QTimer _burstEnd;
     bool _releasing = false;
 };

@@ -35,6 +35,12 @@ struct BoxEntry {
 // appended. All operations run on the caller's thread; a write has reached the storage
 // device when it returns. Operations other than close() throw StoreError("Box has already
 // been closed.") once the box is closed.
+//
+// After a crash or a power cut, the box holds every batch whose call returned. Of a batch in
+// flight it holds nothing or a leading part of its entries: the file has no batch frame, so
+// the whole entries before a torn one stay readable. A batch whose call threw leaves nothing,
+// unless its bytes could not even be cut off the file and the box is opened again before
+// the next write to it.
 class RecordBox {
 public:
     using Index = std::map<Key, BoxEntry, KeyLess>;

@@ -17,9 +17,13 @@ const ReceiptShop kReceiptDefaults{
     QStringLiteral("Obrigado pela preferência!"),
 };
 
+// A stored value that is not a text shows the default: saving the dialog replaces it.
 QString lenientSettingText(const char* key, const QString& whenNotText) {
-    const std::optional<Value> value = store::BoxStore::find(settings::kBox)->read(key);
-    return value && value->isText() ? qs(value->text()) : whenNotText;
+    try {
+        return settingText(key, whenNotText);
+    } catch (const std::runtime_error&) {
+        return whenNotText;
+    }
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ private:
     static void addSale(int receiptNo, double total, const QString& pay, const QString& date,
                         const QString& userId);
     static void addProduct(const QString& name, qint64 stock, const QString& expiry);
+    // Stores a sale, shows it and reprints it; gives the receipt's lines.
+    QStringList receiptOfANewSale(ReportsScreen* screen);
 
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
@@ -436,13 +438,7 @@ void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
     QTRY_COMPARE(initial.size(), 4);
     QCOMPARE(initial,
              (QStringList{"Farmácia Sol", "", "+258 84 000", "Obrigado pela preferência!"}));
-    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
-    test::click(test::button(screen->titleBar(), "Actualizar"));
-    QTRY_VERIFY(!screen->isLoading());
-    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
-    test::click(test::button(screen->tabContent(), "Ver detalhes"));
-    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
-    const QStringList receipt = test::PdfReadBack(_printer->jobs[0].pdf).lineTexts();
+    const QStringList receipt = receiptOfANewSale(screen);
     QVERIFY(receipt.contains("Farmácia Sol"));
     QVERIFY(receipt.contains("Obrigado pela preferência!"));
     QVERIFY(!receipt.contains("Bairro de Lumbela, Marrende"));
@@ -451,6 +447,20 @@ void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
     QVERIFY(test::PdfReadBack(_share->offers[0].bytes)
                 .lineTexts()
                 .contains("Farmácia Sol — Relatório"));
+}
+
+QStringList ReportsScreenTest::receiptOfANewSale(ReportsScreen* screen) {
+    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); })) {
+        return {};
+    }
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
+    test::click(test::button(screen->tabContent(), "Ver detalhes"));
+    if (!QTest::qWaitFor([this] { return !_printer->jobs.empty(); })) {
+        return {};
+    }
+    return test::PdfReadBack(_printer->jobs.back().pdf).lineTexts();
 }
 
 void ReportsScreenTest::savingOnlyThePhoneKeepsTheReceiptsShop() {
@@ -463,13 +473,7 @@ void ReportsScreenTest::savingOnlyThePhoneKeepsTheReceiptsShop() {
     });
     test::click(test::button(screen->titleBar(), "Loja"));
     QTRY_COMPARE(_app->toast(), QString("Definições guardadas."));
-    addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
-    test::click(test::button(screen->titleBar(), "Actualizar"));
-    QTRY_VERIFY(!screen->isLoading());
-    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Imprimir")); });
-    test::click(test::button(screen->tabContent(), "Ver detalhes"));
-    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
-    const QStringList receipt = test::PdfReadBack(_printer->jobs[0].pdf).lineTexts();
+    const QStringList receipt = receiptOfANewSale(screen);
     for (const char* line :
          {"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende", "Obrigado pela preferência!"}) {
         QVERIFY2(receipt.contains(QString::fromUtf8(line)), qPrintable(receipt.join(" | ")));

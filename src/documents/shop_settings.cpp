@@ -40,22 +40,23 @@ QString settingText(const char* key, const QString& whenAbsent) {
     return qs(value->text());
 }
 
-ReceiptShop readReceiptShop() {
+// The four texts, each read with `read` and the receipt's default.
+template <typename Read>
+ReceiptShop receiptShopReadWith(Read read) {
     return ReceiptShop{
-        settingText(settings::kShopName, kReceiptDefaults.name),
-        settingText(settings::kShopAddress, kReceiptDefaults.address),
-        settingText(settings::kShopPhone, kReceiptDefaults.phone),
-        settingText(settings::kReceiptFooter, kReceiptDefaults.footer),
+        read(settings::kShopName, kReceiptDefaults.name),
+        read(settings::kShopAddress, kReceiptDefaults.address),
+        read(settings::kShopPhone, kReceiptDefaults.phone),
+        read(settings::kReceiptFooter, kReceiptDefaults.footer),
     };
 }
 
+ReceiptShop readReceiptShop() {
+    return receiptShopReadWith(settingText);
+}
+
 ReceiptShop receiptShopForEditing() {
-    return ReceiptShop{
-        lenientSettingText(settings::kShopName, kReceiptDefaults.name),
-        lenientSettingText(settings::kShopAddress, kReceiptDefaults.address),
-        lenientSettingText(settings::kShopPhone, kReceiptDefaults.phone),
-        lenientSettingText(settings::kReceiptFooter, kReceiptDefaults.footer),
-    };
+    return receiptShopReadWith(lenientSettingText);
 }
 
 }  // namespace velastra

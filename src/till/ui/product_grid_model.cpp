@@ -50,9 +50,6 @@ void ProductGridModel::cartChanged() {
 void ProductGridModel::setExpiryRules(const QDate& today, qint64 warnDays) {
     _today = today;
     _warnDays = warnDays;
-    if (!_rows.empty()) {
-        emit dataChanged(index(0), index(rowCount() - 1), {ExpiryTextRole, ExpiryStateRole});
-    }
 }
 
 void ProductGridModel::filter() {

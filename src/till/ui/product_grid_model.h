@@ -37,7 +37,7 @@ public:
     void setQuery(const QString& query);
     // The stock left of every product may have changed.
     void cartChanged();
-    // The day and the warning window that tiles judge expiry dates by.
+    // The day and the warning window that tiles judge expiry dates by, from the next reload.
     void setExpiryRules(const QDate& today, qint64 warnDays);
 
     const Record& product(int row) const;

@@ -1,9 +1,11 @@
-// scale_bench: the program over three years of a busy pharmacy (10,000 products, about
-// 150,000 sales with their stock movements), seeded once by velastra-seed: start-up to the
-// first screen, opening each module screen, finishing a sale at the till, and the memory the
-// program holds with every screen opened. Searches are measured by products_screen_bench and
-// till_bench, the daily report PDF by reports_bench. Runs on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise; drawing is forced at once where a person would wait for it.
+// scale_bench: the program over years of a busy pharmacy (10,000 products, 137 sales a day
+// with their stock movements; three years unless --years=N says otherwise), seeded once by
+// velastra-seed: start-up to the first screen, opening each module screen, finishing a sale at
+// the till, and the memory the program holds with every screen opened. growth_table.py runs it
+// for 1, 3 and 10 years and prints the figures side by side. Searches are measured by
+// products_screen_bench and till_bench, the daily report PDF by reports_bench. Runs on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise; drawing is forced at once where a
+// person would wait for it.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,8 +14,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "accounts/auth.h"
+#include "bench_dir.h"
 #include "common/record_access.h"
 #include "documents/pdf_fonts.h"
 #include "documents/print_service.h"
@@ -53,19 +57,39 @@ ModuleServices benchServices() {
     return services;
 }
 
+int shopYears = 3;
+
+ShopSize shopSize() {
+    return yearsOfSales(shopYears);
+}
+
 const std::string& shopDirectory() {
-    static const std::string directory = openSeededShop(kThreeYears);
+    static const std::string directory = openSeededShop(shopSize());
     return directory;
 }
 
-// The resident memory of this process in bytes, as the kernel counts it.
-double residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) {
-        return 0;
+// This process's memory as the kernel counts it: resident (mapped file pages included) and
+// anonymous (the private memory nothing on disk backs), in bytes.
+struct MemoryUse {
+    double resident = 0;
+    double anonymous = 0;
+};
+
+MemoryUse memoryUse() {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    MemoryUse use;
+    if (!rollup.open(QIODevice::ReadOnly)) {
+        return use;
     }
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0;
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 2 && words[0] == "Rss:") {
+            use.resident = words[1].toDouble() * 1024.0;
+        } else if (words.size() >= 2 && words[0] == "Anonymous:") {
+            use.anonymous = words[1].toDouble() * 1024.0;
+        }
+    }
+    return use;
 }
 
 // Everything the event loop would do before the person sees the window, then the drawing.
@@ -109,6 +133,28 @@ void BM_StartUp(benchmark::State& state) {
         window.reset();
         state.ResumeTiming();
     }
+}
+
+// The same start-up on a shop that holds nothing yet (the first-administrator screen), as the
+// yardstick of what start-up costs without any records.
+void BM_StartUpEmptyShop(benchmark::State& state) {
+    const QString directory = QString::fromStdString(benchDir("empty-shop"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        store::BoxStore::closeAll();
+        std::optional<ui::MainWindow> window;
+        state.ResumeTiming();
+        openStore(directory);
+        window.emplace(std::make_unique<AuthGate>(benchServices()));
+        window->resize(1280, 800);
+        window->show();
+        settle(*window);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    store::BoxStore::closeAll();
+    openStore(QString::fromStdString(shopDirectory()));
 }
 
 // A module screen pushed over the administrator's home screen as its card does, drawn
@@ -171,10 +217,12 @@ void BM_FinishSale(benchmark::State& state) {
 
 // Not a timing: the memory this process holds once the shop is open, every module screen has
 // been opened and closed and the reports screen is open, against the size of the box files.
+// The whole process counts, the application's libraries and this benchmark's own included;
+// what the shop added to it is reported apart.
 void BM_MemoryHeld(benchmark::State& state) {
-    ensureSeeded(kThreeYears);
+    ensureSeeded(shopSize());
     PdfFonts::ensureLoaded();
-    const double before = residentBytes();
+    const MemoryUse before = memoryUse();
     const std::string& directory = shopDirectory();
     const ModuleServices services = benchServices();
     const auto window = adminHome(services);
@@ -186,18 +234,23 @@ void BM_MemoryHeld(benchmark::State& state) {
             QApplication::processEvents();
         }
     }
-    const double held = residentBytes() - before;
+    const MemoryUse after = memoryUse();
     const auto boxes = static_cast<double>(boxFilesSize(directory));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(held);
+        benchmark::DoNotOptimize(after);
     }
     state.counters["boxes_MB"] = boxes / 1e6;
-    state.counters["held_MB"] = held / 1e6;
-    state.counters["held_per_box_byte"] = held / boxes;
+    state.counters["resident_MB"] = after.resident / 1e6;
+    state.counters["anonymous_MB"] = after.anonymous / 1e6;
+    state.counters["resident_per_box_byte"] = after.resident / boxes;
+    state.counters["anonymous_per_box_byte"] = after.anonymous / boxes;
+    state.counters["shop_resident_MB"] = (after.resident - before.resident) / 1e6;
+    state.counters["shop_anonymous_MB"] = (after.anonymous - before.anonymous) / 1e6;
 }
 
 // First, so that nothing measured before it is counted as held.
 BENCHMARK(BM_MemoryHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpEmptyShop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, pos, Module::Pos)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, products, Module::Products)->Unit(benchmark::kMillisecond);
@@ -210,5 +263,13 @@ BENCHMARK(BM_FinishSale)->Unit(benchmark::kMillisecond);
 }  // namespace velastra::bench
 
 int main(int argc, char** argv) {
-    return velastra::bench::runGuiBenchmarks(argc, argv);
+    return velastra::bench::runGuiBenchmarks(argc, argv, [](const char* argument) {
+        const std::string_view text(argument);
+        constexpr std::string_view kYears = "--years=";
+        if (!text.starts_with(kYears)) {
+            return false;
+        }
+        velastra::bench::shopYears = std::stoi(std::string(text.substr(kYears.size())));
+        return true;
+    });
 }

@@ -19,6 +19,11 @@ inline constexpr ShopSize kCatalogue{10'000, 0, 0};
 // Three years of a busy pharmacy: about 150,000 sales and their movements.
 inline constexpr ShopSize kThreeYears{10'000, 3 * 365, 137};
 
+// The same pharmacy after `years` years.
+constexpr ShopSize yearsOfSales(int years) {
+    return {10'000, years * 365, 137};
+}
+
 // Seeds the shop, by running velastra-seed, unless an earlier run already did.
 void ensureSeeded(const ShopSize& size);
 

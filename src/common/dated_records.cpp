@@ -86,9 +86,9 @@ std::vector<store::Key> keysByDate(const char* box, DateOrder order) {
     std::deque<std::string> made;
     std::vector<store::Key> found;
     store::BoxStore::find(box)->forEachStoredRecord(
-        [&](const store::Key& key, const store::StoredRecord& record) {
+        [&](const store::KeyView& key, const store::StoredRecord& record) {
             dates.push_back(storedDateText(record, made));
-            found.push_back(key);
+            found.push_back(key.toKey());
             return true;
         });
     std::vector<store::Key> keys;

@@ -255,10 +255,10 @@ std::optional<Record> ProductsRepo::findByBarcode(const QString& barcode) {
     std::optional<store::Key> found;
     // Only the barcode of each product is read in place; the one found is built whole.
     productsBox()->forEachStoredRecord(
-        [&](const store::Key& key, const store::StoredRecord& product) {
+        [&](const store::KeyView& key, const store::StoredRecord& product) {
             const std::optional<std::string_view> code = product.text(kBarcodeField);
             if (code && *code == wanted) {
-                found = key;
+                found = key.toKey();
                 return false;
             }
             return true;

@@ -99,7 +99,7 @@ void ReportFigures::loadSales() {
     std::deque<std::string> made;
     std::vector<store::Key> keys;
     std::vector<SaleFacts> facts;
-    SalesRepo::forEachStored([&](const store::Key& key, const store::StoredRecord& sale) {
+    SalesRepo::forEachStored([&](const store::KeyView& key, const store::StoredRecord& sale) {
         SaleFacts fact{saleWallMoment(sale), 0.0, 0};
         if (const std::optional<Value> total = sale.value("total"); total && !total->isNull()) {
             if (!total->isNumber()) {
@@ -111,7 +111,7 @@ void ReportFigures::loadSales() {
         fact.payment =
             payment ? paymentIndex(*payment) : paymentIndex(textOf(sale.value("paymentMethod")));
         dates.push_back(storedDateText(sale, made));
-        keys.push_back(key);
+        keys.push_back(key.toKey());
         facts.push_back(fact);
     });
     const std::vector<std::size_t> order = positionsByDate(dates, DateOrder::OldestFirst);

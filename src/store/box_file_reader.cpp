@@ -6,8 +6,8 @@
 
 namespace velastra::store {
 
-std::optional<std::uint64_t> scanBoxFile(ByteView file,
-                                         const std::function<void(ScannedEntry&)>& onEntry) {
+std::optional<std::uint64_t> scanBoxFileInPlace(
+    ByteView file, const std::function<void(const CheckedEntry&)>& onEntry) {
     std::uint64_t pos = 0;
     const std::uint64_t size = file.size();
     while (pos < size) {
@@ -25,11 +25,21 @@ std::optional<std::uint64_t> scanBoxFile(ByteView file,
         if (crc32Of(entry.first(length - format::kChecksumSize)) != stored) {
             return pos;
         }
-        ScannedEntry scanned{pos, length, checkEntry(entry)};
-        onEntry(scanned);
+        onEntry(CheckedEntry{pos, length, checkEntryShape(entry)});
         pos += length;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> scanBoxFile(ByteView file,
+                                         const std::function<void(ScannedEntry&)>& onEntry) {
+    return scanBoxFileInPlace(file, [&](const CheckedEntry& checked) {
+        const EntryShape& shape = checked.shape;
+        ScannedEntry scanned{checked.offset, checked.length,
+                             EntryLayout{entryKey(file.data() + checked.offset).toKey(),
+                                         shape.tombstone, shape.valueOffset, shape.valueLength}};
+        onEntry(scanned);
+    });
 }
 
 }  // namespace velastra::store

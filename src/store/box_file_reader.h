@@ -15,6 +15,18 @@ struct ScannedEntry {
     EntryLayout layout;
 };
 
+// One whole entry found in a box file, checked, with its key left in place.
+struct CheckedEntry {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    EntryShape shape;
+};
+
+// Walks the entries of a box file held in memory as scanBoxFile does, copying nothing: for
+// opening boxes of years of records.
+std::optional<std::uint64_t> scanBoxFileInPlace(
+    ByteView file, const std::function<void(const CheckedEntry&)>& onEntry);
+
 // Walks the entries of a box file held in memory, in file order, handing each to `onEntry`,
 // which may take the decoded key out of it.
 // Returns the position of a damaged tail (a short length field, an impossible length or a

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "format.h"
 #include "store_error.h"
@@ -301,132 +302,154 @@ std::int64_t wholeFromDouble(double d) {
     return static_cast<std::int64_t>(d);
 }
 
-Key readKey(Reader& r, bool build) {
+// A key read in place; its text points into the reader's bytes.
+KeyView readKey(Reader& r) {
     const std::uint8_t kind = r.u8();
     if (kind == fmt::kKeyWholeNumber) {
-        return Key(r.u32());
+        return KeyView{true, r.u32(), {}};
     }
     if (kind == fmt::kKeyText) {
         const std::size_t n = r.u8();
-        const std::string_view text = r.utf8(n);
-        return build ? Key(text) : Key(std::uint32_t{0});
+        return KeyView{false, 0, r.utf8(n)};
     }
     throw StoreError("Unsupported key type. Frame might be corrupted.");
 }
 
-// Reads one value. With `build` false it only proves the bytes readable and allocates
-// nothing; with `build` true it constructs the value. One walker serves both so that what
-// opening accepts and what reading builds can never disagree.
-Value readValue(Reader& r, bool build, int depth) {
+// What walking a value gives: the value when building it, nothing when only proving it
+// readable, so that the proof at opening allocates and constructs nothing.
+struct Skipped {};
+template <bool Build>
+using Walked = std::conditional_t<Build, Value, Skipped>;
+
+template <bool Build, typename Make>
+Walked<Build> made(Make&& make) {
+    if constexpr (Build) {
+        return make();
+    } else {
+        return {};
+    }
+}
+
+// Reads one value, or with `Build` false only proves the bytes readable. One walker serves
+// both so that what opening accepts and what reading builds can never disagree.
+template <bool Build>
+Walked<Build> readValue(Reader& r, int depth) {
     if (depth > kMaxDepth) {
         throw StoreError("Cannot read, value is nested too deeply.");
     }
     const std::uint8_t type = r.u8();
     switch (type) {
         case fmt::kNull:
-            return {};
-        case fmt::kWholeNumber:
-            return Value(wholeFromDouble(r.f64()));
-        case fmt::kReal:
-            return Value(r.f64());
-        case fmt::kBool:
-            return Value(r.u8() != 0);
+            return made<Build>([] { return Value(); });
+        case fmt::kWholeNumber: {
+            const std::int64_t n = wholeFromDouble(r.f64());
+            return made<Build>([n] { return Value(n); });
+        }
+        case fmt::kReal: {
+            const double d = r.f64();
+            return made<Build>([d] { return Value(d); });
+        }
+        case fmt::kBool: {
+            const bool b = r.u8() != 0;
+            return made<Build>([b] { return Value(b); });
+        }
         case fmt::kText: {
             const std::string_view s = r.utf8(r.u32());
-            return build ? Value(s) : Value();
+            return made<Build>([s] { return Value(s); });
         }
         case fmt::kByteList: {
             const std::uint32_t n = r.count(1);
             const auto* p = r.take(n);
-            return build ? Value(ByteList{Bytes(p, p + n)}) : Value();
+            return made<Build>([p, n] { return Value(ByteList{Bytes(p, p + n)}); });
         }
         case fmt::kWholeList: {
             const std::uint32_t n = r.count(8);
             WholeList list;
-            if (build) {
+            if constexpr (Build) {
                 list.items.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::int64_t item = wholeFromDouble(r.f64());
-                if (build) {
+                if constexpr (Build) {
                     list.items.push_back(item);
                 }
             }
-            return build ? Value(std::move(list)) : Value();
+            return made<Build>([&list] { return Value(std::move(list)); });
         }
         case fmt::kRealList: {
             const std::uint32_t n = r.count(8);
-            RealList list;
             const auto* items = r.take(std::size_t{n} * 8);
-            // An empty vector's data() may be null, which memcpy must never be given.
-            if (build && n > 0) {
-                list.items.resize(n);
-                std::memcpy(list.items.data(), items, std::size_t{n} * 8);
-            }
-            return build ? Value(std::move(list)) : Value();
+            return made<Build>([items, n] {
+                RealList list;
+                // An empty vector's data() may be null, which memcpy must never be given.
+                if (n > 0) {
+                    list.items.resize(n);
+                    std::memcpy(list.items.data(), items, std::size_t{n} * 8);
+                }
+                return Value(std::move(list));
+            });
         }
         case fmt::kBoolList: {
             const std::uint32_t n = r.count(1);
             const auto* p = r.take(n);
-            if (!build) {
-                return {};
-            }
-            BoolList list;
-            list.items.reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                list.items.push_back(p[i] != 0);
-            }
-            return Value(std::move(list));
+            return made<Build>([p, n] {
+                BoolList list;
+                list.items.reserve(n);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    list.items.push_back(p[i] != 0);
+                }
+                return Value(std::move(list));
+            });
         }
         case fmt::kTextList: {
             const std::uint32_t n = r.count(4);
             TextList list;
-            if (build) {
+            if constexpr (Build) {
                 list.items.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
                 const std::string_view s = r.utf8(r.u32());
-                if (build) {
+                if constexpr (Build) {
                     list.items.emplace_back(s);
                 }
             }
-            return build ? Value(std::move(list)) : Value();
+            return made<Build>([&list] { return Value(std::move(list)); });
         }
         case fmt::kAnyList: {
             const std::uint32_t n = r.count(1);
             ValueList list;
-            if (build) {
+            if constexpr (Build) {
                 list.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
-                Value item = readValue(r, build, depth + 1);
-                if (build) {
+                auto item = readValue<Build>(r, depth + 1);
+                if constexpr (Build) {
                     list.push_back(std::move(item));
                 }
             }
-            return build ? Value(std::move(list)) : Value();
+            return made<Build>([&list] { return Value(std::move(list)); });
         }
         case fmt::kMap: {
             const std::uint32_t n = r.count(2);
             Map map;
-            if (build) {
+            if constexpr (Build) {
                 map.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
-                Value k = readValue(r, build, depth + 1);
-                Value item = readValue(r, build, depth + 1);
-                if (build) {
+                auto k = readValue<Build>(r, depth + 1);
+                auto item = readValue<Build>(r, depth + 1);
+                if constexpr (Build) {
                     map.append(std::move(k), std::move(item));
                 }
             }
-            return build ? Value(std::move(map)) : Value();
+            return made<Build>([&map] { return Value(std::move(map)); });
         }
         case fmt::kRefList: {
             const std::uint32_t n = r.count(2);
             const std::size_t nameLength = r.u8();
             const auto* name = r.take(nameLength);
             RefList refs;
-            if (build) {
+            if constexpr (Build) {
                 // One byte per character: box names are stored as Latin-1.
                 for (std::size_t i = 0; i < nameLength; ++i) {
                     appendLatin1(refs.box, name[i]);
@@ -434,25 +457,27 @@ Value readValue(Reader& r, bool build, int depth) {
                 refs.keys.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
-                Key k = readKey(r, build);
-                if (build) {
-                    refs.keys.push_back(std::move(k));
+                const KeyView k = readKey(r);
+                if constexpr (Build) {
+                    refs.keys.push_back(k.toKey());
                 }
             }
-            return build ? Value(std::move(refs)) : Value();
+            return made<Build>([&refs] { return Value(std::move(refs)); });
         }
-        case fmt::kLocalDateTime:
-            return Value(DateTime{wholeFromDouble(r.f64()), false, true});
+        case fmt::kLocalDateTime: {
+            const std::int64_t millis = wholeFromDouble(r.f64());
+            return made<Build>([millis] { return Value(DateTime{millis, false, true}); });
+        }
         case fmt::kBigInt: {
             const std::size_t n = r.u8();
             const auto* p = r.take(n);
-            return build ? Value(BigInt{std::string(reinterpret_cast<const char*>(p), n)})
-                         : Value();
+            return made<Build>(
+                [p, n] { return Value(BigInt{std::string(reinterpret_cast<const char*>(p), n)}); });
         }
         case fmt::kDateTime: {
             const std::int64_t millis = wholeFromDouble(r.f64());
             const bool utc = r.u8() != 0;
-            return Value(DateTime{millis, utc, false});
+            return made<Build>([millis, utc] { return Value(DateTime{millis, utc, false}); });
         }
         default:
             throw StoreError("Cannot read, unknown typeId: " + std::to_string(type) +
@@ -485,25 +510,42 @@ std::uint32_t encodeEntry(Bytes& out, const Key& key, const Value* value) {
     }
 }
 
-EntryLayout checkEntry(ByteView entry) {
+EntryShape checkEntryShape(ByteView entry) {
     const std::uint8_t* bodyEnd = entry.data() + entry.size() - fmt::kChecksumSize;
     Reader r(entry.data() + fmt::kLengthFieldSize, bodyEnd);
-    EntryLayout layout{readKey(r, true)};
-    layout.valueOffset = static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position());
+    readKey(r);
+    EntryShape shape;
+    shape.valueOffset = static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position());
     if (r.atEnd()) {
-        layout.tombstone = true;
-        return layout;
+        shape.tombstone = true;
+        return shape;
     }
-    readValue(r, false, 0);
+    readValue<false>(r, 0);
     // Bytes between the value and the checksum are skipped.
-    layout.valueLength =
-        static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position()) - layout.valueOffset;
-    return layout;
+    shape.valueLength =
+        static_cast<std::uint32_t>(fmt::kLengthFieldSize + r.position()) - shape.valueOffset;
+    return shape;
+}
+
+KeyView entryKey(const std::uint8_t* entry) {
+    const std::uint8_t* key = entry + fmt::kLengthFieldSize;
+    if (key[0] == fmt::kKeyWholeNumber) {
+        std::uint32_t n;
+        std::memcpy(&n, key + 1, 4);
+        return KeyView{true, n, {}};
+    }
+    return KeyView{false, 0, std::string_view(reinterpret_cast<const char*>(key + 2), key[1])};
+}
+
+EntryLayout checkEntry(ByteView entry) {
+    const EntryShape shape = checkEntryShape(entry);
+    return EntryLayout{entryKey(entry.data()).toKey(), shape.tombstone, shape.valueOffset,
+                       shape.valueLength};
 }
 
 Value decodeValue(ByteView valueBytes) {
     Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
-    return readValue(r, true, 0);
+    return readValue<true>(r, 0);
 }
 
 bool StoredRecord::read(ByteView valueBytes) {
@@ -521,10 +563,10 @@ bool StoredRecord::read(ByteView valueBytes) {
             r.u8();
             name = r.utf8(r.u32());
         } else {
-            readValue(r, false, 1);
+            readValue<false>(r, 1);
         }
         const std::size_t start = r.position();
-        readValue(r, false, 1);
+        readValue<false>(r, 1);
         if (textKey) {
             _fields.push_back({name, valueBytes.subspan(start, r.position() - start)});
         }

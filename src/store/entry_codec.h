@@ -32,10 +32,21 @@ struct EntryLayout {
     std::uint32_t valueLength = 0;
 };
 
-// Decodes the key of an entry whose length and checksum have been checked, and walks its
-// value to prove that it can be read, without building it. Throws StoreError with the
-// store's message for an unreadable key, type, count or text.
+// Where the value of a checked entry lies, its key left in place.
+struct EntryShape {
+    bool tombstone = false;
+    std::uint32_t valueOffset = 0;  // from the start of the entry
+    std::uint32_t valueLength = 0;
+};
+
+// Walks the key and the value of an entry whose length and checksum have been checked, to
+// prove that they can be read, without building or copying anything. Throws StoreError with
+// the store's message for an unreadable key, type, count or text.
+EntryShape checkEntryShape(ByteView entry);
+// The same check, with the key decoded.
 EntryLayout checkEntry(ByteView entry);
+// The key of an entry that checkEntryShape accepted, read in place.
+KeyView entryKey(const std::uint8_t* entry);
 
 // Builds the value whose bytes (type byte and payload) were proven readable by checkEntry.
 Value decodeValue(ByteView valueBytes);

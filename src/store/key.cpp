@@ -62,14 +62,18 @@ int compareUtf16(std::string_view a, std::string_view b) {
     return ca < cb ? -1 : 1;
 }
 
+int compareKeys(const KeyView& a, const KeyView& b) {
+    if (a.isNumber != b.isNumber) {
+        return a.isNumber ? -1 : 1;
+    }
+    if (a.isNumber) {
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    }
+    return compareUtf16(a.text, b.text);
+}
+
 bool KeyLess::operator()(const Key& a, const Key& b) const {
-    if (a.isNumber() != b.isNumber()) {
-        return a.isNumber();
-    }
-    if (a.isNumber()) {
-        return a.number() < b.number();
-    }
-    return compareUtf16(a.text(), b.text()) < 0;
+    return compareKeys(a.view(), b.view()) < 0;
 }
 
 }  // namespace velastra::store

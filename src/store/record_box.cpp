@@ -65,25 +65,14 @@ void RecordBox::openFiles() {
 
 void RecordBox::replay(std::unique_ptr<const FileContents> file) {
     const ByteView bytes = file->bytes();
-    const auto damagedAt = scanBoxFile(bytes, [&](ScannedEntry& scanned) {
-        if (scanned.layout.tombstone) {
-            if (_index.erase(scanned.layout.key) > 0) {
+    const auto damagedAt = scanBoxFileInPlace(bytes, [&](const CheckedEntry& checked) {
+        const BoxEntry entry{bytes.data() + checked.offset,
+                             static_cast<std::int64_t>(checked.offset)};
+        if (checked.shape.tombstone) {
+            if (_index.erase(entry.key())) {
                 ++_superseded;
             }
-            return;
-        }
-        const BoxEntry entry{bytes.data() + scanned.offset,
-                             static_cast<std::int64_t>(scanned.offset), scanned.length,
-                             scanned.layout.valueOffset, scanned.layout.valueLength};
-        // Record ids carry their creation time, so most keys arrive in ascending order:
-        // try the end of the index before searching it.
-        if (!_index.empty() && KeyLess{}(std::prev(_index.end())->first, scanned.layout.key)) {
-            _index.emplace_hint(_index.end(), std::move(scanned.layout.key), entry);
-            return;
-        }
-        auto [it, inserted] = _index.try_emplace(std::move(scanned.layout.key), entry);
-        if (!inserted) {
-            it->second = entry;
+        } else if (_index.put(entry)) {
             ++_superseded;
         }
     });
@@ -143,16 +132,16 @@ void RecordBox::ensureOpen() const {
 }
 
 Value RecordBox::decode(const BoxEntry& entry) const {
-    return decodeValue(ByteView(entry.bytes + entry.valueOffset, entry.valueLength));
+    return decodeValue(entry.value());
 }
 
 std::optional<Value> RecordBox::read(const Key& key) const {
     ensureOpen();
-    const auto it = _index.find(key);
-    if (it == _index.end()) {
+    const BoxEntry* entry = _index.find(key.view());
+    if (entry == nullptr) {
         return std::nullopt;
     }
-    Value value = decode(it->second);
+    Value value = decode(*entry);
     if (value.isNull()) {
         return std::nullopt;
     }
@@ -161,7 +150,7 @@ std::optional<Value> RecordBox::read(const Key& key) const {
 
 bool RecordBox::containsKey(const Key& key) const {
     ensureOpen();
-    return _index.contains(key);
+    return _index.find(key.view()) != nullptr;
 }
 
 void RecordBox::write(const Key& key, Value value) {
@@ -188,7 +177,7 @@ void RecordBox::removeAll(const std::vector<Key>& keys) {
     ensureOpen();
     std::vector<std::pair<Key, std::optional<Value>>> batch;
     for (const Key& key : keys) {
-        if (_index.contains(key)) {
+        if (_index.find(key.view()) != nullptr) {
             batch.emplace_back(key, std::nullopt);
         }
     }
@@ -196,37 +185,17 @@ void RecordBox::removeAll(const std::vector<Key>& keys) {
 }
 
 void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch) {
-    // The index changes first, as it would while the append is still under way; the
-    // displaced entries are kept so that a failed append can be undone.
-    const std::uint64_t supersededBefore = _superseded;
-    std::vector<Displaced> displaced;
-    displaced.reserve(batch.size());
-    bool wroteKey = false;
-    for (const auto& [key, value] : batch) {
-        auto it = _index.find(key);
-        if (!value) {
-            if (it != _index.end()) {
-                displaced.push_back({key, it->second});
-                _index.erase(it);
-                ++_superseded;
-            }
-            continue;
-        }
-        wroteKey = true;
-        if (it != _index.end()) {
-            displaced.push_back({key, it->second});
-            it->second = BoxEntry{};
-            ++_superseded;
-        } else {
-            displaced.push_back({key, std::nullopt});
-            _index.emplace(key, BoxEntry{});
-        }
-    }
-    if (!wroteKey && displaced.empty()) {
+    if (batch.empty()) {
         return;
     }
-
+    // The index points into the batch's bytes, so it changes only once they are on the
+    // device: a failed batch leaves it as it was.
     auto chunk = std::make_unique<Bytes>();
+    std::vector<std::uint32_t> lengths;
+    lengths.reserve(batch.size());
+    for (const auto& [key, value] : batch) {
+        lengths.push_back(encodeEntry(*chunk, key, value ? &*value : nullptr));
+    }
     try {
         if (!_appendFile) {
             _appendFile = _fs->openForAppend(_boxPath);
@@ -243,28 +212,9 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
             _appendFile->truncate(_writeOffset);
             _tailPastOffset = false;
         }
-        std::vector<std::uint32_t> lengths;
-        lengths.reserve(batch.size());
-        for (const auto& [key, value] : batch) {
-            lengths.push_back(encodeEntry(*chunk, key, value ? &*value : nullptr));
-        }
         _appendFile->writeAt(_writeOffset, *chunk);
         _appendFile->sync();
-
-        std::uint64_t at = 0;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            const auto& [key, value] = batch[i];
-            if (value) {
-                const std::uint8_t* bytes = chunk->data() + at;
-                const EntryLayout layout = checkEntry(ByteView(bytes, lengths[i]));
-                // With a key twice in one batch the later entry is the live one.
-                _index[key] = BoxEntry{bytes, static_cast<std::int64_t>(_writeOffset + at),
-                                       lengths[i], layout.valueOffset, layout.valueLength};
-            }
-            at += lengths[i];
-        }
     } catch (...) {
-        undo(displaced, supersededBefore);
         // Nothing of a failed batch may come back at the next opening.
         try {
             if (_appendFile) {
@@ -274,6 +224,16 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
             _tailPastOffset = true;
         }
         throw;
+    }
+
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const BoxEntry entry{chunk->data() + at, static_cast<std::int64_t>(_writeOffset + at)};
+        // With a key twice in one batch the later entry is the live one.
+        if (batch[i].second ? _index.put(entry) : _index.erase(entry.key())) {
+            ++_superseded;
+        }
+        at += lengths[i];
     }
     _writeOffset += chunk->size();
     _chunks.push_back(std::make_unique<const BytesContents>(std::move(*chunk)));
@@ -286,45 +246,29 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
     }
 }
 
-void RecordBox::undo(const std::vector<Displaced>& displaced, std::uint64_t superseded) {
-    for (auto it = displaced.rbegin(); it != displaced.rend(); ++it) {
-        if (it->entry) {
-            _index.insert_or_assign(it->key, *it->entry);
-        } else {
-            _index.erase(it->key);
-        }
-    }
-    _superseded = superseded;
-}
-
 void RecordBox::forEachValue(const std::function<bool(const Key&, Value)>& visit) const {
     ensureOpen();
-    for (const auto& [key, entry] : _index) {
-        if (!visit(key, decode(entry))) {
-            return;
-        }
-    }
+    _index.forEach(
+        [&](const BoxEntry& entry) { return visit(entry.key().toKey(), decode(entry)); });
 }
 
 void RecordBox::forEachStoredRecord(
-    const std::function<bool(const Key&, const StoredRecord&)>& visit) const {
+    const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const {
     ensureOpen();
     StoredRecord record;
-    for (const auto& [key, entry] : _index) {
-        if (record.read(ByteView(entry.bytes + entry.valueOffset, entry.valueLength)) &&
-            !visit(key, record)) {
-            return;
-        }
-    }
+    _index.forEach([&](const BoxEntry& entry) {
+        return !record.read(entry.value()) || visit(entry.key(), record);
+    });
 }
 
 std::vector<Value> RecordBox::values() const {
     ensureOpen();
     std::vector<Value> all;
     all.reserve(_index.size());
-    for (const auto& [key, entry] : _index) {
+    _index.forEach([&](const BoxEntry& entry) {
         all.push_back(decode(entry));
-    }
+        return true;
+    });
     return all;
 }
 
@@ -332,9 +276,10 @@ std::vector<Key> RecordBox::keys() const {
     ensureOpen();
     std::vector<Key> all;
     all.reserve(_index.size());
-    for (const auto& [key, entry] : _index) {
-        all.push_back(key);
-    }
+    _index.forEach([&](const BoxEntry& entry) {
+        all.push_back(entry.key().toKey());
+        return true;
+    });
     return all;
 }
 
@@ -370,11 +315,7 @@ void RecordBox::compact() {
 
     std::vector<BoxEntry*> live;
     live.reserve(_index.size());
-    for (auto& [key, entry] : _index) {
-        if (entry.offset >= 0) {
-            live.push_back(&entry);
-        }
-    }
+    _index.forEachMutable([&live](BoxEntry& entry) { live.push_back(&entry); });
     std::sort(live.begin(), live.end(),
               [](const BoxEntry* a, const BoxEntry* b) { return a->offset < b->offset; });
 
@@ -385,7 +326,7 @@ void RecordBox::compact() {
         // the whole file again, superseded entries and all, which was most of the work.
         std::uint64_t total = 0;
         for (const BoxEntry* entry : live) {
-            total += entry->length;
+            total += entry->length();
         }
         if (!_appendFile) {
             _appendFile = _fs->openForAppend(_boxPath);
@@ -393,13 +334,13 @@ void RecordBox::compact() {
         // Sorted by offset, the last live entry reaches furthest into the file.
         const std::uint64_t end =
             live.empty() ? 0
-                         : static_cast<std::uint64_t>(live.back()->offset) + live.back()->length;
+                         : static_cast<std::uint64_t>(live.back()->offset) + live.back()->length();
         if (end > _appendFile->size()) {
             throw StoreError("Could not compact box: Unexpected EOF.");
         }
         compacted->reserve(total);
         for (const BoxEntry* entry : live) {
-            compacted->insert(compacted->end(), entry->bytes, entry->bytes + entry->length);
+            compacted->insert(compacted->end(), entry->bytes, entry->bytes + entry->length());
         }
         // The new file must be on the device before it replaces the old one.
         auto out = _fs->createEmpty(_compactionPath);
@@ -419,9 +360,10 @@ void RecordBox::compact() {
     // From here on the compacted file is the box file.
     std::uint64_t at = 0;
     for (BoxEntry* entry : live) {
+        const std::uint32_t length = entry->length();
         entry->bytes = compacted->data() + at;
         entry->offset = static_cast<std::int64_t>(at);
-        at += entry->length;
+        at += length;
     }
     _writeOffset = at;
     _chunks.clear();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "entry_codec.h"
+#include "entry_index.h"
 #include "file_system.h"
 #include "key.h"
 #include "value.h"
@@ -19,17 +20,6 @@
 namespace velastra::store {
 
 class BoxStore;
-
-// Where the bytes of one live entry are: in the file and in memory. The value is decoded
-// from the in-memory bytes each time it is read, so that every read hands out a fresh copy
-// and a box holds about as much memory as its file.
-struct BoxEntry {
-    const std::uint8_t* bytes = nullptr;  // start of the entry, inside one of the box's chunks
-    std::int64_t offset = -1;             // in the box file; -1 until written
-    std::uint32_t length = 0;
-    std::uint32_t valueOffset = 0;  // from `bytes`
-    std::uint32_t valueLength = 0;
-};
 
 // One open box: every live key in an ordered index, and a box file to which every change is
 // appended. All operations run on the caller's thread; a write has reached the storage
@@ -43,8 +33,6 @@ struct BoxEntry {
 // the next write to it.
 class RecordBox {
 public:
-    using Index = std::map<Key, BoxEntry, KeyLess>;
-
     ~RecordBox();
     RecordBox(const RecordBox&) = delete;
     RecordBox& operator=(const RecordBox&) = delete;
@@ -69,10 +57,11 @@ public:
     // Calls `visit` with each live value in key order; return false from it to stop.
     void forEachValue(const std::function<bool(const Key&, Value)>& visit) const;
     // Calls `visit` with each live record in key order, read in place (see StoredRecord):
-    // nothing is built unless the visitor asks. Values that are not records are skipped;
-    // the record is valid during the call only. Return false from `visit` to stop.
+    // nothing is built or copied unless the visitor asks, the key included. Values that are
+    // not records are skipped; key and record are valid during the call only. Return false
+    // from `visit` to stop.
     void forEachStoredRecord(
-        const std::function<bool(const Key&, const StoredRecord&)>& visit) const;
+        const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;
@@ -94,11 +83,6 @@ public:
 private:
     friend class BoxStore;
 
-    struct Displaced {
-        Key key;
-        std::optional<BoxEntry> entry;  // nothing when the batch created the key
-    };
-
     RecordBox(BoxStore& store, std::string name, std::string dir);
 
     void openFiles();
@@ -107,7 +91,6 @@ private:
     void keepCutBytes(ByteView bytes);
     void removeIfPresent(const std::string& path);
     void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);
-    void undo(const std::vector<Displaced>& displaced, std::uint64_t superseded);
     void compactIfDue();
     void releaseFiles();
     void ensureOpen() const;
@@ -125,7 +108,7 @@ private:
     bool _compactionFailed = false;   // no further compaction until the box is opened again
     bool _directoryUnsynced = false;  // a compaction's rename may not survive a crash yet
     bool _tailPastOffset = false;     // bytes of a failed batch lie past the write offset
-    Index _index;
+    EntryIndex _index;
     std::uint64_t _superseded = 0;
     std::uint64_t _writeOffset = 0;
     std::unique_ptr<WritableFile> _appendFile;

@@ -46,7 +46,7 @@ qint64 highestStoredReceiptNo() {
         return highest.receiptNo;
     }
     qint64 found = 0;
-    sales->forEachStoredRecord([&found](const store::Key&, const store::StoredRecord& sale) {
+    sales->forEachStoredRecord([&found](const store::KeyView&, const store::StoredRecord& sale) {
         if (const std::optional<Value> number = sale.value("receiptNo")) {
             if (number->isNumber()) {
                 found = std::max<qint64>(found, number->toWhole());
@@ -106,9 +106,9 @@ std::vector<Record> SalesRepo::list() {
 }
 
 void SalesRepo::forEachStored(
-    const std::function<void(const store::Key&, const store::StoredRecord&)>& visit) {
+    const std::function<void(const store::KeyView&, const store::StoredRecord&)>& visit) {
     BoxStore::find(boxes::kSales)
-        ->forEachStoredRecord([&visit](const store::Key& key, const store::StoredRecord& sale) {
+        ->forEachStoredRecord([&visit](const store::KeyView& key, const store::StoredRecord& sale) {
             visit(key, sale);
             return true;
         });

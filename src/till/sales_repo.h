@@ -29,7 +29,7 @@ public:
     // Calls `visit` with every stored sale read in place, in key order: for figures over
     // years of sales, which read a few fields of each and build nothing.
     static void forEachStored(
-        const std::function<void(const store::Key&, const store::StoredRecord&)>& visit);
+        const std::function<void(const store::KeyView&, const store::StoredRecord&)>& visit);
     // A fresh copy of the sale stored under `id` (or `key`), or nothing.
     static std::optional<Record> get(const QString& id);
     static std::optional<Record> read(const store::Key& key);

@@ -207,9 +207,9 @@ TEST_F(BoxLifecycle, ForEachStoredRecordFindsFieldsWithoutBuildingTheRecord) {
     box = BoxStore::open("sales");
 
     std::vector<std::string> keys;
-    box->forEachStoredRecord([&keys, &items](const Key& key, const StoredRecord& record) {
-        keys.push_back(key.text());
-        if (key.text() == "s_1") {
+    box->forEachStoredRecord([&keys, &items](const KeyView& key, const StoredRecord& record) {
+        keys.emplace_back(key.text);
+        if (key.text == "s_1") {
             EXPECT_EQ(record.text("id"), std::optional<std::string_view>("s_1"));
             EXPECT_EQ(record.text("total"), std::nullopt) << "a number is not a text";
             EXPECT_EQ(record.value("total"), Value(250.5));
@@ -227,7 +227,7 @@ TEST_F(BoxLifecycle, ForEachStoredRecordFindsFieldsWithoutBuildingTheRecord) {
         << "a value that is not a map is skipped";
 
     int visited = 0;
-    box->forEachStoredRecord([&visited](const Key&, const StoredRecord&) {
+    box->forEachStoredRecord([&visited](const KeyView&, const StoredRecord&) {
         ++visited;
         return false;
     });

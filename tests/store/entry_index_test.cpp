@@ -132,8 +132,8 @@ TEST_P(EntryIndexOrders, KeepsTheOrderAndFindsEveryKeyThroughWritesAndRemovals) 
 INSTANTIATE_TEST_SUITE_P(Arrivals, EntryIndexOrders,
                          ::testing::Values(Arrival::Ascending, Arrival::Descending,
                                            Arrival::Shuffled),
-                         [](const ::testing::TestParamInfo<Arrival>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<Arrival>& arrival) {
+                             switch (arrival.param) {
                                  case Arrival::Ascending:
                                      return "Ascending";
                                  case Arrival::Descending:

@@ -22,6 +22,7 @@
 #include "documents/pdf_fonts.h"
 #include "documents/print_service.h"
 #include "documents/receipt_printer.h"
+#include "first_screen_launch.h"
 #include "gui_bench.h"
 #include "products/products_repo.h"
 #include "reports/share_service.h"
@@ -157,6 +158,24 @@ void BM_StartUpEmptyShop(benchmark::State& state) {
     openStore(QString::fromStdString(shopDirectory()));
 }
 
+// The program started as a new process, to its first screen drawn, on the shop (0), on the
+// shop after its box files left the page cache (1), and on an empty shop (2): what the
+// pharmacist waits for, Qt's own start included.
+void BM_LaunchToFirstScreen(benchmark::State& state) {
+    const QString program = QCoreApplication::applicationFilePath();
+    QString directory = QString::fromStdString(shopDirectory());
+    if (state.range(0) == 2) {
+        directory = QString::fromStdString(benchDir("empty-launch"));
+    }
+    // Nobody signed in here: the launched program opens the boxes itself.
+    store::BoxStore::closeAll();
+    for (auto _ : state) {
+        const double ms = launchToFirstScreen(program, directory, state.range(0) == 1);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    openStore(QString::fromStdString(shopDirectory()));
+}
+
 // A module screen pushed over the administrator's home screen as its card does, drawn
 // with its data loaded (the reports screen loads right after its first drawing).
 void BM_OpenScreen(benchmark::State& state, Module module) {
@@ -251,6 +270,13 @@ void BM_MemoryHeld(benchmark::State& state) {
 // First, so that nothing measured before it is counted as held.
 BENCHMARK(BM_MemoryHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpEmptyShop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToFirstScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, pos, Module::Pos)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, products, Module::Products)->Unit(benchmark::kMillisecond);
@@ -263,6 +289,14 @@ BENCHMARK(BM_FinishSale)->Unit(benchmark::kMillisecond);
 }  // namespace velastra::bench
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        const std::string_view launch = velastra::bench::kFirstScreenArgument;
+        if (argument.starts_with(launch)) {
+            velastra::bench::showFirstScreenAndEnd(
+                argc, argv, QString::fromUtf8(argument.substr(launch.size())));
+        }
+    }
     return velastra::bench::runGuiBenchmarks(argc, argv, [](const char* argument) {
         const std::string_view text(argument);
         constexpr std::string_view kYears = "--years=";

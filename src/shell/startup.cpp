@@ -70,6 +70,9 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 
 void openStore(const QString& directory) {
     BoxStore::initialize(ss(directory));
+    // The movements are about as large as the sales: their file is read on the second core
+    // while the boxes before them open here.
+    BoxStore::openInBackground({boxes::kStockLog});
     for (const char* name : boxes::kStartupOrder) {
         try {
             _openBoxSafe(directory, name);

@@ -24,6 +24,7 @@ std::string BoxStore::boxName(std::string_view name) {
 
 void BoxStore::initialize(std::string directory, std::shared_ptr<FileSystem> fileSystem) {
     auto& store = instance();
+    store.dropBackgroundOpenings();
     store._home = std::move(directory);
     store._fs = std::move(fileSystem);
 }
@@ -35,28 +36,83 @@ const std::string& BoxStore::homeOrFail() const {
     return *_home;
 }
 
+namespace {
+
+std::string homeWithoutSeparator(const std::string& home) {
+    std::string dir = home;
+    if (dir.size() > 1 && dir.back() == pathSeparator()) {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+}  // namespace
+
 std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
     auto& store = instance();
     const std::string lower = boxName(name);
     if (auto it = store._open.find(lower); it != store._open.end()) {
         return it->second;
     }
-    std::string dir = store.homeOrFail();
-    if (dir.size() > 1 && dir.back() == pathSeparator()) {
-        dir.pop_back();
+    std::shared_ptr<RecordBox> box;
+    std::optional<RecordBox::Scan> scanned;
+    if (auto opening = store._opening.find(lower); opening != store._opening.end()) {
+        box = opening->second.box;
+        std::future<std::optional<RecordBox::Scan>> scan = std::move(opening->second.scan);
+        store._opening.erase(opening);
+        try {
+            scanned = scan.get();
+        } catch (...) {
+            box->releaseFiles();
+            throw;
+        }
+    } else {
+        const std::string dir = homeWithoutSeparator(store.homeOrFail());
+        if (!store._fs->exists(dir)) {
+            store._fs->createDirectories(dir);
+        }
+        box.reset(new RecordBox(store, lower, dir));
     }
-    if (!store._fs->exists(dir)) {
-        store._fs->createDirectories(dir);
-    }
-    std::shared_ptr<RecordBox> box(new RecordBox(store, lower, dir));
     try {
-        box->openFiles();
+        box->openFiles(std::move(scanned));
     } catch (...) {
         box->releaseFiles();
         throw;
     }
     store._open.emplace(lower, box);
     return box;
+}
+
+void BoxStore::openInBackground(const std::vector<std::string>& names) {
+    auto& store = instance();
+    const std::string dir = homeWithoutSeparator(store.homeOrFail());
+    if (!store._fs->exists(dir)) {
+        store._fs->createDirectories(dir);
+    }
+    for (const std::string& name : names) {
+        const std::string lower = boxName(name);
+        if (store._open.contains(lower) || store._opening.contains(lower)) {
+            continue;
+        }
+        std::shared_ptr<RecordBox> box(new RecordBox(store, lower, dir));
+        RecordBox* reading = box.get();
+        store._opening.emplace(lower,
+                               BackgroundOpening{box, std::async(std::launch::async, [reading] {
+                                                     return reading->lockAndScan();
+                                                 })});
+    }
+}
+
+void BoxStore::dropBackgroundOpenings() {
+    for (auto& [name, opening] : _opening) {
+        try {
+            opening.scan.get();
+        } catch (...) {
+            // Never opened: its failure is nobody's to report.
+        }
+        opening.box->releaseFiles();
+    }
+    _opening.clear();
 }
 
 std::shared_ptr<RecordBox> BoxStore::find(std::string_view name) {
@@ -75,11 +131,9 @@ bool BoxStore::isOpen(std::string_view name) {
 
 void BoxStore::destroy(std::string_view name) {
     auto& store = instance();
+    store.dropBackgroundOpenings();
     const std::string lower = boxName(name);
-    std::string dir = store.homeOrFail();
-    if (dir.size() > 1 && dir.back() == pathSeparator()) {
-        dir.pop_back();
-    }
+    const std::string dir = homeWithoutSeparator(store.homeOrFail());
     const std::string base = dir + pathSeparator() + lower;
     if (auto it = store._open.find(lower); it != store._open.end()) {
         const auto box = it->second;
@@ -99,6 +153,7 @@ void BoxStore::destroy(std::string_view name) {
 
 void BoxStore::closeAll() {
     auto& store = instance();
+    store.dropBackgroundOpenings();
     while (!store._open.empty()) {
         const auto box = store._open.begin()->second;
         box->close();

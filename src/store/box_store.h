@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 #include "record_box.h"
@@ -23,6 +25,12 @@ public:
     // Returns the open box of that name, or opens it: takes its lock (refused while another
     // process holds it), settles its companion files, reads its file and cuts a damaged tail.
     static std::shared_ptr<RecordBox> open(std::string_view name);
+    // Starts reading the named boxes' files on other threads (taking their locks, never
+    // settling companion files, cutting or writing anything), so that open() of each finds
+    // the work done: for the largest boxes, while the first ones open on the caller's thread.
+    // A failure is kept for open() to throw; console lines and failures come at open(), in
+    // the order of the calls. Boxes never opened are released by closeAll().
+    static void openInBackground(const std::vector<std::string>& names);
     // The open box of that name; throws when it is not open. Never touches the disk.
     static std::shared_ptr<RecordBox> find(std::string_view name);
     static bool isOpen(std::string_view name);
@@ -44,11 +52,19 @@ private:
     void console(const std::string& line);
     std::shared_ptr<FileSystem> fileSystem() const { return _fs; }
     void forget(const RecordBox& box);
+    void dropBackgroundOpenings();
+
+    // A box whose file is being read on another thread, and what that gives.
+    struct BackgroundOpening {
+        std::shared_ptr<RecordBox> box;
+        std::future<std::optional<RecordBox::Scan>> scan;
+    };
     const std::string& homeOrFail() const;
 
     std::optional<std::string> _home;
     std::shared_ptr<FileSystem> _fs = FileSystem::native();
     std::map<std::string, std::shared_ptr<RecordBox>> _open;
+    std::map<std::string, BackgroundOpening> _opening;
     std::function<void(const std::string&)> _console;
 };
 

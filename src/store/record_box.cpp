@@ -39,10 +39,20 @@ RecordBox::RecordBox(BoxStore& store, std::string name, std::string dir)
 
 RecordBox::~RecordBox() = default;
 
-void RecordBox::openFiles() {
+std::optional<RecordBox::Scan> RecordBox::lockAndScan() {
     // The lock comes first: settling the companion files of a box that another process is
-    // compacting would destroy its work.
+    // compacting would destroy its work, and its appends would change what is read.
     _lock = _fs->lock(_lockPath);
+    if (_fs->exists(_compactionPath) || !_fs->exists(_boxPath)) {
+        return std::nullopt;
+    }
+    return scanFile();
+}
+
+void RecordBox::openFiles(std::optional<Scan> scanned) {
+    if (!_lock) {
+        _lock = _fs->lock(_lockPath);
+    }
 
     const bool hasBox = _fs->exists(_boxPath);
     const bool hasCompaction = _fs->exists(_compactionPath);
@@ -59,28 +69,37 @@ void RecordBox::openFiles() {
     // have made or renamed it and then failed to sync the directory, and every write to it
     // would vanish in a crash with its name.
     _fs->syncDirectory(_dir);
-    replay(_fs->readContents(_boxPath));
+    adopt(scanned ? std::move(*scanned) : scanFile());
     _open = true;
 }
 
-void RecordBox::replay(std::unique_ptr<const FileContents> file) {
-    const ByteView bytes = file->bytes();
-    const auto damagedAt = scanBoxFileInPlace(bytes, [&](const CheckedEntry& checked) {
+RecordBox::Scan RecordBox::scanFile() const {
+    Scan scan;
+    scan.file = _fs->readContents(_boxPath);
+    const ByteView bytes = scan.file->bytes();
+    scan.damagedAt = scanBoxFileInPlace(bytes, [&scan, &bytes](const CheckedEntry& checked) {
         const BoxEntry entry{bytes.data() + checked.offset,
                              static_cast<std::int64_t>(checked.offset)};
         if (checked.shape.tombstone) {
-            if (_index.erase(entry.key())) {
-                ++_superseded;
+            if (scan.index.erase(entry.key())) {
+                ++scan.superseded;
             }
-        } else if (_index.put(entry)) {
-            ++_superseded;
+        } else if (scan.index.put(entry)) {
+            ++scan.superseded;
         }
     });
-    _writeOffset = damagedAt.value_or(bytes.size());
-    if (damagedAt) {
-        cutDamagedTail(bytes, *damagedAt);
+    return scan;
+}
+
+void RecordBox::adopt(Scan scan) {
+    const ByteView bytes = scan.file->bytes();
+    _index = std::move(scan.index);
+    _superseded = scan.superseded;
+    _writeOffset = scan.damagedAt.value_or(bytes.size());
+    if (scan.damagedAt) {
+        cutDamagedTail(bytes, *scan.damagedAt);
     }
-    _chunks.push_back(std::move(file));
+    _chunks.push_back(std::move(scan.file));
 }
 
 // A torn write at the end is the normal trace of a crash; but damage in the middle of the

@@ -83,10 +83,25 @@ public:
 private:
     friend class BoxStore;
 
+    // What reading the box file gives, made apart from the box so that it can be made on
+    // another thread: the index of its live entries and where a damaged tail starts.
+    struct Scan {
+        std::unique_ptr<const FileContents> file;
+        EntryIndex index;
+        std::uint64_t superseded = 0;
+        std::optional<std::uint64_t> damagedAt;
+    };
+
     RecordBox(BoxStore& store, std::string name, std::string dir);
 
-    void openFiles();
-    void replay(std::unique_ptr<const FileContents> file);
+    // Takes the lock and, when no companion file needs settling, reads the box file: every
+    // step of opening that changes nothing on disk, for doing ahead on another thread.
+    // Returns nothing when the file must be read after the settling.
+    std::optional<Scan> lockAndScan();
+    // Opens the box, with the scan made by lockAndScan when there is one.
+    void openFiles(std::optional<Scan> scanned = std::nullopt);
+    Scan scanFile() const;
+    void adopt(Scan scan);
     void cutDamagedTail(ByteView file, std::uint64_t at);
     void keepCutBytes(ByteView bytes);
     void removeIfPresent(const std::string& path);

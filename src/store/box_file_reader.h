@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "entry_codec.h"
+#include "file_system.h"
 
 namespace velastra::store {
 
@@ -22,10 +23,16 @@ struct CheckedEntry {
     EntryShape shape;
 };
 
-// Walks the entries of a box file held in memory as scanBoxFile does, copying nothing: for
-// opening boxes of years of records.
+// Walks the entries of a box file held in memory as scanBoxFile does, copying nothing.
 std::optional<std::uint64_t> scanBoxFileInPlace(
     ByteView file, const std::function<void(const CheckedEntry&)>& onEntry);
+
+// The same walk over a file's contents read through FileContents::copyOut, a window at a
+// time, for opening boxes of years of records without touching their mapping. `onEntry`
+// gets the entry's bytes as copied, valid during the call.
+std::optional<std::uint64_t> scanBoxFileCopying(
+    const FileContents& file,
+    const std::function<void(const CheckedEntry&, const std::uint8_t* entry)>& onEntry);
 
 // Walks the entries of a box file held in memory, in file order, handing each to `onEntry`,
 // which may take the decoded key out of it.

@@ -1,7 +1,5 @@
 #include "entry_codec.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -17,20 +15,6 @@ namespace velastra::store {
 
 static_assert(std::endian::native == std::endian::little,
               "the box format is little-endian; add byte swapping for this machine");
-
-std::uint32_t crc32Of(ByteView bytes) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    // zlib takes the length as uInt; feed very large buffers in pieces.
-    const std::uint8_t* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-        crc = ::crc32(crc, p, chunk);
-        p += chunk;
-        left -= chunk;
-    }
-    return static_cast<std::uint32_t>(crc);
-}
 
 namespace {
 
@@ -218,6 +202,20 @@ private:
     Bytes& _out;
 };
 
+// Field names and most stored texts are short and ASCII: proven here without a call.
+bool isAscii(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t bits = 0;
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        bits |= word;
+    }
+    for (; n > 0; --n, ++p) {
+        bits |= *p;
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
+}
+
 [[noreturn]] void notEnoughBytes() {
     throw StoreError("Not enough bytes available.");
 }
@@ -275,10 +273,15 @@ public:
     std::string_view utf8(std::size_t n) {
         const auto* p = take(n);
         std::string_view s(reinterpret_cast<const char*>(p), n);
-        if (!_trusted && !isValidUtf8(s)) {
+        if (!_trusted && !isAscii(p, n) && !isValidUtf8(s)) {
             throw StoreError("Cannot read, text is not valid UTF-8.");
         }
         return s;
+    }
+    // The next byte, left unread.
+    std::uint8_t peek() const {
+        need(1);
+        return *_p;
     }
 
 private:
@@ -436,6 +439,15 @@ Walked<Build> readValue(Reader& r, int depth) {
                 map.reserve(n);
             }
             for (std::uint32_t i = 0; i < n; ++i) {
+                if constexpr (!Build) {
+                    // Field names are texts: proven here, without a walk of their own.
+                    if (depth < kMaxDepth && r.peek() == fmt::kText) {
+                        r.u8();
+                        r.utf8(r.u32());
+                        readValue<Build>(r, depth + 1);
+                        continue;
+                    }
+                }
                 auto k = readValue<Build>(r, depth + 1);
                 auto item = readValue<Build>(r, depth + 1);
                 if constexpr (Build) {

@@ -51,14 +51,18 @@ const BoxEntry* EntryIndex::find(const KeyView& key) const {
     return it != block.end() && compareKeys(it->key(), key) == 0 ? &*it : nullptr;
 }
 
+void EntryIndex::append(const BoxEntry& entry) {
+    if (_blocks.empty() || _blocks.back().size() >= kBlockSize) {
+        _blocks.emplace_back().reserve(kBlockSize);
+    }
+    _blocks.back().push_back(entry);
+    ++_size;
+}
+
 bool EntryIndex::put(const BoxEntry& entry) {
     const KeyView key = entry.key();
     if (_blocks.empty() || entryBefore(_blocks.back().back(), key)) {
-        if (_blocks.empty() || _blocks.back().size() >= kBlockSize) {
-            _blocks.emplace_back().reserve(kBlockSize);
-        }
-        _blocks.back().push_back(entry);
-        ++_size;
+        append(entry);
         return false;
     }
     const std::size_t at = blockFor(key);

@@ -31,6 +31,9 @@ public:
     const BoxEntry* find(const KeyView& key) const;
     // Adds the entry, or replaces the one with the same key; true when it replaced one.
     bool put(const BoxEntry& entry);
+    // Adds an entry whose key the caller knows to be above every key held, without reading
+    // any entry's bytes.
+    void append(const BoxEntry& entry);
     // Takes the key out; true when it was there.
     bool erase(const KeyView& key);
     std::size_t size() const { return _size; }

@@ -27,6 +27,10 @@ class FileContents {
 public:
     virtual ~FileContents() = default;
     virtual ByteView bytes() const = 0;
+    // Copies bytes of the file, which must lie within bytes(). A mapping reads them through
+    // the system instead, leaving its pages untouched: a walk over a whole file of years of
+    // records then neither waits on every page nor keeps them all resident.
+    virtual void copyOut(std::uint64_t offset, std::uint8_t* into, std::size_t size) const;
 };
 
 // Contents held as a vector of bytes.

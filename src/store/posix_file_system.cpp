@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "file_system.h"
 #include "store_error.h"
@@ -31,6 +33,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return _fd; }
+    int release() { return std::exchange(_fd, -1); }
 
 private:
     int _fd;
@@ -111,7 +114,8 @@ std::size_t fileSize(int fd, const std::string& path) {
 
 class MappedContents final : public FileContents {
 public:
-    MappedContents(void* address, std::size_t size) : _address(address), _size(size) {}
+    MappedContents(void* address, std::size_t size, int fd, std::string path)
+        : _address(address), _size(size), _fd(fd), _path(std::move(path)) {}
     ~MappedContents() override { ::munmap(_address, _size); }
     MappedContents(const MappedContents&) = delete;
     MappedContents& operator=(const MappedContents&) = delete;
@@ -120,9 +124,29 @@ public:
         return ByteView(static_cast<const std::uint8_t*>(_address), _size);
     }
 
+    void copyOut(std::uint64_t offset, std::uint8_t* into, std::size_t size) const override {
+        while (size > 0) {
+            const ssize_t n = ::pread(_fd.get(), into, size, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                fail("Cannot read", _path, errno);
+            }
+            if (n == 0) {
+                fail("Cannot read", _path, EIO);  // the file shrank under its mapping
+            }
+            into += n;
+            offset += static_cast<std::uint64_t>(n);
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+
 private:
     void* _address;
     std::size_t _size;
+    Descriptor _fd;
+    std::string _path;
 };
 
 // The plain way, for files that cannot be mapped.
@@ -180,15 +204,14 @@ public:
     }
 
     // A box of a hundred megabytes is used where the system keeps it, instead of being copied
-    // at every start.
+    // at every start. Its pages come in as records are read.
     std::unique_ptr<const FileContents> readContents(const std::string& path) override {
         Descriptor fd(openOrFail(path, O_RDONLY));
         const std::size_t size = fileSize(fd.get(), path);
         if (size > 0) {
-            void* mapped =
-                ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
             if (mapped != MAP_FAILED) {
-                return std::make_unique<MappedContents>(mapped, size);
+                return std::make_unique<MappedContents>(mapped, size, fd.release(), path);
             }
         }
         return std::make_unique<BytesContents>(readAllByReading(fd.get(), path, size));

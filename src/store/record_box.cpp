@@ -76,12 +76,29 @@ void RecordBox::openFiles(std::optional<Scan> scanned) {
 RecordBox::Scan RecordBox::scanFile() const {
     Scan scan;
     scan.file = _fs->readContents(_boxPath);
-    const ByteView bytes = scan.file->bytes();
-    scan.damagedAt = scanBoxFileInPlace(bytes, [&scan, &bytes](const CheckedEntry& checked) {
-        const BoxEntry entry{bytes.data() + checked.offset,
-                             static_cast<std::int64_t>(checked.offset)};
-        if (checked.shape.tombstone) {
-            if (scan.index.erase(entry.key())) {
+    const std::uint8_t* mapped = scan.file->bytes().data();
+    // The greatest key met so far, copied: a key above it (record ids carry their creation
+    // time, so nearly every key is) goes to the end of the index without reading the entries
+    // already there, whose pages then stay untouched.
+    bool anyKey = false;
+    KeyView greatest;
+    std::string greatestText;
+    scan.damagedAt = scanBoxFileCopying(*scan.file, [&](const CheckedEntry& checked,
+                                                        const std::uint8_t* copied) {
+        const KeyView key = entryKey(copied);
+        const BoxEntry entry{mapped + checked.offset, static_cast<std::int64_t>(checked.offset)};
+        if (!anyKey || compareKeys(greatest, key) < 0) {
+            anyKey = true;
+            greatest = key;
+            if (!key.isNumber) {
+                greatestText.assign(key.text);
+                greatest.text = greatestText;
+            }
+            if (!checked.shape.tombstone) {
+                scan.index.append(entry);
+            }
+        } else if (checked.shape.tombstone) {
+            if (scan.index.erase(key)) {
                 ++scan.superseded;
             }
         } else if (scan.index.put(entry)) {

@@ -121,6 +121,10 @@ std::optional<qint64> datePart(QStringView part) {
 
 }  // namespace
 
+std::optional<Record> ProductsRepo::get(const QString& id) {
+    return asRecord(productsBox()->read(ss(id)));
+}
+
 std::vector<Record> ProductsRepo::list() {
     std::vector<std::pair<QString, Record>> keyed;
     productsBox()->forEachValue([&keyed](const store::Key&, Value value) {

@@ -31,6 +31,8 @@ public:
     // Copies of every product record (other values are skipped), ascending by the lower-cased
     // name compared code unit by code unit, so "Ácido" sorts after "Zinco".
     static std::vector<Record> list();
+    // A fresh copy of the product stored under `id`, or nothing.
+    static std::optional<Record> get(const QString& id);
 
     // Stores a new product and gives its id. The name is stored trimmed, prices as reals and
     // stock and units per box as whole numbers. An initial stock above 0 is logged as

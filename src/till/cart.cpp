@@ -43,6 +43,15 @@ void Cart::setProducts(std::vector<Record> products) {
     }
 }
 
+bool Cart::replaceProduct(Record product) {
+    const auto it = _productIndex.constFind(fieldText(product, "id"));
+    if (it == _productIndex.cend()) {
+        return false;
+    }
+    _products[static_cast<std::size_t>(*it)] = std::move(product);
+    return true;
+}
+
 const Record* Cart::productByBarcode(const QString& barcode) const {
     const auto it = _barcodeIndex.constFind(barcode);
     return it == _barcodeIndex.cend() ? nullptr : &_products[static_cast<std::size_t>(*it)];

@@ -52,6 +52,9 @@ public:
 
     // Replaces the product list that stock is counted against (as listed by ProductsRepo).
     void setProducts(std::vector<Record> products);
+    // Puts a fresh copy of one product in the place of the one with its id; false when the
+    // list holds no product with that id. Its name and barcode must be unchanged.
+    bool replaceProduct(Record product);
     const std::vector<Record>& products() const { return _products; }
     // The first product with that id, or nullptr.
     const Record* product(const QString& productId) const;

@@ -81,7 +81,8 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
 
     // The stock goes down before the print dialog opens: the dialog may stay open for
     // minutes, and a stored sale must never be left with its stock untouched by a crash.
-    for (const auto& [productId, units] : stockReduction(sold.lines)) {
+    const auto reduction = stockReduction(sold.lines);
+    for (const auto& [productId, units] : reduction) {
         ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), userId);
     }
 
@@ -94,7 +95,16 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
                                 errorText(error);
     }
 
-    _cart.setProducts(ProductsRepo::list());
+    // Only the stock of the products sold has changed: those are read again, not the whole
+    // catalogue, unless one of them has gone meanwhile.
+    for (const auto& [productId, units] : reduction) {
+        std::optional<Record> fresh = ProductsRepo::get(productId);
+        if (!fresh || !_cart.replaceProduct(std::move(*fresh))) {
+            _cart.setProducts(ProductsRepo::list());
+            outcome.catalogueReloaded = true;
+            break;
+        }
+    }
 
     QString done = QStringLiteral("Venda concluída.");
     if (cash) {

@@ -13,13 +13,16 @@ namespace velastra {
 struct SaleOutcome {
     // Transient messages, in the order in which they are to be shown.
     QStringList messages;
-    // The sale was stored, its stock reduced, the products reloaded and the cart emptied.
+    // The sale was stored, its stock reduced, the products sold read again and the cart
+    // emptied.
     bool completed = false;
+    // The whole catalogue was read again, not only the products sold.
+    bool catalogueReloaded = false;
 };
 
 // Turns the till's cart into a stored sale: checks the cart and the payment, stores the sale
 // with the next receipt number, takes the units sold off the stock with the reason "Venda",
-// prints its receipt, reloads the cart's products and empties the cart.
+// prints its receipt, reads the products sold again and empties the cart.
 class SaleCompletion final {
 public:
     // Prints a stored sale and returns when the print dialog has closed; throws on failure.

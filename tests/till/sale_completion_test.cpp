@@ -135,10 +135,27 @@ TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus
     EXPECT_EQ(*movements[0].get("userId"), Value("u_ana"));
     EXPECT_EQ(stockOf(benuron), 7);
 
-    // The products were reloaded and the cart emptied.
+    // The product sold was read again, not the whole catalogue, and the cart emptied.
+    EXPECT_FALSE(outcome.catalogueReloaded);
     EXPECT_TRUE(cart.isEmpty());
     EXPECT_EQ(cart.receivedText(), QString());
     EXPECT_EQ(cart.stockLeft(*cart.product(benuron)), 7);
+    EXPECT_EQ(cart.stockLeft(*cart.product(brufen)), 8);
+}
+
+TEST_F(SaleCompletionTest, AProductGoneWhileTheReceiptPrintsMakesTheWholeCatalogueReadAgain) {
+    SaleCompletion removingWhilePrinting(
+        cart, [this](const Record&) { ProductsRepo::remove(brufen); }, [this] { return signedIn; });
+    add(brufen, false, 2);
+    add(benuron, false, 1);
+    cart.setReceivedText(QStringLiteral("50"));
+
+    const SaleOutcome outcome = removingWhilePrinting.finishSale();
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_TRUE(outcome.catalogueReloaded);
+    EXPECT_EQ(cart.product(brufen), nullptr);
+    ASSERT_NE(cart.product(benuron), nullptr);
+    EXPECT_EQ(cart.stockLeft(*cart.product(benuron)), 29);
 }
 
 TEST_F(SaleCompletionTest, StoredSaleCarriesNoTimestampNorLineDetails) {

@@ -275,9 +275,13 @@ void POSScreen::_finishSale() {
         _toast(message);
     }
     if (outcome.completed) {
-        // The completion has reloaded the cart's products and emptied the cart. The change
+        // The completion has read the products sold again and emptied the cart. The change
         // stays in sight while it is counted out; the next customer starts with cash.
-        _showProducts();
+        if (outcome.catalogueReloaded) {
+            _showProducts();
+        } else {
+            _model->cartChanged();
+        }
         _lastChange = cash ? Utils::money(change) : QString();
         _cart.choosePayment(QString::fromLatin1(kPaymentCash));
     }

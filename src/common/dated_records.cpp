@@ -81,20 +81,24 @@ std::vector<Record> recordsByDate(const char* box, DateOrder order) {
     return sortedByDate([&records](const Visit& visit) { records->forEachValue(visit); }, order);
 }
 
-std::vector<store::Key> keysByDate(const char* box, DateOrder order) {
+store::KeyList keysByDate(const char* box, DateOrder order) {
     std::vector<std::string_view> dates;  // into the box's bytes, or into `made`
     std::deque<std::string> made;
-    std::vector<store::Key> found;
+    store::KeyList found;
     store::BoxStore::find(box)->forEachStoredRecord(
         [&](const store::KeyView& key, const store::StoredRecord& record) {
             dates.push_back(storedDateText(record, made));
-            found.push_back(key.toKey());
+            found.push(key);
             return true;
         });
-    std::vector<store::Key> keys;
+    const std::vector<std::size_t> positions = positionsByDate(dates, order);
+    if (std::is_sorted(positions.begin(), positions.end())) {
+        return found;
+    }
+    store::KeyList keys;
     keys.reserve(found.size());
-    for (const std::size_t position : positionsByDate(dates, order)) {
-        keys.push_back(std::move(found[position]));
+    for (const std::size_t position : positions) {
+        keys.push(found[position]);
     }
     return keys;
 }

@@ -9,6 +9,7 @@
 #include "record_access.h"
 #include "store/entry_codec.h"
 #include "store/key.h"
+#include "store/key_list.h"
 
 namespace velastra {
 
@@ -20,7 +21,7 @@ enum class DateOrder { OldestFirst, NewestFirst };
 // are not records are skipped; records with equal dates keep their key order.
 std::vector<Record> recordsByDate(const char* box, DateOrder order);
 // The keys of the same records in the same order, reading nothing of them but their dates.
-std::vector<store::Key> keysByDate(const char* box, DateOrder order);
+store::KeyList keysByDate(const char* box, DateOrder order);
 // Positions of `dates` in the order asked for; equal dates keep their given (key) order.
 std::vector<std::size_t> positionsByDate(std::span<const std::string_view> dates, DateOrder order);
 // A stored record's `date` as text, as recordsByDate compares it: a view of the stored text,

@@ -34,7 +34,7 @@ std::vector<Record> StockLogRepo::list() {
     return recordsByDate(boxes::kStockLog, DateOrder::NewestFirst);
 }
 
-std::vector<store::Key> StockLogRepo::keysNewestFirst() {
+store::KeyList StockLogRepo::keysNewestFirst() {
     return keysByDate(boxes::kStockLog, DateOrder::NewestFirst);
 }
 

@@ -8,6 +8,7 @@
 #include "cloud/cloud.h"
 #include "common/record_access.h"
 #include "store/key.h"
+#include "store/key_list.h"
 
 namespace velastra {
 
@@ -27,7 +28,7 @@ public:
     static std::vector<Record> list();
     // The keys of the same movements in the same order, reading nothing but their dates: for
     // a screen that makes only the rows it shows.
-    static std::vector<store::Key> keysNewestFirst();
+    static store::KeyList keysNewestFirst();
     // A fresh copy of the movement under `key`, or nothing.
     static std::optional<Record> read(const store::Key& key);
 

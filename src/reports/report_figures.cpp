@@ -97,7 +97,7 @@ void ReportFigures::loadSales() {
     // dates are views of the box's bytes, which stay as they are while this runs.
     std::vector<std::string_view> dates;
     std::deque<std::string> made;
-    std::vector<store::Key> keys;
+    store::KeyList keys;
     std::vector<SaleFacts> facts;
     SalesRepo::forEachStored([&](const store::KeyView& key, const store::StoredRecord& sale) {
         SaleFacts fact{saleWallMoment(sale), 0.0, 0};
@@ -111,7 +111,7 @@ void ReportFigures::loadSales() {
         fact.payment =
             payment ? paymentIndex(*payment) : paymentIndex(textOf(sale.value("paymentMethod")));
         dates.push_back(storedDateText(sale, made));
-        keys.push_back(key.toKey());
+        keys.push(key);
         facts.push_back(fact);
     });
     const std::vector<std::size_t> order = positionsByDate(dates, DateOrder::OldestFirst);
@@ -119,7 +119,7 @@ void ReportFigures::loadSales() {
     _saleKeys.reserve(order.size());
     for (const std::size_t position : order) {
         _facts.push_back(facts[position]);
-        _saleKeys.push_back(std::move(keys[position]));
+        _saleKeys.push(keys[position]);
     }
     pickRecentSales();
 }
@@ -159,9 +159,9 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
     auto built = _wholeSales.find(position);
     if (built == _wholeSales.end()) {
         // A sale is never changed or removed, so it is still there.
-        built =
-            _wholeSales.emplace(position, SalesRepo::read(_saleKeys[position]).value_or(Record()))
-                .first;
+        built = _wholeSales
+                    .emplace(position, SalesRepo::read(_saleKeys.key(position)).value_or(Record()))
+                    .first;
     }
     return &built->second;
 }

@@ -16,6 +16,7 @@
 #include "reports/report_settings.h"
 #include "reports/sale_moment.h"
 #include "store/key.h"
+#include "store/key_list.h"
 
 namespace velastra {
 
@@ -103,12 +104,12 @@ private:
     const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
-    std::vector<SaleFacts> _facts;      // oldest first
-    std::vector<store::Key> _saleKeys;  // one per sale when read from the store
-    std::vector<Record> _givenSales;    // one per sale when given
+    std::vector<SaleFacts> _facts;    // oldest first
+    store::KeyList _saleKeys;         // one per sale when read from the store
+    std::vector<Record> _givenSales;  // one per sale when given
     std::vector<QString> _paymentCodes;
     std::vector<std::string> _paymentCodesUtf8;  // the same codes, to compare stored texts with
-    std::vector<std::size_t> _recent;  // positions, newest first
+    std::vector<std::size_t> _recent;            // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;
     std::vector<Record> _products;

@@ -108,7 +108,9 @@ TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
         box(boxes::kStockLog)->write("log_6_text", "not a record");
 
         std::vector<std::string> fromKeys;
-        for (const store::Key& key : StockLogRepo::keysNewestFirst()) {
+        const store::KeyList keys = StockLogRepo::keysNewestFirst();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const store::Key key = keys.key(i);
             fromKeys.push_back(key.text());
             EXPECT_EQ(fieldText(StockLogRepo::read(key).value(), "id"), qs(key.text()));
         }

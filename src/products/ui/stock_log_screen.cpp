@@ -74,7 +74,7 @@ void StockLogScreen::_refresh() {
     _movementKeys = StockLogRepo::keysNewestFirst();
     _model->setRowSource(static_cast<int>(_movementKeys.size()), [this](int index) {
         const std::optional<Record> movement =
-            StockLogRepo::read(_movementKeys.at(static_cast<std::size_t>(index)));
+            StockLogRepo::read(_movementKeys.key(static_cast<std::size_t>(index)));
         return movementRow(movement.value_or(Record()), _userNames);
     });
     _pages->setCurrentWidget(_movementKeys.empty() ? static_cast<QWidget*>(_empty) : _list);

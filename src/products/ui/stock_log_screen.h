@@ -7,6 +7,7 @@
 
 #include "common/record_access.h"
 #include "store/key.h"
+#include "store/key_list.h"
 #include "ui/screen.h"
 
 class QLabel;
@@ -37,7 +38,7 @@ private:
     void _addStockEntry();
 
     QHash<QString, QString> _userNames;
-    std::vector<store::Key> _movementKeys;  // newest first
+    store::KeyList _movementKeys;  // newest first
     ui::RowListModel* _model;
     QListView* _list;
     QLabel* _empty;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,76 @@ INSTANTIATE_TEST_SUITE_P(Faults, CutBytesNotKept,
                                            CopyFault{"PartWritten", onCopy(FileCall::write, 10)},
                                            CopyFault{"SyncFails", onCopy(FileCall::sync)}),
                          [](const auto& p) { return p.param.name; });
+
+// Boxes are read a window of a megabyte at a time: entries across its edges, an entry larger
+// than it, and keys that arrive out of order, rewritten and removed must all come back.
+class LargeBox : public Recovery {
+protected:
+    static Map sale(int n, std::size_t noteBytes) {
+        Map record = product(n);
+        record.set("note", Value(std::string(noteBytes, static_cast<char>('a' + n % 26))));
+        return record;
+    }
+};
+
+TEST_F(LargeBox, EveryEntryComesBackThroughTheReadingWindow) {
+    std::map<Key, Value, KeyLess> expected;
+    auto box = BoxStore::open("sales");
+    std::vector<std::pair<Key, Value>> batch;
+    for (int n = 0; n < 2'500; ++n) {
+        // Keys mostly ascending, every seventh one out of order.
+        const int id = n % 7 == 0 ? 100'000 - n : 10'000 + n;
+        const Key key("s_" + std::to_string(id));
+        const Value value(sale(n, n == 1'200 ? 1'500'000 : 900 + n % 300));
+        batch.emplace_back(key, value);
+        expected.insert_or_assign(key, value);
+        if (n % 50 == 49) {
+            box->writeAll(std::move(batch));
+            batch.clear();
+            const Key rewritten("s_" + std::to_string(10'000 + n - 20));
+            box->write(rewritten, Value(sale(-n, 10)));
+            expected.insert_or_assign(rewritten, Value(sale(-n, 10)));
+            const Key removed("s_" + std::to_string(10'000 + n - 30));
+            box->remove(removed);
+            expected.erase(removed);
+        }
+    }
+    box->close();
+    ASSERT_GT(std::filesystem::file_size(boxFile("sales")), 4u << 20);
+
+    box = BoxStore::open("sales");
+    std::vector<Key> keys;
+    for (const auto& [key, value] : expected) {
+        keys.push_back(key);
+        ASSERT_EQ(box->read(key), value);
+    }
+    EXPECT_EQ(box->keys(), keys);
+    EXPECT_FALSE(consoleShows("Recovering corrupted box."));
+}
+
+TEST_F(LargeBox, DamageBeyondTheFirstWindowIsCutThere) {
+    auto box = BoxStore::open("sales");
+    std::vector<std::pair<Key, Value>> batch;
+    for (int n = 0; n < 3'000; ++n) {
+        batch.emplace_back("s_" + std::to_string(10'000 + n), Value(sale(n, 1'000)));
+    }
+    box->writeAll(std::move(batch));
+    box->close();
+    const Bytes file = readFile(boxFile("sales"));
+    const std::vector<FileEntry> all = entriesOf(file);
+    // The entry that crosses the window's first edge, and one well past it.
+    for (const std::uint64_t at : {std::uint64_t{1} << 20, std::uint64_t{5} << 19}) {
+        const auto damagedEntry = std::find_if(all.begin(), all.end(), [at](const FileEntry& e) {
+            return e.offset <= at && at < e.offset + e.length;
+        });
+        ASSERT_NE(damagedEntry, all.end());
+        ASSERT_LT(damagedEntry->offset, at) << "the entry starts before the edge";
+        Bytes damaged = file;
+        damaged[at] ^= 0x10;
+        writeFile(boxFile("sales"), damaged);
+        expectOpensWith("sales", damaged, damagedEntry->offset);
+    }
+}
 
 }  // namespace
 }  // namespace velastra::store::test

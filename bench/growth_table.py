@@ -12,9 +12,13 @@ import sys
 import tempfile
 
 ROWS = [
-    ("Start-up, empty shop (ms)", "BM_StartUpEmptyShop", "real_time"),
-    ("Start-up to sign-in (ms)", "BM_StartUp/0", "real_time"),
-    ("Start-up to cashier's home (ms)", "BM_StartUp/1", "real_time"),
+    ("Launch to first screen (ms)", "BM_LaunchToFirstScreen/0/iterations:5/manual_time", "real_time"),
+    ("Launch, box files not cached (ms)", "BM_LaunchToFirstScreen/1/iterations:5/manual_time",
+     "real_time"),
+    ("Launch, empty shop (ms)", "BM_LaunchToFirstScreen/2/iterations:5/manual_time", "real_time"),
+    ("Start-up in process, empty shop (ms)", "BM_StartUpEmptyShop", "real_time"),
+    ("Start-up in process to sign-in (ms)", "BM_StartUp/0", "real_time"),
+    ("Start-up in process to cashier's home (ms)", "BM_StartUp/1", "real_time"),
     ("Open Caixa (ms)", "BM_OpenScreen/pos", "real_time"),
     ("Open Produtos (ms)", "BM_OpenScreen/products", "real_time"),
     ("Open Movimentos (ms)", "BM_OpenScreen/stock_log", "real_time"),

@@ -66,6 +66,7 @@ double launchToFirstScreen(const QString& program, const QString& directory, boo
 }
 
 void showFirstScreenAndEnd(int argc, char** argv, const QString& directory) {
+    returnLargeBuffersWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

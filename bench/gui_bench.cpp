@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "bench_dir.h"
+#include "shell/startup.h"
 #include "store/box_store.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -36,6 +37,7 @@ int runGuiBenchmarks(int argc, char** argv,
         }
     }
     argc = kept;
+    returnLargeBuffersWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -5,6 +5,10 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <iostream>
 #include <string_view>
 
@@ -47,6 +51,12 @@ void moveAside(const QString& directory, const char* name) {
 }
 
 }  // namespace
+
+void returnLargeBuffersWhenFreed() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 QString applicationSupportDirectory() {
     const QString directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -31,6 +31,12 @@ void reportStartupFailure(const QString& error, bool interactive);
 // nobody could answer a dialog.
 bool isInteractivePlatform();
 
+// Makes the C library hand large buffers back to the system as soon as they are freed. The
+// lists a screen builds over years of records (keys, dates, figures) are tens of megabytes
+// and live only while it is open; by default the library grows its heap for them after the
+// first and keeps that memory for good.
+void returnLargeBuffersWhenFreed();
+
 // The whole program after the application object exists: fonts, theme, the store, then the
 // window with the root decision. Returns the exit status.
 int runApplication(QApplication& app);

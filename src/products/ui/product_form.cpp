@@ -55,7 +55,7 @@ ProductReading readProductForm(const ProductFields& fields) {
 
 ProductFields fieldsOf(const std::optional<Record>& product) {
     if (!product) {
-        return ProductFields{{}, QStringLiteral("0"), {}, {}, {}, std::nullopt};
+        return ProductFields{{}, QStringLiteral("0"), {}, {}, {}, std::nullopt, {}};
     }
     return ProductFields{
         fieldText(*product, "name"),        wholeText(*product, "stock"),

@@ -487,7 +487,7 @@ void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
     QVERIFY(screen != nullptr);
     auto disk = std::make_shared<store::test::FaultyFileSystem>();
     _app->reopenBoxesOn(disk);
-    disk->arm(store::test::Fault{.call = store::test::FileCall::write});
+    disk->arm(store::test::Fault{});
 
     test::whenDialogOpens([](QDialog* dialog) {
         test::field(dialog, "Nome da farmácia")->clear();

@@ -249,7 +249,7 @@ void HomeTest::failedSignOutStaysSignedIn() {
     QVERIFY(home != nullptr);
     auto disk = std::make_shared<store::test::FaultyFileSystem>();
     _app->reopenBoxesOn(disk);
-    disk->arm(store::test::Fault{.call = store::test::FileCall::write});
+    disk->arm(store::test::Fault{});
     test::click(test::button(home, "Terminar sessão"));
 
     // Still on the home screen, told why, and still the one remembered.

@@ -53,7 +53,7 @@ const BoxEntry* EntryIndex::find(const KeyView& key) const {
 
 void EntryIndex::append(const BoxEntry& entry) {
     if (_blocks.empty() || _blocks.back().size() >= kBlockSize) {
-        _blocks.emplace_back().reserve(kBlockSize);
+        _blocks.emplace_back();
     }
     _blocks.back().push_back(entry);
     ++_size;
@@ -76,7 +76,6 @@ bool EntryIndex::put(const BoxEntry& entry) {
     ++_size;
     if (block.size() > kBlockSize) {
         Block upper(block.begin() + kBlockSize / 2, block.end());
-        upper.reserve(kBlockSize);
         block.resize(kBlockSize / 2);
         _blocks.insert(_blocks.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::move(upper));
     }

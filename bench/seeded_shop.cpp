@@ -1,5 +1,8 @@
 #include "seeded_shop.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <QProcess>
 
@@ -12,6 +15,7 @@
 #include "common/box_names.h"
 #include "common/record_access.h"
 #include "seed_shop.h"  // the seeded users
+#include "shell/startup.h"
 #include "store/box_store.h"
 
 namespace velastra::bench {
@@ -22,6 +26,16 @@ namespace fs = std::filesystem;
 constexpr const char* kShopsDir = "/tmp/velastra-bench-shops";
 // Written last, so that a seed cut short is made again.
 constexpr const char* kDoneMarker = "seeded";
+
+// The copy's bytes on the device before anything is measured: otherwise the first sync of a
+// benchmark (the first sale's) would write back hundreds of megabytes of copying.
+void syncFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        throw std::runtime_error("Cannot sync " + path.string());
+    }
+    ::close(fd);
+}
 
 fs::path seededShop(const ShopSize& size) {
     const QDate today = QDate::currentDate();
@@ -68,15 +82,14 @@ std::string openSeededShop(const ShopSize& size) {
     for (const char* name : boxes::kStartupOrder) {
         const fs::path file = source / (std::string(name) + ".box");
         if (fs::exists(file)) {
-            fs::copy_file(file, fs::path(copy) / file.filename(),
-                          fs::copy_options::overwrite_existing);
+            const fs::path copied = fs::path(copy) / file.filename();
+            fs::copy_file(file, copied, fs::copy_options::overwrite_existing);
+            syncFile(copied);
         }
     }
     store::BoxStore::closeAll();
-    store::BoxStore::initialize(copy);
-    for (const char* name : boxes::kStartupOrder) {
-        store::BoxStore::open(name);
-    }
+    // As the program opens it.
+    openStore(QString::fromStdString(copy));
     return copy;
 }
 

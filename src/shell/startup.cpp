@@ -21,6 +21,7 @@
 #include "store/box_store.h"
 #include "store/format.h"
 #include "store/store_error.h"
+#include "till/sales_repo.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -80,6 +81,7 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 
 void openStore(const QString& directory) {
     BoxStore::initialize(ss(directory));
+    SalesRepo::followReceiptsAtOpening();
     // The movements are about as large as the sales: their file is read on the second core
     // while the boxes before them open here.
     BoxStore::openInBackground({boxes::kStockLog});

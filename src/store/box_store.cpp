@@ -72,6 +72,7 @@ std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
             store._fs->createDirectories(dir);
         }
         box.reset(new RecordBox(store, lower, dir));
+        box->_openingObserver = store.observerOf(lower);
     }
     try {
         box->openFiles(std::move(scanned));
@@ -95,12 +96,22 @@ void BoxStore::openInBackground(const std::vector<std::string>& names) {
             continue;
         }
         std::shared_ptr<RecordBox> box(new RecordBox(store, lower, dir));
+        box->_openingObserver = store.observerOf(lower);
         RecordBox* reading = box.get();
         store._opening.emplace(lower,
                                BackgroundOpening{box, std::async(std::launch::async, [reading] {
                                                      return reading->lockAndScan();
                                                  })});
     }
+}
+
+void BoxStore::observeOpening(std::string_view name, OpeningObserver observer) {
+    instance()._observers[boxName(name)] = std::move(observer);
+}
+
+OpeningObserver BoxStore::observerOf(const std::string& lowerName) const {
+    const auto it = _observers.find(lowerName);
+    return it == _observers.end() ? OpeningObserver() : it->second;
 }
 
 void BoxStore::dropBackgroundOpenings() {

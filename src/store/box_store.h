@@ -25,6 +25,9 @@ public:
     // Returns the open box of that name, or opens it: takes its lock (refused while another
     // process holds it), settles its companion files, reads its file and cuts a damaged tail.
     static std::shared_ptr<RecordBox> open(std::string_view name);
+    // Has `observer` see every entry of the named box's file whenever the box opens from now
+    // on (see OpeningObserver).
+    static void observeOpening(std::string_view name, OpeningObserver observer);
     // Starts reading the named boxes' files on other threads (taking their locks, never
     // settling companion files, cutting or writing anything), so that open() of each finds
     // the work done: for the largest boxes, while the first ones open on the caller's thread.
@@ -53,6 +56,7 @@ private:
     std::shared_ptr<FileSystem> fileSystem() const { return _fs; }
     void forget(const RecordBox& box);
     void dropBackgroundOpenings();
+    OpeningObserver observerOf(const std::string& lowerName) const;
 
     // A box whose file is being read on another thread, and what that gives.
     struct BackgroundOpening {
@@ -65,6 +69,7 @@ private:
     std::shared_ptr<FileSystem> _fs = FileSystem::native();
     std::map<std::string, std::shared_ptr<RecordBox>> _open;
     std::map<std::string, BackgroundOpening> _opening;
+    std::map<std::string, OpeningObserver> _observers;
     std::function<void(const std::string&)> _console;
 };
 

@@ -83,10 +83,18 @@ RecordBox::Scan RecordBox::scanFile() const {
     bool anyKey = false;
     KeyView greatest;
     std::string greatestText;
+    if (_openingObserver.started) {
+        _openingObserver.started();
+    }
     scan.damagedAt = scanBoxFileCopying(*scan.file, [&](const CheckedEntry& checked,
                                                         const std::uint8_t* copied) {
         const KeyView key = entryKey(copied);
         const BoxEntry entry{mapped + checked.offset, static_cast<std::int64_t>(checked.offset)};
+        if (_openingObserver.entry && !checked.shape.tombstone) {
+            _openingObserver.entry(
+                ByteView(copied + checked.shape.valueOffset, checked.shape.valueLength),
+                checked.offset + checked.length);
+        }
         if (!anyKey || compareKeys(greatest, key) < 0) {
             anyKey = true;
             greatest = key;

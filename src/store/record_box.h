@@ -21,6 +21,15 @@ namespace velastra::store {
 
 class BoxStore;
 
+// Sees the value of every entry of a box file as it is read at opening, in file order,
+// superseded ones included, with the file offset where the entry ends: for a figure over the
+// whole box that would otherwise need a walk over all of it later. Called on the thread
+// that reads the file; the bytes are valid during the call only.
+struct OpeningObserver {
+    std::function<void()> started;  // before the first entry of each opening
+    std::function<void(ByteView value, std::uint64_t entryEnd)> entry;
+};
+
 // One open box: every live key in an ordered index, and a box file to which every change is
 // appended. All operations run on the caller's thread; a write has reached the storage
 // device when it returns. Operations other than close() throw StoreError("Box has already
@@ -118,6 +127,7 @@ private:
     std::string _lockPath;
     std::string _dir;
     std::shared_ptr<FileSystem> _fs;
+    OpeningObserver _openingObserver;
 
     bool _open = false;
     bool _compactionFailed = false;   // no further compaction until the box is opened again

@@ -39,10 +39,28 @@ bool sameBox(const std::weak_ptr<store::RecordBox>& a, const std::shared_ptr<sto
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
+// The highest receiptNo met while the sales box was read at its last opening, and where
+// its file then ended: the search over every sale done while its bytes passed by anyway.
+// Removed sales count too, so a number is never given twice.
+struct ReceiptsAtOpening {
+    qint64 highest = 0;
+    std::uint64_t end = 0;
+};
+
+ReceiptsAtOpening& receiptsAtOpening() {
+    static ReceiptsAtOpening seen;
+    return seen;
+}
+
 qint64 highestStoredReceiptNo() {
     const auto sales = BoxStore::find(boxes::kSales);
     HighestStoredReceipt& highest = highestStoredReceipt();
     if (sameBox(highest.box, sales) && highest.count == sales->count()) {
+        return highest.receiptNo;
+    }
+    // Nothing written to the box since it opened: what its opening met still holds.
+    if (!sameBox(highest.box, sales) && receiptsAtOpening().end == sales->fileSize()) {
+        highest = {sales, sales->count(), receiptsAtOpening().highest};
         return highest.receiptNo;
     }
     qint64 found = 0;
@@ -69,6 +87,23 @@ void noteStoredReceipt(qint64 receiptNo) {
 }
 
 }  // namespace
+
+void SalesRepo::followReceiptsAtOpening() {
+    BoxStore::observeOpening(
+        boxes::kSales, {[] { receiptsAtOpening() = {}; },
+                        [](store::ByteView value, std::uint64_t entryEnd) {
+                            ReceiptsAtOpening& seen = receiptsAtOpening();
+                            seen.end = entryEnd;
+                            store::StoredRecord sale;
+                            if (!sale.read(value)) {
+                                return;
+                            }
+                            if (const std::optional<Value> number = sale.value("receiptNo");
+                                number && number->isNumber()) {
+                                seen.highest = std::max<qint64>(seen.highest, number->toWhole());
+                            }
+                        }});
+}
 
 QString SalesRepo::createSale(const store::ValueList& items, const QString& paymentMethod,
                               const QString& userId, double total, double received, double change) {

@@ -34,6 +34,10 @@ public:
     static std::optional<Record> get(const QString& id);
     static std::optional<Record> read(const store::Key& key);
 
+    // Has every later opening of the sales box note the highest receipt number while it reads
+    // the file, so that the first sale after start-up need not read every sale again.
+    static void followReceiptsAtOpening();
+
 private:
     static qint64 _nextReceiptNo();
     static CloudCollection _firestoreSales();

@@ -134,6 +134,43 @@ INSTANTIATE_TEST_SUITE_P(Sales, ReceiptCounter,
                                                        13}),
                          CaseLabel());
 
+// With start-up's note of the highest number taken while the sales box opens, the numbers
+// are the same as with the walk over every sale that it spares.
+TEST_F(SalesRepoTest, TheNoteTakenAtOpeningGivesTheSameNumbers) {
+    SalesRepo::followReceiptsAtOpening();
+    for (const qint64 number : {qint64(1), qint64(88), qint64(87)}) {
+        const std::string id = "s_17000000000" + std::to_string(number) + "_1";
+        box(boxes::kSales)->write(id, Record{{"id", id}, {"receiptNo", Value(number)}});
+    }
+    box(boxes::kSales)->write("s_17000000000500_1", Record{{"receiptNo", Value("900")}});
+    box(boxes::kSales)->write("s_17000000000501_1", "not a record");
+    putSetting(settings::kSaleSeq, 3);
+    reopen();
+    const QString first =
+        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    EXPECT_EQ(*stored(first).get("receiptNo"), Value(89));
+
+    // A sale written by another hand after the opening is not in its note.
+    reopen();
+    putSetting(settings::kSaleSeq, 3);
+    box(boxes::kSales)->write("s_1_1", Record{{"id", "s_1_1"}, {"receiptNo", Value(500)}});
+    now = now.addMSecs(1);
+    const QString second =
+        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    EXPECT_EQ(*stored(second).get("receiptNo"), Value(501));
+
+    // Nor is a box that opened empty after the files were taken away.
+    store::BoxStore::closeAll();
+    store::BoxStore::destroy(boxes::kSales);
+    store::BoxStore::destroy(boxes::kKv);
+    reopen();
+    now = now.addMSecs(1);
+    const QString third =
+        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    EXPECT_EQ(*stored(third).get("receiptNo"), Value(1));
+    store::BoxStore::observeOpening(boxes::kSales, {});
+}
+
 TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {
     for (const qint64 counter : {std::numeric_limits<qint64>::max(), qint64(1) << 53}) {
         SCOPED_TRACE(counter);

@@ -30,10 +30,14 @@ private:
     QString _role() const;
     void _openUsers();
     void _logout();
+    void _copyToFolder();
+    void _restoreCopy();
 
     ModuleServices _services;
     std::optional<store::Record> _user;
     QPushButton* _users;
+    QPushButton* _backup;
+    QPushButton* _restore;
     QToolButton* _signOut;
     QLabel* _greeting;
     QLabel* _roleLine;

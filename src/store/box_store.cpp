@@ -35,6 +35,10 @@ const std::string& BoxStore::homeOrFail() const {
     return *_home;
 }
 
+std::string BoxStore::directory() {
+    return instance().homeOrFail();
+}
+
 std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
     auto& store = instance();
     const std::string lower = boxName(name);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "accounts/auth.h"
 #include "backup/backup_error.h"
 #include "backup/backup_folder.h"
 #include "backup/restore.h"
@@ -64,6 +65,9 @@ RestoreAnswer restoreWithConfirmation(QWidget* parent, const QString& folder) {
     try {
         backup::restoreBackup(folder, directory, clock::now(),
                               [directory] { openStore(directory); });
+        // The copy may remember whoever was signed in when it was made; after a restore
+        // everyone signs in again.
+        Auth::logout();
     } catch (const std::exception& error) {
         return {false, QString::fromStdString(error.what())};
     }

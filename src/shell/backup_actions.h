@@ -18,8 +18,8 @@ struct RestoreAnswer {
 };
 
 // Checks the copy in `folder`, shows its date and counts and asks whether it should replace
-// the current data; on "Restaurar" puts it in place and opens the boxes again. The caller
-// shows the sign-in screen after a restore.
+// the current data; on "Restaurar" puts it in place, opens the boxes again and forgets the
+// signed-in user. The caller shows the sign-in screen after a restore.
 RestoreAnswer restoreWithConfirmation(QWidget* parent, const QString& folder);
 
 // The data directory of the open store.

@@ -1,16 +1,14 @@
 #include "pharma_home.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <utility>
-
-#include <QDir>
-
 #include <iostream>
+#include <utility>
 
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
@@ -121,12 +119,16 @@ void PharmaHome::_openUsers() {
     stack()->push(std::move(screen));
 }
 
-void PharmaHome::_copyToFolder() {
+FolderService& PharmaHome::_folders() {
     if (!_services.folders) {
-        return;
+        _services.folders = std::make_shared<DialogFolderService>();
     }
+    return *_services.folders;
+}
+
+void PharmaHome::_copyToFolder() {
     const auto folder =
-        _services.folders->chooseFolder(QStringLiteral("Cópia de segurança"), QDir::homePath());
+        _folders().chooseFolder(QStringLiteral("Cópia de segurança"), QDir::homePath());
     if (!folder) {
         return;
     }
@@ -138,11 +140,8 @@ void PharmaHome::_copyToFolder() {
 }
 
 void PharmaHome::_restoreCopy() {
-    if (!_services.folders) {
-        return;
-    }
-    const auto folder = _services.folders->chooseFolder(
-        QStringLiteral("Restaurar cópia"), backup::DailyCopy::folderOf(dataDirectory()));
+    const auto folder = _folders().chooseFolder(QStringLiteral("Restaurar cópia"),
+                                                backup::DailyCopy::folderOf(dataDirectory()));
     if (!folder) {
         return;
     }

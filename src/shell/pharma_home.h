@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace velastra {
 
+class FolderService;
 class ModuleCard;
 
 // The signed-in user's home: greeting, role line and the module cards; the way into user
@@ -30,6 +31,8 @@ private:
     QString _role() const;
     void _openUsers();
     void _logout();
+    // The folder chooser handed in, or the platform's when none was.
+    FolderService& _folders();
     void _copyToFolder();
     void _restoreCopy();
 

@@ -58,6 +58,7 @@ TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
 TEST(DailyCopy, KeepsTheLastSevenDaysAndTheFirstCopyOfEachOfTheLastFourWeeks) {
     ShopBoxes shop;
     QDir().mkpath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/usb"));
+    QDir().mkpath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-10-31.partial"));
     DailyCopy copy(shop.directory());
     for (QDate day(2026, 11, 1); day <= QDate(2026, 12, 16); day = day.addDays(1)) {
         shop.setNow(QDateTime(day, QTime(8, 0)));

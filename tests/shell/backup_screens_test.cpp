@@ -245,6 +245,7 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     QVERIFY(asked.contains("Vendas: 88"));
     QVERIFY(asked.contains("Substituir os dados actuais por esta cópia?"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
+    QCOMPARE(TestApp::rememberedId(), QString());
     QCOMPARE(receiptNumbers(), oneTo(kSales));
     SalesRepo::createSale({}, "cartao", "u", 5.0, 5.0, 0.0);
     QCOMPARE(receiptNumbers(), oneTo(kSales + 1));

@@ -21,8 +21,12 @@ void removeOldCopies(const QString& backups, const QDate& today) {
     const QStringList names = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QStringList removed = dailyCopiesToRemove(names, today);
     // Copies interrupted on earlier days: only this worker writes here, so none is under way.
-    removed += QDir(backups).entryList({QStringLiteral("????-??-??.partial")},
-                                       QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.endsWith(QStringLiteral(".partial")) &&
+            QDate::fromString(name.chopped(8), QStringLiteral("yyyy-MM-dd")).isValid()) {
+            removed.append(name);
+        }
+    }
     for (const QString& name : removed) {
         if (!QDir(backups + QLatin1Char('/') + name).removeRecursively()) {
             throw BackupError(QStringLiteral("Não foi possível apagar a cópia antiga %1.")

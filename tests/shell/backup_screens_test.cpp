@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +103,7 @@ private slots:
     void restoreRefusesAChangedCopy();
     void damagedSalesComeBackFromTheDailyCopy();
     void dailyCopyFailureIsOneMessage();
+    void theProgramMakesItsDailyCopyAfterStarting();
     void lostUsersWithholdTheFirstAdministratorScreen_data();
     void lostUsersWithholdTheFirstAdministratorScreen();
     void lostUsersAreRestoredFromTheLatestDailyCopy();
@@ -263,6 +265,27 @@ void BackupScreensTest::dailyCopyFailureIsOneMessage() {
     QVERIFY(!failure.isEmpty());
     QCOMPARE(_app->toast(), "Cópia de segurança automática falhou: " + failure);
     QVERIFY(_app->visible<PharmaHome>() != nullptr);
+}
+
+void BackupScreensTest::theProgramMakesItsDailyCopyAfterStarting() {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString today =
+        home.path() + "/Velastra/backups/" + QDate::currentDate().toString("yyyy-MM-dd");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(VELASTRA_BINARY, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(today + "/manifest.json"), 60000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());
+    const backup::Manifest manifest =
+        backup::checkBackupFolder(today, *store::FileSystem::native());
+    QCOMPARE(manifest.files.size(), std::size_t{6});
 }
 
 void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen_data() {

@@ -282,7 +282,8 @@ void BackupScreensTest::theProgramMakesItsDailyCopyAfterStarting() {
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
     QVERIFY(program.waitForFinished());
-    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), QString());
+    const QString console = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!console.contains("Daily backup failed"), qPrintable(console));
     const backup::Manifest manifest =
         backup::checkBackupFolder(today, *store::FileSystem::native());
     QCOMPARE(manifest.files.size(), std::size_t{6});

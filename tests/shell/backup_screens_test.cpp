@@ -115,7 +115,7 @@ private:
 
     std::unique_ptr<TestApp> _app;
     std::shared_ptr<ChosenFolder> _folders;
-    QTemporaryDir _outside;
+    std::unique_ptr<QTemporaryDir> _outside;  // a USB stick, say
     qint64 _ticks = 0;
 };
 
@@ -126,6 +126,7 @@ void BackupScreensTest::init() {
         [this] { return QDateTime(QDate(2026, 12, 16), QTime(18, 30)).addMSecs(_ticks++); });
     _app = std::make_unique<TestApp>();
     _folders = std::make_shared<ChosenFolder>();
+    _outside = std::make_unique<QTemporaryDir>();
 }
 
 void BackupScreensTest::cleanup() {
@@ -174,17 +175,17 @@ void BackupScreensTest::actionsForEachRole() {
             visible.append(b->text());
         }
     }
-    QCOMPARE(visible, shown ? QStringList{"Utilizadores", "Cópia de segurança", "Restaurar cópia"}
-                            : QStringList{});
+    const QStringList adminActions{"Utilizadores", "Cópia de segurança", "Restaurar cópia"};
+    QCOMPARE(visible, shown ? adminActions : QStringList());
 }
 
 void BackupScreensTest::copyToAFolder() {
     PharmaHome* home = startSignedIn("admin");
     SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
-    _folders->folder = _outside.path();
+    _folders->folder = _outside->path();
     test::click(test::button(home, "Cópia de segurança"));
 
-    const QString folder = _outside.path() + "/velastra-backup-2026-12-16-1830";
+    const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
     QCOMPARE(_app->toast(),
              "Cópia de segurança guardada em " + QDir::toNativeSeparators(folder) + ".");
     const backup::Manifest manifest =
@@ -197,8 +198,8 @@ void BackupScreensTest::copyToAFolder() {
 void BackupScreensTest::restoreRefusesAChangedCopy() {
     PharmaHome* home = startSignedIn("admin");
     SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
-    const QString message = copyToFolder(_outside.path());
-    const QString folder = _outside.path() + "/velastra-backup-2026-12-16-1830";
+    const QString message = copyToFolder(_outside->path());
+    const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
     QVERIFY(message.contains(QDir::toNativeSeparators(folder)));
     flipMiddleByte(folder + "/users.box");
     SalesRepo::createSale({}, "mpesa", "u", 20.0, 20.0, 0.0);

@@ -1,6 +1,9 @@
 #include "backup_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include "backup_error.h"
 #include "box_contents.h"
@@ -15,15 +18,22 @@ QString fileFailure(const QString& what, const store::StoreError& error) {
     return what + QStringLiteral(": ") + QString::fromStdString(error.what());
 }
 
+// Written, synced and read back: each box file was read back as it was copied.
 void writeManifest(const Manifest& manifest, const QString& directory,
                    store::FileSystem& fileSystem) {
     const QByteArray json = manifestJson(manifest);
+    const store::ByteView bytes(reinterpret_cast<const std::uint8_t*>(json.data()),
+                                static_cast<std::size_t>(json.size()));
+    const std::string path =
+        (directory + QLatin1Char('/') + QLatin1String(kManifestName)).toStdString();
     try {
-        auto out = fileSystem.createEmpty(
-            (directory + QLatin1Char('/') + QLatin1String(kManifestName)).toStdString());
-        out->writeAt(0, store::ByteView(reinterpret_cast<const std::uint8_t*>(json.data()),
-                                        static_cast<std::size_t>(json.size())));
+        auto out = fileSystem.createEmpty(path);
+        out->writeAt(0, bytes);
         out->sync();
+        out.reset();
+        if (!std::ranges::equal(fileSystem.readAll(path), bytes)) {
+            throw BackupError("O manifesto lido não é igual ao que foi escrito.");
+        }
     } catch (const store::StoreError& error) {
         throw BackupError(
             fileFailure(QStringLiteral("Não foi possível escrever o manifesto"), error)
@@ -79,7 +89,6 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
         removeFolder(partial);
         throw;
     }
-    checkBackupFolder(folder, fileSystem);
     return manifest;
 }
 

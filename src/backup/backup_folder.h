@@ -13,8 +13,8 @@ namespace velastra::backup {
 
 // Writes the snapshots' boxes and their manifest into `folder`, which must not exist yet:
 // into "<folder>.partial" first, renamed when whole, so that an interrupted copy never
-// passes for one. Then checks the folder as a restore would. Throws BoxChanged or
-// BackupError.
+// passes for one. Every file is read back and checked as it is written (see copyBox).
+// Throws BoxChanged or BackupError.
 Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QString& folder,
                            const QDateTime& created, store::FileSystem& fileSystem);
 

@@ -1,7 +1,5 @@
 #include "box_contents.h"
 
-#include <algorithm>
-
 #include "backup_error.h"
 #include "store/box_file_reader.h"
 #include "store/store_error.h"
@@ -33,12 +31,6 @@ LiveEntries readLiveEntries(store::ByteView file, const QString& fileName) {
                               .toStdString());
     }
     return live;
-}
-
-bool sameEntries(const LiveEntries& a, const LiveEntries& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.first == y.first && std::ranges::equal(x.second, y.second);
-    });
 }
 
 }  // namespace velastra::backup

@@ -17,7 +17,4 @@ using LiveEntries = std::map<store::Key, store::ByteView, store::KeyLess>;
 // BackupError naming `fileName`.
 LiveEntries readLiveEntries(store::ByteView file, const QString& fileName);
 
-// Whether both hold the same keys with the same value bytes.
-bool sameEntries(const LiveEntries& a, const LiveEntries& b);
-
 }  // namespace velastra::backup

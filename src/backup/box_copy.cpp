@@ -58,17 +58,7 @@ QByteArray sha256Hex(store::ByteView bytes) {
 CopiedFile copyBox(const BoxSnapshot& snapshot, const QString& targetDirectory,
                    store::FileSystem& fileSystem) {
     const QString fileName = boxFileName(snapshot.name);
-    const store::Bytes original = readPrefix(snapshot);
-    LiveEntries atSnapshot;
-    try {
-        atSnapshot = readLiveEntries(original, fileName);
-    } catch (const BackupError& error) {
-        throw BoxChanged(error.what());
-    }
-    if (atSnapshot.size() != snapshot.liveCount) {
-        throw BoxChanged(fileName.toStdString() + " no longer holds what the box held");
-    }
-
+    store::Bytes original = readPrefix(snapshot);
     const std::string target = (targetDirectory + QLatin1Char('/') + fileName).toStdString();
     store::Bytes copy;
     try {
@@ -82,11 +72,24 @@ CopiedFile copyBox(const BoxSnapshot& snapshot, const QString& targetDirectory,
                               .arg(fileName, QString::fromStdString(error.what()))
                               .toStdString());
     }
-    const LiveEntries copied = readLiveEntries(copy, fileName);
-    if (!sameEntries(copied, atSnapshot)) {
-        throw BackupError(QStringLiteral("A cópia de %1 não é igual à caixa aberta.")
+    if (copy != original) {
+        throw BackupError(QStringLiteral("A cópia de %1 não é igual ao que foi escrito.")
                               .arg(fileName)
                               .toStdString());
+    }
+    // A three-year sales box is tens of megabytes: one copy in memory is enough from here.
+    store::Bytes().swap(original);
+    // The copy holds the box file's bytes up to the snapshot, so the store's reader finds in
+    // it what the open box held then, provided it ends on a whole entry and counts as many
+    // live keys as the box did. Anything else means the file was replaced meanwhile.
+    LiveEntries copied;
+    try {
+        copied = readLiveEntries(copy, fileName);
+    } catch (const BackupError& error) {
+        throw BoxChanged(error.what());
+    }
+    if (copied.size() != snapshot.liveCount) {
+        throw BoxChanged(fileName.toStdString() + " no longer holds what the box held");
     }
     return CopiedFile{fileName, copy.size(), sha256Hex(copy), copied.size()};
 }

@@ -123,6 +123,23 @@ TEST(CopyCheck, ACopyThatDiffersFromItsManifestIsRefused) {
     }
 }
 
+TEST(CopyCheck, ABoxFileReplacedSinceItsSnapshotIsCopiedAfreshNotHalfway) {
+    ShopBoxes shop;
+    const backup::BoxSnapshot snapshot = backup::snapshotBox(shop.directory(), boxes::kProducts);
+    // A compaction rewrites the file without the changed and removed products.
+    store::BoxStore::find(boxes::kProducts)->compact();
+    ASSERT_LT(store::BoxStore::find(boxes::kProducts)->fileSize(), snapshot.length);
+    const QString folder = shop.scratch(QStringLiteral("copy"));
+    EXPECT_THROW(backup::copyBox(snapshot, folder, *store::FileSystem::native()),
+                 backup::BoxChanged);
+
+    const backup::CopiedFile copied =
+        backup::copyBox(backup::snapshotBox(shop.directory(), boxes::kProducts), folder,
+                        *store::FileSystem::native());
+    EXPECT_EQ(copied.liveCount, 5u);
+    EXPECT_EQ(copied.size, store::BoxStore::find(boxes::kProducts)->fileSize());
+}
+
 TEST(CopyCheck, AFolderThatExistsIsNotOverwritten) {
     ShopBoxes shop;
     const QString folder = shop.scratch(QStringLiteral("existing"));

@@ -1,16 +1,15 @@
-// velastra-box: reads a box file and prints what the store would find in it. It never writes
-// the file and takes no lock, so it can look at the boxes of a running application.
+// velastra-box: reads box files and prints what the store would find in them. Only recover
+// writes, and only a new file: it never changes a box file and takes no lock, so it can look
+// at the boxes of a running application.
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <vector>
 
 #include "box_commands.h"
+#include "box_files.h"
+#include "box_recover.h"
 
 namespace {
 
@@ -19,33 +18,14 @@ using velastra::tools::kExitUsage;
 constexpr const char* kUsage =
     "usage: velastra-box dump FILE\n"
     "       velastra-box stat FILE\n"
-    "Reads a box file without changing it or taking its lock.\n"
-    "  dump  prints each live entry in key order, one JSON object per line\n"
-    "  stat  prints the entry counts, the file size and where a damaged tail starts\n";
-
-std::optional<velastra::store::Bytes> readFile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        std::cerr << "velastra-box: cannot read " << path << ": it is a directory\n";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "velastra-box: cannot open " << path << ": "
-                  << std::generic_category().message(errno) << '\n';
-        return std::nullopt;
-    }
-    velastra::store::Bytes bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    }
-    if (in.bad()) {
-        std::cerr << "velastra-box: cannot read " << path << '\n';
-        return std::nullopt;
-    }
-    return bytes;
-}
+    "       velastra-box recover INPUT... OUT\n"
+    "Reads box files without changing them or taking their lock.\n"
+    "  dump     prints each live entry in key order, one JSON object per line\n"
+    "  stat     prints the entry counts, the file size and where a damaged tail starts\n"
+    "  recover  takes every entry whose checksum holds and whose value reads from the\n"
+    "           INPUT files (a box file and the .cut- and .unreadable- files kept beside\n"
+    "           it), in the order given, a later entry for a key winning, and writes the\n"
+    "           live ones to the new box file OUT\n";
 
 }  // namespace
 
@@ -53,6 +33,10 @@ int main(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::cout << kUsage;
         return velastra::tools::kExitOk;
+    }
+    if (argc >= 4 && std::string_view(argv[1]) == "recover") {
+        const std::vector<std::string> inputs(argv + 2, argv + argc - 1);
+        return velastra::tools::recoverBoxes(inputs, argv[argc - 1], std::cout, std::cerr);
     }
     if (argc != 3) {
         std::cerr << kUsage;
@@ -63,7 +47,7 @@ int main(int argc, char** argv) {
         std::cerr << "velastra-box: unknown command " << command << '\n' << kUsage;
         return kExitUsage;
     }
-    const auto file = readFile(argv[2]);
+    const auto file = velastra::tools::readWholeFile(argv[2], std::cerr);
     if (!file) {
         return kExitUsage;
     }

@@ -3,8 +3,11 @@
 #include <QVBoxLayout>
 
 #include "accounts/auth.h"
+#include "backup/daily_copy.h"
+#include "backup_actions.h"
 #include "common/record_access.h"
 #include "routes.h"
+#include "users_lost_screen.h"
 
 namespace velastra {
 namespace {
@@ -13,6 +16,16 @@ std::unique_ptr<ui::Screen> chooseRoot(const ModuleServices& services) {
     // In this order: an existing but empty users box always asks for the first
     // administrator, whatever "kv" remembers.
     if (!Auth::hasAnyUser()) {
+        // Records without any user mean the users were lost, not that this is a first run:
+        // the first-administrator screen would hand the shop to whoever is at the till.
+        if (usersLost()) {
+            const QString directory = dataDirectory();
+            const QString latest = backup::DailyCopy::latestCopy(directory);
+            if (!latest.isEmpty()) {
+                return std::make_unique<UsersLostScreen>(keptUsersFile(directory), latest,
+                                                         services);
+            }
+        }
         return makeCreateAdmin(services);
     }
     // A remembered user who has since been switched off signs in like anyone else, and is

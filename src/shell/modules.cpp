@@ -2,6 +2,7 @@
 
 #include "documents/ui/dialog_print_service.h"
 #include "expenses/ui/expenses_screen.h"
+#include "folder_service.h"
 #include "placeholder_screen.h"
 #include "products/ui/dialog_file_open_service.h"
 #include "products/ui/products_screen.h"
@@ -13,9 +14,9 @@
 namespace velastra {
 
 ModuleServices platformServices() {
-    return ModuleServices{std::make_shared<DialogFileOpenService>(),
-                          std::make_shared<DialogPrintService>(),
-                          std::make_shared<FileSaveService>()};
+    return ModuleServices{
+        std::make_shared<DialogFileOpenService>(), std::make_shared<DialogPrintService>(),
+        std::make_shared<FileSaveService>(), std::make_shared<DialogFolderService>()};
 }
 
 std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services) {

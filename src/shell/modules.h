@@ -9,6 +9,7 @@
 namespace velastra {
 
 class FileOpenService;
+class FolderService;
 class PrintService;
 class ShareService;
 
@@ -39,6 +40,8 @@ struct ModuleServices {
     std::shared_ptr<PrintService> print;
     // The save-or-share offer of the daily report PDF.
     std::shared_ptr<ShareService> share;
+    // The folder chooser of the home screen's copy and restore actions.
+    std::shared_ptr<FolderService> folders;
 };
 
 // The real services: the platform's own dialogs.

@@ -1,17 +1,22 @@
 #include "pharma_home.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iostream>
 #include <utility>
 
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
+#include "backup/daily_copy.h"
+#include "backup_actions.h"
 #include "common/labels.h"
 #include "common/record_access.h"
+#include "folder_service.h"
 #include "module_card.h"
 #include "modules.h"
 #include "routes.h"
@@ -29,6 +34,10 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
       _user(Auth::currentUser()),
       _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
                              QStringLiteral("Utilizadores"))),
+      _backup(new QPushButton(ui::makeIcon(ui::Icon::Backup, ui::colors().primary, 20),
+                              QStringLiteral("Cópia de segurança"))),
+      _restore(new QPushButton(ui::makeIcon(ui::Icon::Restore, ui::colors().primary, 20),
+                               QStringLiteral("Restaurar cópia"))),
       _signOut(new QToolButton),
       _greeting(new QLabel),
       _roleLine(new QLabel) {
@@ -37,6 +46,8 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
     _signOut->setIconSize(QSize(24, 24));
     _signOut->setToolTip(QStringLiteral("Terminar sessão"));
     titleBar()->addAction(_users);
+    titleBar()->addAction(_backup);
+    titleBar()->addAction(_restore);
     titleBar()->addAction(_signOut);
 
     auto* area = new ui::CenteredColumn(1100);
@@ -69,6 +80,8 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
 
     connect(_users, &QPushButton::clicked, this, &PharmaHome::_openUsers);
     connect(_signOut, &QToolButton::clicked, this, &PharmaHome::_logout);
+    connect(_backup, &QPushButton::clicked, this, &PharmaHome::_copyToFolder);
+    connect(_restore, &QPushButton::clicked, this, &PharmaHome::_restoreCopy);
     _render();
 }
 
@@ -90,7 +103,10 @@ void PharmaHome::_render() {
                            QStringLiteral("  •  Username: ") +
                            fieldText(*_user, userfield::kUsername));
     }
-    _users->setVisible(_role() == QLatin1String(kRoleAdmin));
+    const bool admin = _role() == QLatin1String(kRoleAdmin);
+    _users->setVisible(admin);
+    _backup->setVisible(admin);
+    _restore->setVisible(admin);
 }
 
 void PharmaHome::_openUsers() {
@@ -101,6 +117,42 @@ void PharmaHome::_openUsers() {
         _render();
     });
     stack()->push(std::move(screen));
+}
+
+FolderService& PharmaHome::_folders() {
+    if (!_services.folders) {
+        _services.folders = std::make_shared<DialogFolderService>();
+    }
+    return *_services.folders;
+}
+
+void PharmaHome::_copyToFolder() {
+    const auto folder =
+        _folders().chooseFolder(QStringLiteral("Cópia de segurança"), QDir::homePath());
+    if (!folder) {
+        return;
+    }
+    try {
+        _toast(copyToFolder(*folder));
+    } catch (const std::exception& error) {
+        _showFailure(error);
+    }
+}
+
+void PharmaHome::_restoreCopy() {
+    const auto folder = _folders().chooseFolder(QStringLiteral("Restaurar cópia"),
+                                                backup::DailyCopy::folderOf(dataDirectory()));
+    if (!folder) {
+        return;
+    }
+    const RestoreAnswer answer = restoreWithConfirmation(this, *folder);
+    if (!answer.message.isEmpty()) {
+        std::cerr << "Restore refused: " << answer.message.toStdString() << '\n';
+        _toast(answer.message);
+    }
+    if (answer.restored) {
+        stack()->replaceAll(makeSignIn(_services));
+    }
 }
 
 void PharmaHome::_logout() {

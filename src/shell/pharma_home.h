@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace velastra {
 
+class FolderService;
 class ModuleCard;
 
 // The signed-in user's home: greeting, role line and the module cards; the way into user
@@ -30,10 +31,16 @@ private:
     QString _role() const;
     void _openUsers();
     void _logout();
+    // The folder chooser handed in, or the platform's when none was.
+    FolderService& _folders();
+    void _copyToFolder();
+    void _restoreCopy();
 
     ModuleServices _services;
     std::optional<store::Record> _user;
     QPushButton* _users;
+    QPushButton* _backup;
+    QPushButton* _restore;
     QToolButton* _signOut;
     QLabel* _greeting;
     QLabel* _roleLine;

@@ -17,6 +17,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "daily_copy_start.h"
 #include "modules.h"
 #include "store/box_store.h"
 #include "store/format.h"
@@ -126,6 +127,7 @@ int runApplication(QApplication& app) {
     }
     ui::MainWindow window(std::make_unique<AuthGate>(platformServices()));
     window.show();
+    startDailyCopy(window, applicationSupportDirectory());
     return QApplication::exec();
 }
 

@@ -48,6 +48,10 @@ std::string homeWithoutSeparator(const std::string& home) {
 
 }  // namespace
 
+std::string BoxStore::directory() {
+    return instance().homeOrFail();
+}
+
 std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
     auto& store = instance();
     const std::string lower = boxName(name);

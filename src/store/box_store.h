@@ -45,6 +45,9 @@ public:
     // Where the store's diagnostic lines go; standard error unless replaced.
     static void setConsole(std::function<void(const std::string&)> console);
 
+    // The home directory set by initialize(); throws when there is none.
+    static std::string directory();
+
     // The lower-cased box name.
     static std::string boxName(std::string_view name);
 

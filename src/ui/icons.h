@@ -53,6 +53,8 @@ enum class Icon : char32_t {
     Schedule = 0xe8b5,
     Wallet = 0xe850,
     Print = 0xe8ad,
+    Backup = 0xe864,
+    Restore = 0xe8b3,
 };
 
 // Registers the icon font built into the resources. False when the font cannot be loaded;

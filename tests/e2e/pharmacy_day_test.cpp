@@ -241,7 +241,7 @@ void PharmacyDayTest::init() {
     _file = std::make_shared<test::GivenFile>();
     _printer = std::make_shared<test::RecordingPrintService>();
     _share = std::make_shared<test::RecordingShareService>();
-    _services = ModuleServices{_file, _printer, _share};
+    _services = ModuleServices{_file, _printer, _share, nullptr};
 }
 
 void PharmacyDayTest::cleanup() {

@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
     }
     {
         const ModuleServices services{nullptr, std::make_shared<ReceiptToFile>(out),
-                                      std::make_shared<OfferToFile>(out)};
+                                      std::make_shared<OfferToFile>(out), nullptr};
         ui::MainWindow window(std::make_unique<AuthGate>(services));
         window.resize(options->width, options->height);
         window.show();

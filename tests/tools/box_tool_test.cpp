@@ -12,10 +12,12 @@
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "store/box_file_reader.h"
 #include "store/box_store.h"
 #include "store/entry_codec.h"
 #include "store/store_error.h"
@@ -445,6 +447,163 @@ TEST_F(BoxToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// A sale-like record under its own key, as the sales box holds them.
+Value saleRecord(int n) {
+    return Value(Map{{"id", "s_" + std::to_string(n)},
+                     {"receiptNo", n},
+                     {"total", 25.0 * n},
+                     {"items", ValueList{Value(Map{{"qty", n % 5 + 1}, {"unitPrice", 25.0}})}}});
+}
+
+std::string saleKey(int n) {
+    return "s_" + std::to_string(1000 + n);
+}
+
+struct RecoverCase {
+    const char* name;
+    // Damages the file, whose entries start at `starts`, and returns the byte range of the
+    // original file that no longer holds what was written.
+    std::function<std::pair<std::uint64_t, std::uint64_t>(Bytes&,
+                                                          const std::vector<std::uint64_t>&)>
+        damage;
+};
+
+// As a pharmacy meets it: the program opens the damaged box (the store cuts it and keeps the
+// cut bytes, or start-up sets an unreadable file aside), sales go on, and recover is then run
+// on the box file and every file kept beside it.
+TEST_F(BoxToolTest, RecoverBringsBackEveryUndamagedEntryAndItsOutputOpens) {
+    const std::vector<RecoverCase> cases{
+        {"flipped byte in the middle",
+         [](Bytes& file, const std::vector<std::uint64_t>&) {
+             const std::uint64_t at = file.size() / 2;
+             file[at] ^= 0x10;
+             return std::pair{at, at + 1};
+         }},
+        {"flipped byte in a length field",
+         [](Bytes& file, const std::vector<std::uint64_t>& starts) {
+             const std::uint64_t at = starts[starts.size() / 2] + 1;
+             file[at] ^= 0x01;
+             return std::pair{at, at + 1};
+         }},
+        {"zeroed block",
+         [](Bytes& file, const std::vector<std::uint64_t>&) {
+             const std::uint64_t at = file.size() / 3;
+             std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), 700, 0);
+             return std::pair{at, at + 700};
+         }},
+        {"torn tail",
+         [](Bytes& file, const std::vector<std::uint64_t>&) {
+             const std::uint64_t at = file.size() - 9;
+             file.resize(at);
+             return std::pair{at, std::numeric_limits<std::uint64_t>::max()};
+         }},
+        {"entry whose value does not read",
+         [](Bytes& file, const std::vector<std::uint64_t>& starts) {
+             // Type byte 13 in a whole entry: start-up sets the whole file aside.
+             const Bytes bad = rawEntry({0x01, 1, 'x', 13});
+             const std::uint64_t at = starts[starts.size() / 2];
+             file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bad.begin(), bad.end());
+             return std::pair{at, at};
+         }},
+    };
+    constexpr int kSales = 80;
+    constexpr int kSalesAfter = 3;
+    for (const RecoverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(boxDir());
+        auto box = BoxStore::open("sales");
+        for (int n = 0; n < kSales; ++n) {
+            box->write(saleKey(n), saleRecord(n));
+        }
+        BoxStore::closeAll();
+
+        Bytes file = readBytes(boxFile("sales"));
+        std::vector<std::uint64_t> starts;
+        std::vector<std::uint64_t> ends;
+        std::vector<std::string> keys;
+        scanBoxFile(file, [&](ScannedEntry& entry) {
+            starts.push_back(entry.offset);
+            ends.push_back(entry.offset + entry.length);
+            keys.push_back(entry.layout.key.text());
+        });
+        const auto [from, to] = c.damage(file, starts);
+        writeBytes(boxFile("sales"), file);
+        std::set<std::string> expected;
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            if (ends[i] <= from || starts[i] >= to || from == to) {
+                expected.insert(keys[i]);
+            }
+        }
+
+        try {
+            box = BoxStore::open("sales");
+        } catch (const StoreError&) {
+            fs::rename(boxFile("sales"), boxDir() / "sales.box.unreadable-20261216T090000");
+            box = BoxStore::open("sales");
+        }
+        for (int n = kSales; n < kSales + kSalesAfter; ++n) {
+            box->write(saleKey(n), saleRecord(n));
+            expected.insert(saleKey(n));
+        }
+        BoxStore::closeAll();
+
+        std::vector<std::string> args{"recover", boxFile("sales").string()};
+        for (const auto& item : fs::directory_iterator(boxDir())) {
+            const std::string name = item.path().filename().string();
+            if (name.starts_with("sales.box.cut-") || name.starts_with("sales.box.unreadable-")) {
+                args.push_back(item.path().string());
+            }
+        }
+        ASSERT_GT(args.size(), 2u) << "nothing was kept beside the damaged box";
+        const fs::path outDir = _root / "recovered";
+        fs::remove_all(outDir);
+        fs::create_directories(outDir);
+        args.push_back((outDir / "sales.box").string());
+        const auto before = snapshot();
+        const ToolRun result = run(args);
+        EXPECT_EQ(snapshot(), before) << "recover changed its inputs";
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(std::to_string(expected.size()) + " live entries written"),
+                  std::string::npos)
+            << result.out;
+
+        BoxStore::initialize(outDir.string());
+        auto recovered = BoxStore::open("sales");
+        std::set<std::string> found;
+        for (const Key& key : recovered->keys()) {
+            const std::string& text = key.text();
+            found.insert(text);
+            const int n = std::stoi(text.substr(2)) - 1000;
+            EXPECT_EQ(recovered->read(key), saleRecord(n)) << text;
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_GE(found.size(), kSales - 8u);
+        BoxStore::closeAll();
+        BoxStore::initialize(boxDir().string());
+    }
+}
+
+TEST_F(BoxToolTest, RecoverWritesOnlyANewFile) {
+    BoxStore::open("kv")->write("sale_seq", 1);
+    BoxStore::closeAll();
+    const std::string file = boxFile("kv").string();
+    const auto before = snapshot();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"recover", file}, "usage: velastra-box"},
+        {{"recover", file, file}, "already exists"},
+        {{"recover", file, (boxDir() / "missing.box").string(), (_root / "out.box").string()},
+         "No such file or directory"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun result = run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(fs::exists(_root / "out.box"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "backup_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "backup_error.h"
+#include "box_contents.h"
+#include "common/box_names.h"
+#include "store/format.h"
+#include "store/store_error.h"
+
+namespace velastra::backup {
+namespace {
+
+QString fileFailure(const QString& what, const store::StoreError& error) {
+    return what + QStringLiteral(": ") + QString::fromStdString(error.what());
+}
+
+// Written, synced and read back: each box file was read back as it was copied.
+void writeManifest(const Manifest& manifest, const QString& directory,
+                   store::FileSystem& fileSystem) {
+    const QByteArray json = manifestJson(manifest);
+    const store::ByteView bytes(reinterpret_cast<const std::uint8_t*>(json.data()),
+                                static_cast<std::size_t>(json.size()));
+    const std::string path =
+        (directory + QLatin1Char('/') + QLatin1String(kManifestName)).toStdString();
+    try {
+        auto out = fileSystem.createEmpty(path);
+        out->writeAt(0, bytes);
+        out->sync();
+        out.reset();
+        if (!std::ranges::equal(fileSystem.readAll(path), bytes)) {
+            throw BackupError("O manifesto lido não é igual ao que foi escrito.");
+        }
+    } catch (const store::StoreError& error) {
+        throw BackupError(
+            fileFailure(QStringLiteral("Não foi possível escrever o manifesto"), error)
+                .toStdString());
+    }
+}
+
+void removeFolder(const QString& folder) {
+    if (QDir(folder).exists()) {
+        QDir(folder).removeRecursively();
+    }
+}
+
+}  // namespace
+
+QString shownPath(const QString& folder) {
+    return QDir::toNativeSeparators(QDir::cleanPath(folder));
+}
+
+Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QString& folder,
+                           const QDateTime& created, store::FileSystem& fileSystem) {
+    if (QFileInfo::exists(folder)) {
+        throw BackupError(
+            QStringLiteral("A pasta %1 já existe.").arg(shownPath(folder)).toStdString());
+    }
+    const QString partial = folder + QStringLiteral(".partial");
+    // What an interrupted copy left behind is no copy.
+    removeFolder(partial);
+    Manifest manifest;
+    manifest.created = created;
+    manifest.version = QStringLiteral(VELASTRA_VERSION);
+    try {
+        fileSystem.createDirectories(partial.toStdString());
+        for (const BoxSnapshot& snapshot : snapshots) {
+            const CopiedFile copied = copyBox(snapshot, partial, fileSystem);
+            manifest.files.push_back({copied.fileName, copied.size, copied.sha256});
+            const QString countName = countNameOf(snapshot.name);
+            if (!countName.isEmpty()) {
+                manifest.counts[countName] = static_cast<qint64>(copied.liveCount);
+            }
+        }
+        writeManifest(manifest, partial, fileSystem);
+        fileSystem.syncDirectory(partial.toStdString());
+        fileSystem.rename(partial.toStdString(), folder.toStdString());
+        fileSystem.syncDirectory(QFileInfo(folder).absolutePath().toStdString());
+    } catch (const store::StoreError& error) {
+        removeFolder(partial);
+        throw BackupError(
+            fileFailure(QStringLiteral("Não foi possível escrever %1").arg(shownPath(folder)),
+                        error)
+                .toStdString());
+    } catch (...) {
+        removeFolder(partial);
+        throw;
+    }
+    return manifest;
+}
+
+Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem) {
+    const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(kManifestName);
+    if (!QFileInfo::exists(manifestPath)) {
+        throw BackupError(QStringLiteral("%1 não é uma cópia de segurança do Velastra: falta %2.")
+                              .arg(shownPath(folder), QLatin1String(kManifestName))
+                              .toStdString());
+    }
+    Manifest manifest;
+    try {
+        const store::Bytes json = fileSystem.readAll(manifestPath.toStdString());
+        manifest = parseManifest(QByteArray(reinterpret_cast<const char*>(json.data()),
+                                            static_cast<qsizetype>(json.size())));
+    } catch (const store::StoreError& error) {
+        throw BackupError(
+            fileFailure(QStringLiteral("Não foi possível ler o manifesto"), error).toStdString());
+    }
+    for (const char* name : boxes::kStartupOrder) {
+        const QString boxName = QString::fromLatin1(name);
+        const QString fileName = boxName + QLatin1String(store::format::kBoxSuffix);
+        const auto listed = std::find_if(manifest.files.begin(), manifest.files.end(),
+                                         [&](const auto& file) { return file.name == fileName; });
+        if (listed == manifest.files.end()) {
+            throw BackupError(
+                QStringLiteral("O manifesto não inclui %1.").arg(fileName).toStdString());
+        }
+        store::Bytes bytes;
+        try {
+            bytes = fileSystem.readAll((folder + QLatin1Char('/') + fileName).toStdString());
+        } catch (const store::StoreError& error) {
+            throw BackupError(
+                fileFailure(QStringLiteral("Não foi possível ler %1").arg(fileName), error)
+                    .toStdString());
+        }
+        if (bytes.size() != listed->size) {
+            throw BackupError(QStringLiteral("%1 tem %2 bytes; o manifesto diz %3.")
+                                  .arg(fileName)
+                                  .arg(bytes.size())
+                                  .arg(listed->size)
+                                  .toStdString());
+        }
+        if (sha256Hex(bytes) != listed->sha256) {
+            throw BackupError(
+                QStringLiteral("%1 foi alterado depois da cópia: o SHA-256 não corresponde.")
+                    .arg(fileName)
+                    .toStdString());
+        }
+        const LiveEntries live = readLiveEntries(bytes, fileName);
+        const QString countName = countNameOf(boxName);
+        if (!countName.isEmpty() &&
+            manifest.counts[countName] != static_cast<qint64>(live.size())) {
+            throw BackupError(QStringLiteral("%1 tem %2 registos; o manifesto diz %3.")
+                                  .arg(fileName)
+                                  .arg(live.size())
+                                  .arg(manifest.counts[countName])
+                                  .toStdString());
+        }
+    }
+    return manifest;
+}
+
+}  // namespace velastra::backup

@@ -1,0 +1,97 @@
+#include "box_copy.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include "backup_error.h"
+#include "box_contents.h"
+#include "store/box_store.h"
+#include "store/format.h"
+#include "store/store_error.h"
+
+namespace velastra::backup {
+namespace {
+
+QString boxFileName(const QString& name) {
+    return name + QLatin1String(store::format::kBoxSuffix);
+}
+
+// The first `length` bytes of the box file, read in one go so that the file is held open
+// for as short a time as possible.
+store::Bytes readPrefix(const BoxSnapshot& snapshot) {
+    QFile file(snapshot.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw BackupError(QStringLiteral("Não foi possível ler %1: %2")
+                              .arg(snapshot.path, file.errorString())
+                              .toStdString());
+    }
+    store::Bytes bytes(snapshot.length);
+    const qint64 read =
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(snapshot.length));
+    if (read < 0) {
+        throw BackupError(QStringLiteral("Não foi possível ler %1: %2")
+                              .arg(snapshot.path, file.errorString())
+                              .toStdString());
+    }
+    if (static_cast<std::uint64_t>(read) != snapshot.length) {
+        throw BoxChanged(snapshot.path.toStdString() + " is shorter than when it was measured");
+    }
+    return bytes;
+}
+
+}  // namespace
+
+BoxSnapshot snapshotBox(const QString& dataDirectory, const char* name) {
+    const auto box = store::BoxStore::find(name);
+    const QString fileName = boxFileName(QString::fromLatin1(name));
+    return BoxSnapshot{QString::fromLatin1(name), dataDirectory + QLatin1Char('/') + fileName,
+                       box->fileSize(), box->count()};
+}
+
+QByteArray sha256Hex(store::ByteView bytes) {
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+CopiedFile copyBox(const BoxSnapshot& snapshot, const QString& targetDirectory,
+                   store::FileSystem& fileSystem) {
+    const QString fileName = boxFileName(snapshot.name);
+    store::Bytes original = readPrefix(snapshot);
+    const std::string target = (targetDirectory + QLatin1Char('/') + fileName).toStdString();
+    store::Bytes copy;
+    try {
+        auto out = fileSystem.createEmpty(target);
+        out->writeAt(0, original);
+        out->sync();
+        out.reset();
+        copy = fileSystem.readAll(target);
+    } catch (const store::StoreError& error) {
+        throw BackupError(QStringLiteral("Não foi possível escrever a cópia de %1: %2")
+                              .arg(fileName, QString::fromStdString(error.what()))
+                              .toStdString());
+    }
+    if (copy != original) {
+        throw BackupError(QStringLiteral("A cópia de %1 não é igual ao que foi escrito.")
+                              .arg(fileName)
+                              .toStdString());
+    }
+    // A three-year sales box is tens of megabytes: one copy in memory is enough from here.
+    store::Bytes().swap(original);
+    // The copy holds the box file's bytes up to the snapshot, so the store's reader finds in
+    // it what the open box held then, provided it ends on a whole entry and counts as many
+    // live keys as the box did. Anything else means the file was replaced meanwhile.
+    LiveEntries copied;
+    try {
+        copied = readLiveEntries(copy, fileName);
+    } catch (const BackupError& error) {
+        throw BoxChanged(error.what());
+    }
+    if (copied.size() != snapshot.liveCount) {
+        throw BoxChanged(fileName.toStdString() + " no longer holds what the box held");
+    }
+    return CopiedFile{fileName, copy.size(), sha256Hex(copy), copied.size()};
+}
+
+}  // namespace velastra::backup

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "box_copy.h"
+
+class QThread;
+
+namespace velastra::backup {
+
+// The copy of the six boxes that the program makes, unasked, at its first start of each day
+// into "backups/YYYY-MM-DD" of its data directory, followed by the removal of the daily
+// copies that are no longer kept. The copying runs in a worker thread: the thread that owns
+// the boxes only measures them, so the first screen never waits for it.
+class DailyCopy final : public QObject {
+    Q_OBJECT
+public:
+    explicit DailyCopy(QString dataDirectory, QObject* parent = nullptr);
+    // Waits for a copy under way: it must not outlive the folder it writes to.
+    ~DailyCopy() override;
+
+    // Starts today's copy on the boxes' thread, unless today's folder exists or a copy is
+    // under way. Returns whether one was started.
+    bool start();
+    bool isRunning() const { return _worker != nullptr; }
+
+    // Where the daily copies are kept.
+    static QString folderOf(const QString& dataDirectory);
+    // The newest daily copy's folder, or the empty text when there is none.
+    static QString latestCopy(const QString& dataDirectory);
+
+signals:
+    // The copy has ended; `failure` is empty when it was made, checked and rotated.
+    void finished(const QString& failure);
+
+private:
+    void launch();
+    void workerDone(bool boxChanged, const QString& failure);
+
+    QString _directory;
+    QString _target;
+    QThread* _worker = nullptr;
+    int _attempts = 0;
+};
+
+}  // namespace velastra::backup

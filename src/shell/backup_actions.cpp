@@ -1,0 +1,77 @@
+#include "backup_actions.h"
+
+#include <QDir>
+
+#include "accounts/auth.h"
+#include "backup/backup_error.h"
+#include "backup/backup_folder.h"
+#include "backup/restore.h"
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "startup.h"
+#include "store/box_store.h"
+#include "ui/form_dialog.h"
+
+namespace velastra {
+namespace {
+
+QString countsText(const backup::Manifest& manifest) {
+    const auto count = [&](const char* name) {
+        const auto it = manifest.counts.find(QLatin1String(name));
+        return QString::number(it == manifest.counts.end() ? 0 : it->second);
+    };
+    return QStringLiteral(
+               "Utilizadores: %1\nProdutos: %2\nVendas: %3\nMovimentos: %4\n"
+               "Despesas: %5")
+        .arg(count("users"), count("products"), count("sales"), count("movements"),
+             count("expenses"));
+}
+
+}  // namespace
+
+QString dataDirectory() {
+    return QString::fromStdString(store::BoxStore::directory());
+}
+
+QString copyToFolder(const QString& parentFolder) {
+    const QDateTime now = clock::now();
+    const QString folder = parentFolder + QStringLiteral("/velastra-backup-") +
+                           now.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    std::vector<backup::BoxSnapshot> snapshots;
+    for (const char* name : boxes::kStartupOrder) {
+        snapshots.push_back(backup::snapshotBox(dataDirectory(), name));
+    }
+    backup::writeBackupFolder(snapshots, folder, now, *store::FileSystem::native());
+    return QStringLiteral("Cópia de segurança guardada em ") + backup::shownPath(folder) +
+           QLatin1Char('.');
+}
+
+RestoreAnswer restoreWithConfirmation(QWidget* parent, const QString& folder) {
+    backup::Manifest manifest;
+    try {
+        manifest = backup::checkBackupFolder(folder, *store::FileSystem::native());
+    } catch (const backup::BackupError& error) {
+        return {false, QString::fromStdString(error.what())};
+    }
+    ui::FormDialog dialog(QStringLiteral("Restaurar cópia"), QStringLiteral("Restaurar"), parent);
+    dialog.addText(QStringLiteral("Cópia de ") +
+                   manifest.created.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    dialog.addText(countsText(manifest));
+    dialog.addText(QStringLiteral("Substituir os dados actuais por esta cópia?"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    const QString directory = dataDirectory();
+    try {
+        backup::restoreBackup(folder, directory, clock::now(),
+                              [directory] { openStore(directory); });
+        // The copy may remember whoever was signed in when it was made; after a restore
+        // everyone signs in again.
+        Auth::logout();
+    } catch (const std::exception& error) {
+        return {false, QString::fromStdString(error.what())};
+    }
+    return {true, {}};
+}
+
+}  // namespace velastra

@@ -1,0 +1,29 @@
+#include "daily_copy_start.h"
+
+#include <iostream>
+
+#include "backup/daily_copy.h"
+#include "ui/main_window.h"
+#include "ui/message_bar.h"
+
+namespace velastra {
+
+backup::DailyCopy* startDailyCopy(ui::MainWindow& window, const QString& dataDirectory) {
+    auto* copy = new backup::DailyCopy(dataDirectory, &window);
+    QObject::connect(
+        copy, &backup::DailyCopy::finished, &window, [&window](const QString& failure) {
+            if (failure.isEmpty()) {
+                return;
+            }
+            std::cerr << "Daily backup failed: " << failure.toStdString() << '\n';
+            window.messageBar()->show(QStringLiteral("Cópia de segurança automática falhou: ") +
+                                      failure);
+        });
+    if (!copy->start()) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
+}  // namespace velastra

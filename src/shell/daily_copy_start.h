@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace velastra::ui {
+class MainWindow;
+}
+
+namespace velastra::backup {
+class DailyCopy;
+}
+
+namespace velastra {
+
+// Starts today's automatic copy of the boxes in `dataDirectory`, unless it exists, once the
+// window is up. A failure is one console line and one message in the window's message bar;
+// start-up goes on either way. Returns the copy, owned by the window, or nullptr when none
+// was due.
+backup::DailyCopy* startDailyCopy(ui::MainWindow& window, const QString& dataDirectory);
+
+}  // namespace velastra

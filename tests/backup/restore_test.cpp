@@ -1,0 +1,94 @@
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "backup/backup_error.h"
+#include "backup/backup_folder.h"
+#include "backup/restore.h"
+#include "common/box_names.h"
+#include "shop_boxes.h"
+#include "store/box_store.h"
+
+namespace velastra {
+namespace {
+
+using test::ShopBoxes;
+
+QString writeCopy(const ShopBoxes& shop) {
+    std::vector<backup::BoxSnapshot> snapshots;
+    for (const char* name : boxes::kStartupOrder) {
+        snapshots.push_back(backup::snapshotBox(shop.directory(), name));
+    }
+    const QString folder = shop.scratch(QStringLiteral("usb")) + QStringLiteral("/copia");
+    backup::writeBackupFolder(snapshots, folder, QDateTime(QDate(2026, 12, 16), QTime(9, 0)),
+                              *store::FileSystem::native());
+    return folder;
+}
+
+QStringList keptAside(const QString& directory) {
+    QStringList names = QDir(directory).entryList({QStringLiteral("*.before-restore-*")});
+    names.sort();
+    return names;
+}
+
+TEST(Restore, PutsTheCopyInPlaceAndKeepsTheCurrentBoxesAside) {
+    ShopBoxes shop;
+    const QString folder = writeCopy(shop);
+    const auto salesAtCopy = ShopBoxes::contents(boxes::kSales);
+    ShopBoxes::addSales(4);
+    store::BoxStore::find(boxes::kUsers)->remove("u_1");
+
+    shop.setNow(QDateTime(QDate(2026, 12, 16), QTime(12, 0)));
+    backup::restoreBackup(folder, shop.directory(), QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                          [&shop] { shop.reopen(); });
+
+    EXPECT_EQ(ShopBoxes::contents(boxes::kSales), salesAtCopy);
+    EXPECT_EQ(store::BoxStore::find(boxes::kUsers)->count(), 2u);
+    EXPECT_EQ(store::BoxStore::find(boxes::kKv)->read("sale_seq")->whole(), 30);
+    QStringList expected;
+    for (const char* name : boxes::kStartupOrder) {
+        expected.append(QLatin1String(name) +
+                        QStringLiteral(".box.before-restore-20261216T120000"));
+    }
+    expected.sort();
+    EXPECT_EQ(keptAside(shop.directory()), expected);
+
+    // What was kept aside is the data as it was before the restore.
+    store::BoxStore::closeAll();
+    QFile::remove(shop.directory() + QStringLiteral("/sales.box"));
+    QFile::rename(shop.directory() + QStringLiteral("/sales.box.before-restore-20261216T120000"),
+                  shop.directory() + QStringLiteral("/sales.box"));
+    shop.reopen();
+    EXPECT_EQ(store::BoxStore::find(boxes::kSales)->count(), 34u);
+}
+
+TEST(Restore, ACopyThatFailsItsCheckChangesNothing) {
+    ShopBoxes shop;
+    const QString folder = writeCopy(shop);
+    QFile manifest(folder + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadWrite));
+    QByteArray json = manifest.readAll();
+    json.replace("\"sales\": 30", "\"sales\": 31");
+    manifest.resize(0);
+    manifest.write(json);
+    manifest.close();
+    ShopBoxes::addSales(2);
+    const auto before = ShopBoxes::contents(boxes::kSales);
+
+    bool reopened = false;
+    try {
+        backup::restoreBackup(folder, shop.directory(), QDateTime::currentDateTime(),
+                              [&] { reopened = true; });
+        ADD_FAILURE() << "the copy was restored";
+    } catch (const backup::BackupError& error) {
+        EXPECT_STREQ(error.what(), "sales.box tem 30 registos; o manifesto diz 31.");
+    }
+    EXPECT_FALSE(reopened);
+    EXPECT_EQ(ShopBoxes::contents(boxes::kSales), before);
+    EXPECT_TRUE(keptAside(shop.directory()).isEmpty());
+    EXPECT_TRUE(QDir(shop.directory()).entryList({QStringLiteral("*.restoring")}).isEmpty());
+}
+
+}  // namespace
+}  // namespace velastra

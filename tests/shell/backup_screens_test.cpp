@@ -1,0 +1,368 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "accounts/auth.h"
+#include "accounts/ui/create_admin_screen.h"
+#include "accounts/ui/login_screen.h"
+#include "backup/backup_folder.h"
+#include "backup/daily_copy.h"
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "common/record_access.h"
+#include "shell/backup_actions.h"
+#include "shell/daily_copy_start.h"
+#include "shell/folder_service.h"
+#include "shell/pharma_home.h"
+#include "shell/users_lost_screen.h"
+#include "store/box_store.h"
+#include "support/test_app.h"
+#include "till/sales_repo.h"
+#include "ui/message_bar.h"
+#include "ui/title_bar.h"
+
+using namespace velastra;
+using velastra::test::TestApp;
+
+namespace {
+
+// The folder dialog's double: answers with the folder the test chose, and counts the asks.
+class ChosenFolder final : public FolderService {
+public:
+    std::optional<QString> chooseFolder(const QString&, const QString& start) override {
+        ++asked;
+        lastStart = start;
+        return folder;
+    }
+    std::optional<QString> folder;
+    QString lastStart;
+    int asked = 0;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void flipMiddleByte(const QString& path) {
+    QByteArray bytes = readFile(path);
+    QVERIFY(bytes.size() > 100);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
+    writeFile(path, bytes);
+}
+
+QList<qint64> receiptNumbers() {
+    QList<qint64> numbers;
+    for (const Record& sale : SalesRepo::list()) {
+        numbers.append(fieldWhole(sale, "receiptNo"));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QList<qint64> oneTo(qint64 last) {
+    QList<qint64> numbers;
+    for (qint64 n = 1; n <= last; ++n) {
+        numbers.append(n);
+    }
+    return numbers;
+}
+
+QString labelsOf(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        texts.append(label->text());
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// The copies of the boxes as the user meets them: the daily copy, the administrator's copy
+// and restore on the home screen, and a lost users box at start-up.
+class BackupScreensTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void actionsForEachRole_data();
+    void actionsForEachRole();
+    void copyToAFolder();
+    void restoreRefusesAChangedCopy();
+    void damagedSalesComeBackFromTheDailyCopy();
+    void dailyCopyFailureIsOneMessage();
+    void theProgramMakesItsDailyCopyAfterStarting();
+    void lostUsersWithholdTheFirstAdministratorScreen_data();
+    void lostUsersWithholdTheFirstAdministratorScreen();
+    void lostUsersAreRestoredFromTheLatestDailyCopy();
+
+private:
+    PharmaHome* startSignedIn(const QString& role);
+    void makeDailyCopy();
+    QString addProduct();
+
+    std::unique_ptr<TestApp> _app;
+    std::shared_ptr<ChosenFolder> _folders;
+    std::unique_ptr<QTemporaryDir> _outside;  // a USB stick, say
+    qint64 _ticks = 0;
+};
+
+void BackupScreensTest::init() {
+    // One millisecond on at each reading, so that every record gets an id of its own.
+    _ticks = 0;
+    clock::setSource(
+        [this] { return QDateTime(QDate(2026, 12, 16), QTime(18, 30)).addMSecs(_ticks++); });
+    _app = std::make_unique<TestApp>();
+    _folders = std::make_shared<ChosenFolder>();
+    _outside = std::make_unique<QTemporaryDir>();
+}
+
+void BackupScreensTest::cleanup() {
+    _app.reset();
+    clock::setSource({});
+}
+
+PharmaHome* BackupScreensTest::startSignedIn(const QString& role) {
+    TestApp::remember(TestApp::addUser("Maria Tovane", "maria", "pw", role));
+    ModuleServices services;
+    services.folders = _folders;
+    _app->start(services);
+    return _app->visible<PharmaHome>();
+}
+
+void BackupScreensTest::makeDailyCopy() {
+    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->directory());
+    QVERIFY(copy != nullptr);
+    QSignalSpy finished(copy, &backup::DailyCopy::finished);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.takeFirst().at(0).toString(), QString());
+}
+
+QString BackupScreensTest::addProduct() {
+    store::BoxStore::find(boxes::kProducts)
+        ->write("p_1", store::Value(store::Map{{"id", "p_1"}, {"name", "Paracetamol"}}));
+    return QStringLiteral("p_1");
+}
+
+void BackupScreensTest::actionsForEachRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("farmaceutico") << "farmaceutico" << false;
+    QTest::newRow("caixa") << "caixa" << false;
+}
+
+void BackupScreensTest::actionsForEachRole() {
+    QFETCH(QString, role);
+    QFETCH(bool, shown);
+    PharmaHome* home = startSignedIn(role);
+    QVERIFY(home != nullptr);
+    QStringList visible;
+    for (QPushButton* b : home->titleBar()->findChildren<QPushButton*>()) {
+        if (b->isVisibleTo(home)) {
+            visible.append(b->text());
+        }
+    }
+    const QStringList adminActions{"Utilizadores", "Cópia de segurança", "Restaurar cópia"};
+    QCOMPARE(visible, shown ? adminActions : QStringList());
+}
+
+void BackupScreensTest::copyToAFolder() {
+    PharmaHome* home = startSignedIn("admin");
+    SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
+    _folders->folder = _outside->path();
+    test::click(test::button(home, "Cópia de segurança"));
+
+    const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
+    QCOMPARE(_app->toast(),
+             "Cópia de segurança guardada em " + QDir::toNativeSeparators(folder) + ".");
+    const backup::Manifest manifest =
+        backup::checkBackupFolder(folder, *store::FileSystem::native());
+    QCOMPARE(manifest.counts.at("users"), qint64(1));
+    QCOMPARE(manifest.counts.at("sales"), qint64(1));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 7);
+}
+
+void BackupScreensTest::restoreRefusesAChangedCopy() {
+    PharmaHome* home = startSignedIn("admin");
+    SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
+    const QString message = copyToFolder(_outside->path());
+    const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
+    QVERIFY(message.contains(QDir::toNativeSeparators(folder)));
+    flipMiddleByte(folder + "/users.box");
+    SalesRepo::createSale({}, "mpesa", "u", 20.0, 20.0, 0.0);
+
+    _folders->folder = folder;
+    test::click(test::button(home, "Restaurar cópia"));
+    QCOMPARE(_app->toast(), "users.box foi alterado depois da cópia: o SHA-256 não corresponde.");
+    QCOMPARE(_folders->lastStart, backup::DailyCopy::folderOf(_app->directory()));
+    QCOMPARE(_app->visible<PharmaHome>(), home);
+    QCOMPARE(receiptNumbers(), oneTo(2));
+    QVERIFY(QDir(_app->directory()).entryList({"*.before-restore-*"}).isEmpty());
+}
+
+void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
+    startSignedIn("admin");
+    constexpr int kSales = 88;
+    for (int n = 0; n < kSales; ++n) {
+        SalesRepo::createSale({}, n % 2 == 0 ? "dinheiro" : "mpesa", "u", 10.0 * n, 10.0 * n, 0.0);
+    }
+    makeDailyCopy();
+    _app->closeWindow();
+
+    // A bit flipped in the middle of the sales box: the store cuts the box there at the next
+    // start and keeps the cut bytes aside.
+    store::BoxStore::closeAll();
+    flipMiddleByte(_app->directory() + "/sales.box");
+    _app->restartStore();
+    QVERIFY(SalesRepo::list().size() < kSales);
+    QVERIFY(!QDir(_app->directory()).entryList({"sales.box.cut-*"}).isEmpty());
+
+    ModuleServices services;
+    services.folders = _folders;
+    _app->start(services);
+    PharmaHome* home = _app->visible<PharmaHome>();
+    QVERIFY(home != nullptr);
+    _folders->folder = backup::DailyCopy::latestCopy(_app->directory());
+    QVERIFY(_folders->folder->endsWith("/backups/2026-12-16"));
+    QString asked;
+    test::whenDialogOpens([&asked](QDialog* dialog) {
+        asked = labelsOf(dialog);
+        test::click(test::button(dialog, "Restaurar"));
+    });
+    test::click(test::button(home, "Restaurar cópia"));
+
+    QVERIFY(asked.contains("Cópia de 16/12/2026 18:30"));
+    QVERIFY(asked.contains("Vendas: 88"));
+    QVERIFY(asked.contains("Substituir os dados actuais por esta cópia?"));
+    QVERIFY(_app->visible<LoginScreen>() != nullptr);
+    QCOMPARE(TestApp::rememberedId(), QString());
+    QCOMPARE(receiptNumbers(), oneTo(kSales));
+    SalesRepo::createSale({}, "cartao", "u", 5.0, 5.0, 0.0);
+    QCOMPARE(receiptNumbers(), oneTo(kSales + 1));
+    QCOMPARE(QDir(_app->directory()).entryList({"sales.box.before-restore-*"}).size(), 1);
+}
+
+void BackupScreensTest::dailyCopyFailureIsOneMessage() {
+    startSignedIn("caixa");
+    writeFile(backup::DailyCopy::folderOf(_app->directory()), "não é uma pasta");
+    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->directory());
+    QVERIFY(copy != nullptr);
+    QSignalSpy finished(copy, &backup::DailyCopy::finished);
+    QVERIFY(finished.wait(60000));
+    const QString failure = finished.takeFirst().at(0).toString();
+    QVERIFY(!failure.isEmpty());
+    QCOMPARE(_app->toast(), "Cópia de segurança automática falhou: " + failure);
+    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+}
+
+void BackupScreensTest::theProgramMakesItsDailyCopyAfterStarting() {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString today =
+        home.path() + "/Velastra/backups/" + QDate::currentDate().toString("yyyy-MM-dd");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(VELASTRA_BINARY, {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(today + "/manifest.json"), 60000);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    const QString console = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(!console.contains("Daily backup failed"), qPrintable(console));
+    const backup::Manifest manifest =
+        backup::checkBackupFolder(today, *store::FileSystem::native());
+    QCOMPARE(manifest.files.size(), std::size_t{6});
+}
+
+void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("records");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<QString>("kept");  // the file named; empty for the first-administrator screen
+    QTest::newRow("users cut to nothing, a copy") << "empty" << true << true << "users.box";
+    QTest::newRow("users damaged, a copy") << "flip" << true << true << "users.box.cut-";
+    QTest::newRow("users cut to nothing, no copy") << "empty" << true << false << "";
+    QTest::newRow("first run") << "none" << false << false << "";
+    QTest::newRow("no records besides the users") << "empty" << false << true << "";
+}
+
+void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
+    QFETCH(QString, damage);
+    QFETCH(bool, records);
+    QFETCH(bool, copy);
+    QFETCH(QString, kept);
+    if (damage != "none") {
+        TestApp::addUser("Maria Tovane", "maria", "pw", "admin");
+    }
+    if (records) {
+        addProduct();
+    }
+    if (copy) {
+        _app->start();
+        makeDailyCopy();
+        _app->closeWindow();
+    }
+    store::BoxStore::closeAll();
+    const QString users = _app->directory() + "/users.box";
+    if (damage == "empty") {
+        writeFile(users, {});
+    } else if (damage == "flip") {
+        QByteArray bytes = readFile(users);
+        bytes[6] = static_cast<char>(bytes[6] ^ 0x01);
+        writeFile(users, bytes);
+    }
+    _app->restartStore();
+    QVERIFY(!Auth::hasAnyUser());
+    _app->start();
+
+    if (kept.isEmpty()) {
+        QVERIFY(_app->visible<CreateAdminScreen>() != nullptr);
+        return;
+    }
+    auto* lost = _app->visible<UsersLostScreen>();
+    QVERIFY(lost != nullptr);
+    const QString text = labelsOf(lost);
+    QVERIFY(text.contains("Os utilizadores não puderam ser lidos."));
+    const QString named = QDir::toNativeSeparators(_app->directory() + "/" + kept);
+    QVERIFY2(text.contains("O ficheiro dos utilizadores foi guardado em " + named),
+             qPrintable(text));
+    QVERIFY(test::button(lost, "Restaurar a última cópia diária") != nullptr);
+}
+
+void BackupScreensTest::lostUsersAreRestoredFromTheLatestDailyCopy() {
+    const QString id = TestApp::addUser("Maria Tovane", "maria", "pw", "admin");
+    addProduct();
+    _app->start();
+    makeDailyCopy();
+    _app->closeWindow();
+    store::BoxStore::closeAll();
+    writeFile(_app->directory() + "/users.box", {});
+    _app->restartStore();
+    _app->start();
+    auto* lost = _app->visible<UsersLostScreen>();
+    QVERIFY(lost != nullptr);
+
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Restaurar")); });
+    test::click(test::button(lost, "Restaurar a última cópia diária"));
+    QVERIFY(_app->visible<LoginScreen>() != nullptr);
+    QVERIFY(TestApp::storedUser(id).has_value());
+}
+
+QTEST_MAIN(BackupScreensTest)
+#include "backup_screens_test.moc"

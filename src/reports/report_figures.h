@@ -50,6 +50,21 @@ public:
     void reload();
 
     std::size_t saleCount() const { return _facts.size(); }
+
+    // Positions (oldest first) of the sales whose moment falls on a local day from `firstDay`
+    // to `lastDay` (day numbers as dayNumber gives them, both included); voided sales only
+    // when `withVoided`.
+    std::vector<std::size_t> positionsBetween(qint64 firstDay, qint64 lastDay,
+                                              bool withVoided) const;
+    // What the figures read of the sale at a position.
+    double totalAt(std::size_t position) const { return _facts[position].total; }
+    const QString& paymentAt(std::size_t position) const {
+        return _paymentCodes[_facts[position].payment];
+    }
+    qint64 dayAt(std::size_t position) const;
+    bool voidedAt(std::size_t position) const { return _facts[position].voided; }
+    // The whole sale at a position, read afresh: for figures that walk many sales once.
+    Record readSale(std::size_t position) const;
     const std::vector<Record>& products() const { return _products; }
     qint64 lowStockThreshold() const { return _thresholds.lowStock; }
     qint64 expiryWarnDays() const { return _thresholds.expiryWarnDays; }
@@ -92,6 +107,7 @@ private:
         std::optional<WallMicros> moment;
         double total = 0.0;
         std::size_t payment = 0;  // in _paymentCodes
+        bool voided = false;
     };
 
     void loadSales();
@@ -108,7 +124,7 @@ private:
     std::vector<Record> _givenSales;    // one per sale when given
     std::vector<QString> _paymentCodes;
     std::vector<std::string> _paymentCodesUtf8;  // the same codes, to compare stored texts with
-    std::vector<std::size_t> _recent;  // positions, newest first
+    std::vector<std::size_t> _recent;            // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;
     std::vector<Record> _products;

@@ -17,11 +17,6 @@ const QString kBoxSuffix = QStringLiteral(" (Caixa)");
 
 }  // namespace
 
-bool isVoided(const Record& sale) {
-    const Value* at = sale.get(voidfield::kVoidedAt);
-    return at != nullptr && !at->isNull();
-}
-
 std::vector<std::pair<QString, qint64>> soldUnits(const Record& sale) {
     std::vector<std::pair<QString, qint64>> units;
     const Value* items = sale.get("items");

@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "common/voided_sale.h"
 
 namespace velastra {
 
-// The fields a voided sale gains after its own, in this order; a sale never voided has none
-// of them, so it stays byte for byte as it was stored.
-namespace voidfield {
-inline constexpr const char* kVoidedAt = "voidedAt";
-inline constexpr const char* kVoidedBy = "voidedBy";
-inline constexpr const char* kVoidReason = "voidReason";
-}  // namespace voidfield
-
 // The reason of the movements that give a voided sale's units back to stock.
 inline constexpr const char* kReturnReason = "Devolução";
-// What lists, details and reprints show of a voided sale.
-inline constexpr const char* kVoidedMark = "ANULADA";
-
-// Whether the sale has been voided (it carries `voidedAt`).
-bool isVoided(const Record& sale);
 
 // The units of each product that the sale's items took from stock, in the order in which the
 // products first appear: a box item (its name ends in " (Caixa)") counts its quantity times

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {2026, 5, 1},
                    {2026, 4, 1},
                    {2026, 4, 30}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST(PeriodTextTest, NamesOneDayOrBothEnds) {
     EXPECT_EQ(periodText({{2026, 12, 1}, {2026, 12, 31}}),

@@ -235,38 +235,6 @@ void till(Showcase& show) {
     show.savePdfPages(QStringLiteral("receipt"), QStringLiteral("receipt.pdf"));
 }
 
-void reports(Showcase& show) {
-    show.openCard(QStringLiteral("Relatórios"));
-    auto* screen = show.visible<ReportsScreen>();
-    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 60'000)) {
-        std::fputs("the reports did not load\n", stderr);
-        return;
-    }
-    show.save(QStringLiteral("reports-recent-sales"));
-    clickTab(screen, 1);
-    show.save(QStringLiteral("reports-low-stock"));
-    clickTab(screen, 2);
-    show.save(QStringLiteral("reports-expiry"));
-    clickTab(screen, 0);
-    show.saveDialog(QStringLiteral("reports-sale-details"), [screen] {
-        click(button(screen->tabContent(), QStringLiteral("Ver detalhes")));
-    });
-    show.saveDialog(QStringLiteral("reports-shop"),
-                    [screen] { click(button(screen, QStringLiteral("Loja"))); });
-    show.saveDialog(QStringLiteral("reports-alerts"),
-                    [screen] { click(button(screen, QStringLiteral("Alertas"))); });
-    click(button(screen, QStringLiteral("PDF")));
-    const QStringList written =
-        show.out().entryList({QStringLiteral("relatorio_*.pdf")}, QDir::Files, QDir::Time);
-    if (written.isEmpty()) {
-        std::fputs("no daily report was written\n", stderr);
-        return;
-    }
-    show.savePdfPages(QStringLiteral("daily-report"), written.first());
-    voidNewestSale(show, screen);
-    periods(show, screen);
-}
-
 // Voids the newest sale (the till scene's) through its details, as an administrator does, then
 // shows its details and its receipt printed again.
 void voidNewestSale(Showcase& show, ReportsScreen* screen) {
@@ -317,6 +285,38 @@ void periods(Showcase& show, ReportsScreen* screen) {
                     [screen] { emit screen->periodChoice()->activated(5); });
     choosePeriod(screen, 3);
     click(button(screen, QStringLiteral("Exportar CSV")));
+}
+
+void reports(Showcase& show) {
+    show.openCard(QStringLiteral("Relatórios"));
+    auto* screen = show.visible<ReportsScreen>();
+    if (!QTest::qWaitFor([screen] { return !screen->isLoading(); }, 60'000)) {
+        std::fputs("the reports did not load\n", stderr);
+        return;
+    }
+    show.save(QStringLiteral("reports-recent-sales"));
+    clickTab(screen, 1);
+    show.save(QStringLiteral("reports-low-stock"));
+    clickTab(screen, 2);
+    show.save(QStringLiteral("reports-expiry"));
+    clickTab(screen, 0);
+    show.saveDialog(QStringLiteral("reports-sale-details"), [screen] {
+        click(button(screen->tabContent(), QStringLiteral("Ver detalhes")));
+    });
+    show.saveDialog(QStringLiteral("reports-shop"),
+                    [screen] { click(button(screen, QStringLiteral("Loja"))); });
+    show.saveDialog(QStringLiteral("reports-alerts"),
+                    [screen] { click(button(screen, QStringLiteral("Alertas"))); });
+    click(button(screen, QStringLiteral("PDF")));
+    const QStringList written =
+        show.out().entryList({QStringLiteral("relatorio_*.pdf")}, QDir::Files, QDir::Time);
+    if (written.isEmpty()) {
+        std::fputs("no daily report was written\n", stderr);
+        return;
+    }
+    show.savePdfPages(QStringLiteral("daily-report"), written.first());
+    voidNewestSale(show, screen);
+    periods(show, screen);
 }
 
 // Each scene starts on the home screen of its user (an empty name: signed out) and may leave

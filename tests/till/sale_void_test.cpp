@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, SaleVoidRefusalTest,
     ::testing::Values(Refusal{"missing", "s_none", "Engano", "Venda não encontrada."},
                       Refusal{"emptyReason", nullptr, "   ", "Indique o motivo da anulação."}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& tested) { return std::string(tested.param.label); });
 
 TEST_F(SaleVoidTest, CountsBoxItemsInUnitsOfTheCatalogue) {
     const Record sale = box(boxes::kSales)->read(ss(saleId)).value().map();

@@ -50,6 +50,7 @@
 #include "ui/floating_button.h"
 #include "ui/row_list_model.h"
 #include "ui/screen_stack.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 using namespace velastra;

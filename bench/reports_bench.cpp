@@ -1,5 +1,5 @@
-// reports_bench: the report figures and the daily report PDF over the seeded shop of three
-// years (about 150,000 sales) and 10,000 products. With
+// reports_bench: the report figures, a month's figures and CSV files, and the daily report PDF
+// over the seeded shop of three years (about 150,000 sales) and 10,000 products. With
 // --pdf_out=<file> the daily report that the benchmark builds is also written there, so that
 // it can be looked at.
 #include <benchmark/benchmark.h>
@@ -14,12 +14,16 @@
 #include "common/record_access.h"
 #include "common/utils.h"
 #include "documents/pdf_fonts.h"
+#include "expenses/expenses_repo.h"
 #include "gui_bench.h"
 #include "products/products_repo.h"
 #include "reports/daily_report.h"
 #include "reports/daily_report_pdf.h"
+#include "reports/period_csv.h"
+#include "reports/period_figures.h"
 #include "reports/report_export.h"
 #include "reports/report_figures.h"
+#include "reports/report_period.h"
 #include "seeded_shop.h"
 #include "till/sales_repo.h"
 
@@ -177,6 +181,54 @@ void BM_BuildPdf(benchmark::State& state) {
     }
 }
 
+// The month before today out of three years: what the reports screen computes when "Mês
+// anterior" is chosen, on figures already loaded (their loading is BM_LoadFigures), the
+// month's sales read whole for their items, and the expenses.
+void BM_MonthFigures(benchmark::State& state) {
+    openShop();
+    const ReportFigures figures = ReportFigures::load();
+    const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
+    std::size_t sales = 0;
+    for (auto _ : state) {
+        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list());
+        sales = result.saleCount;
+        benchmark::DoNotOptimize(result.topProducts.data());
+    }
+    state.counters["sales"] = static_cast<double>(sales);
+}
+
+// The same from nothing loaded: every sale's few fields and the catalogue, then the month.
+void BM_MonthFromOpening(benchmark::State& state) {
+    openShop();
+    const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
+    for (auto _ : state) {
+        const ReportFigures figures = ReportFigures::load();
+        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list());
+        benchmark::DoNotOptimize(result.salesCents);
+    }
+}
+
+// "Exportar CSV" for the month before today: the month's sales line by line, its expenses
+// and the whole catalogue.
+void BM_MonthCsv(benchmark::State& state) {
+    openShop();
+    const ReportFigures figures = ReportFigures::load();
+    const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
+    const UserNames names = readUserNames();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const CsvExport sales = salesCsv(figures, month, names);
+        const CsvExport expenses = expensesCsv(ExpensesRepo::list(), month, names);
+        const CsvExport stock = stockCsv(figures.products(), clock::now().date());
+        bytes = sales.bytes.size() + expenses.bytes.size() + stock.bytes.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["kB"] = static_cast<double>(bytes) / 1024.0;
+}
+
+BENCHMARK(BM_MonthFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthFromOpening)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFigures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProducts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWholeSales)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/utils.h"
+#include "common/voided_sale.h"
 #include "documents/maker_contact.h"
 #include "documents/shop_settings.h"
 #include "store/box_store.h"
@@ -75,6 +76,7 @@ ReceiptContent receiptContent(const Record& sale) {
         content.date = clock::now();
     }
     content.paymentLabel = paymentLabel(fieldText(sale, "paymentMethod"));
+    content.voided = isVoided(sale);
     return content;
 }
 

@@ -30,6 +30,7 @@ struct ReceiptContent {
     double total = 0.0;
     double received = 0.0;
     double change = 0.0;
+    bool voided = false;  // printed "ANULADA" under the receipt number
 
     // Five lines: the shop, its number, "Recibo: R" and the receipt number, the maker's
     // credit line and the maker's contact line.

@@ -10,6 +10,7 @@
 
 #include "common/money.h"
 #include "common/utils.h"
+#include "common/voided_sale.h"
 #include "documents/pdf_column.h"
 
 namespace velastra {
@@ -47,6 +48,9 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
     column.row(QStringLiteral("Recibo #") + content.receiptNo,
                Utils::dateYmd(content.date) + QStringLiteral("  ") + Utils::timeHm(content.date),
                false, 9);
+    if (content.voided) {
+        column.text(QString::fromUtf8(kVoidedMark), 14, true, Qt::AlignHCenter);
+    }
     column.divider();
     for (const ReceiptItem& line : content.items) {
         item(column, line);

@@ -2,6 +2,7 @@
 
 #include "common/labels.h"
 #include "common/utils.h"
+#include "common/voided_sale.h"
 
 namespace velastra {
 namespace {
@@ -53,11 +54,15 @@ ReportSection recentSales(const std::vector<const Record*>& sales, const UserNam
         {}};
     for (const Record* sale : sales) {
         const QDateTime moment = ReportFigures::recentMoment(*sale);
+        QString payment = paymentLabel(reportText(*sale, "paymentMethod"));
+        if (isVoided(*sale)) {
+            payment += QStringLiteral(" (") + QString::fromUtf8(kVoidedMark) + QLatin1Char(')');
+        }
         section.rows.push_back({
             reportText(*sale, "receiptNo"),
             Utils::dateYmd(moment) + QLatin1Char(' ') + Utils::timeHm(moment),
             saleUserName(userNames, reportText(*sale, "userId")),
-            paymentLabel(reportText(*sale, "paymentMethod")),
+            payment,
             QString::number(itemCount(*sale)),
             Utils::money(ReportFigures::saleTotal(*sale)),
         });

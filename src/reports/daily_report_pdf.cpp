@@ -47,9 +47,14 @@ void section(PdfPageFlow& flow, const ReportSection& content, std::vector<PdfTab
     flow.table(tableOf(content, std::move(columns)));
 }
 
-}  // namespace
+struct BuiltPdf {
+    QByteArray bytes;
+    int pageCount = 0;
+};
 
-QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme) {
+// Builds the document; with `numberedPages` above 0 every page carries its number.
+BuiltPdf buildPdf(const DailyReport& report, const PdfTheme& theme, int numberedPages) {
+    int pageCount = 0;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -60,7 +65,7 @@ QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme)
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(kMargin, kMargin, kMargin, kMargin),
                                          QPageLayout::Point));
-        PdfPageFlow flow(writer, theme);
+        PdfPageFlow flow(writer, theme, numberedPages);
         flow.text(report.title, 18, true);
         flow.text(report.dateLine, 12, false);
         if (!report.contactLine.isEmpty()) {
@@ -77,8 +82,17 @@ QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme)
         flow.gap(12);
         section(flow, report.expiringSoon, expiryColumns());
         flow.finish();
+        pageCount = flow.pageCount();
     }
-    return buffer.data();
+    return {buffer.data(), pageCount};
+}
+
+}  // namespace
+
+QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme) {
+    // The first flow counts the pages, the second numbers them.
+    const int pageCount = buildPdf(report, theme, 0).pageCount;
+    return buildPdf(report, theme, pageCount).bytes;
 }
 
 QString dailyReportFileName(const QDate& date) {

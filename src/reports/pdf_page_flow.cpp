@@ -8,8 +8,18 @@
 
 namespace velastra {
 
-PdfPageFlow::PdfPageFlow(QPdfWriter& writer, const PdfTheme& theme)
-    : _writer(writer), _theme(theme), _scale(writer.resolution() / 72.0) {
+namespace {
+
+constexpr double kFooterSize = 8.0;
+constexpr double kFooterGap = 6.0;  // points between the content's foot and the footer
+
+}  // namespace
+
+PdfPageFlow::PdfPageFlow(QPdfWriter& writer, const PdfTheme& theme, int numberedPages)
+    : _writer(writer),
+      _theme(theme),
+      _scale(writer.resolution() / 72.0),
+      _numberedPages(numberedPages) {
     const QRectF content = writer.pageLayout().paintRect(QPageLayout::Point);
     _width = content.width() * _scale;
     _bottom = content.height() * _scale;
@@ -84,10 +94,23 @@ void PdfPageFlow::place(const Block& block) {
 }
 
 void PdfPageFlow::newPage() {
+    footer();
     if (!_writer.newPage()) {
         throw std::runtime_error("The PDF document could not take another page.");
     }
+    ++_page;
     _y = 0;
+}
+
+void PdfPageFlow::footer() {
+    if (_numberedPages <= 0) {
+        return;
+    }
+    const QString text = QStringLiteral("Página ") + QString::number(_page) +
+                         QStringLiteral(" de ") + QString::number(_numberedPages);
+    // In the bottom margin, so that numbering the pages moves none of the content.
+    const PdfTextBlock block(text, style(kFooterSize, false), _writer, _width, Qt::AlignRight);
+    block.draw(_painter, QPointF(0, _bottom + kFooterGap * _scale));
 }
 
 void PdfPageFlow::table(const PdfTableData& data, const PdfTableLook& look) {
@@ -125,6 +148,7 @@ void PdfPageFlow::table(const PdfTableData& data, const PdfTableLook& look) {
 
 void PdfPageFlow::finish() {
     placeKept(0);
+    footer();
     _painter.end();
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/dated_records.h"
 #include "products/products_repo.h"
+#include "till/sale_void.h"
 #include "till/sales_repo.h"
 
 namespace velastra {
@@ -67,7 +68,7 @@ ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> prod
     _facts.reserve(_givenSales.size());
     for (const Record& sale : _givenSales) {
         _facts.push_back({saleWallMoment(sale), saleTotal(sale),
-                          paymentIndex(reportText(sale, "paymentMethod"))});
+                          paymentIndex(reportText(sale, "paymentMethod")), isVoided(sale)});
     }
     pickRecentSales();
     indexProducts();
@@ -100,7 +101,11 @@ void ReportFigures::loadSales() {
     store::KeyList keys;
     std::vector<SaleFacts> facts;
     SalesRepo::forEachStored([&](const store::KeyView& key, const store::StoredRecord& sale) {
-        SaleFacts fact{saleWallMoment(sale), 0.0, 0};
+        SaleFacts fact{saleWallMoment(sale), 0.0, 0, false};
+        if (sale.has(voidfield::kVoidedAt)) {
+            const std::optional<Value> at = sale.value(voidfield::kVoidedAt);
+            fact.voided = at && !at->isNull();
+        }
         if (const std::optional<Value> total = sale.value("total"); total && !total->isNull()) {
             if (!total->isNumber()) {
                 notANumber(textOf(sale.value("id")), *total, "total");
@@ -158,7 +163,7 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
     }
     auto built = _wholeSales.find(position);
     if (built == _wholeSales.end()) {
-        // A sale is never changed or removed, so it is still there.
+        // A sale is never removed, and its voiding reloads the figures, so it is still there.
         built = _wholeSales
                     .emplace(position, SalesRepo::read(_saleKeys.key(position)).value_or(Record()))
                     .first;
@@ -168,13 +173,34 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
 
 std::vector<std::size_t> ReportFigures::todayPositions(const QDateTime& now) const {
     const qint64 today = todayOf(now);
+    return positionsBetween(today, today, false);
+}
+
+std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64 lastDay,
+                                                         bool withVoided) const {
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < _facts.size(); ++i) {
-        if (_facts[i].moment && wallDay(*_facts[i].moment) == today) {
+        const SaleFacts& fact = _facts[i];
+        if (!fact.moment || (fact.voided && !withVoided)) {
+            continue;
+        }
+        const qint64 day = wallDay(*fact.moment);
+        if (day >= firstDay && day <= lastDay) {
             positions.push_back(i);
         }
     }
     return positions;
+}
+
+qint64 ReportFigures::dayAt(std::size_t position) const {
+    return wallDay(_facts[position].moment.value_or(0));
+}
+
+Record ReportFigures::readSale(std::size_t position) const {
+    if (!_givenSales.empty()) {
+        return _givenSales[position];
+    }
+    return SalesRepo::read(_saleKeys[position]).value_or(Record());
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {

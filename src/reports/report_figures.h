@@ -51,6 +51,21 @@ public:
     void reload();
 
     std::size_t saleCount() const { return _facts.size(); }
+
+    // Positions (oldest first) of the sales whose moment falls on a local day from `firstDay`
+    // to `lastDay` (day numbers as dayNumber gives them, both included); voided sales only
+    // when `withVoided`.
+    std::vector<std::size_t> positionsBetween(qint64 firstDay, qint64 lastDay,
+                                              bool withVoided) const;
+    // What the figures read of the sale at a position.
+    double totalAt(std::size_t position) const { return _facts[position].total; }
+    const QString& paymentAt(std::size_t position) const {
+        return _paymentCodes[_facts[position].payment];
+    }
+    qint64 dayAt(std::size_t position) const;
+    bool voidedAt(std::size_t position) const { return _facts[position].voided; }
+    // The whole sale at a position, read afresh: for figures that walk many sales once.
+    Record readSale(std::size_t position) const;
     const std::vector<Record>& products() const { return _products; }
     qint64 lowStockThreshold() const { return _thresholds.lowStock; }
     qint64 expiryWarnDays() const { return _thresholds.expiryWarnDays; }
@@ -93,6 +108,7 @@ private:
         std::optional<WallMicros> moment;
         double total = 0.0;
         std::size_t payment = 0;  // in _paymentCodes
+        bool voided = false;
     };
 
     void loadSales();

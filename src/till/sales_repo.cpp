@@ -157,6 +157,11 @@ std::optional<Record> SalesRepo::read(const store::Key& key) {
     return asRecord(BoxStore::find(boxes::kSales)->read(key));
 }
 
+void SalesRepo::replace(const QString& id, Record sale) {
+    BoxStore::find(boxes::kSales)->write(ss(id), std::move(sale));
+    mirror([] { (void)_firestoreSales(); }, "Failed to sync sale update to Firestore: ");
+}
+
 qint64 SalesRepo::_nextReceiptNo() {
     const auto kv = BoxStore::find(settings::kBox);
     // The counter alone is not trusted: a settings box set aside after damage, or a counter

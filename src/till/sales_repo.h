@@ -13,8 +13,8 @@
 
 namespace velastra {
 
-// The repository of the "sales" box. Sales are written once and never changed; receipt
-// numbers come from the "sale_seq" counter of the settings box.
+// The repository of the "sales" box. Sales are written once and changed only when voided
+// (sale_void.h); receipt numbers come from the "sale_seq" counter of the settings box.
 class SalesRepo final {
 public:
     SalesRepo() = delete;
@@ -33,6 +33,9 @@ public:
     // A fresh copy of the sale stored under `id` (or `key`), or nothing.
     static std::optional<Record> get(const QString& id);
     static std::optional<Record> read(const store::Key& key);
+    // Stores `sale` over the sale of that id, then mirrors it; for voiding only. A store
+    // failure propagates.
+    static void replace(const QString& id, Record sale);
 
     // Has every later opening of the sales box note the highest receipt number while it reads
     // the file, so that the first sale after start-up need not read every sale again.

@@ -34,6 +34,7 @@
 #include "products/ui/stock_log_screen.h"
 #include "products_ui/given_file.h"
 #include "products_ui/screen_driver.h"
+#include "reports/csv_reader.h"
 #include "reports/recording_share_service.h"
 #include "reports/ui/reports_screen.h"
 #include "shell/pharma_home.h"
@@ -49,6 +50,7 @@
 #include "ui/floating_button.h"
 #include "ui/row_list_model.h"
 #include "ui/screen_stack.h"
+#include "ui/theme.h"
 #include "ui/title_bar.h"
 
 using namespace velastra;
@@ -202,6 +204,9 @@ private:
     void nextSaleTakesTheNextReceiptNumber();
     void theDayAddsUpAfterTheRestart();
     void administratorFindsTheStaff();
+    void writeOffExpiredStock();
+    void voidTheCardSale();
+    void exportTheMonthForTheAccountant();
 
     // Moving between screens.
     void signInAsPharmacist() { signIn(kPharmacist); }
@@ -273,6 +278,9 @@ void PharmacyDayTest::aDayAtThePharmacy() {
         {"the day's figures after the restart", &PharmacyDayTest::theDayAddsUpAfterTheRestart},
         {"the cashier signs out again", &PharmacyDayTest::signOut},
         {"the administrator again", &PharmacyDayTest::administratorFindsTheStaff},
+        {"a write-off", &PharmacyDayTest::writeOffExpiredStock},
+        {"a voided sale", &PharmacyDayTest::voidTheCardSale},
+        {"the month for the accountant", &PharmacyDayTest::exportTheMonthForTheAccountant},
     };
     for (const auto& [what, step] : day) {
         (this->*step)();
@@ -825,6 +833,111 @@ void PharmacyDayTest::administratorFindsTheStaff() {
     auto* screen = _app->visible<UserManagementScreen>();
     QVERIFY(screen != nullptr);
     QCOMPARE(screen->findChildren<UserRow*>().size(), 3);
+}
+
+void PharmacyDayTest::writeOffExpiredStock() {
+    test::goBack(*_app);
+    auto* screen = open<StockLogScreen>("Movimentos de Stock");
+    QVERIFY(screen != nullptr);
+    QVERIFY(screen->writeOffButton()->isVisibleTo(screen));
+    const qint64 before = stockOf("Paracetamol");
+    const auto writeOff = [&](const QString& units) {
+        test::whenDialogOpens([&](QDialog* dialog) {
+            auto* picker = dialog->findChild<ProductPicker*>();
+            test::typeText(picker->search(), "Paracetamol");
+            test::typeText(test::field(dialog, "Quantidade a abater"), units);
+            test::chooseWithKeys(dialog->findChild<QComboBox*>("writeOffReason"), "Expirado");
+            test::click(test::button(dialog, "Abater"));
+        });
+        test::click(screen->writeOffButton());
+    };
+    // More than the shelf holds is refused and changes nothing.
+    writeOff(QString::number(before + 1));
+    QCOMPARE(message(),
+             "Exception: Quantidade superior ao stock (" + QString::number(before) + ").");
+    QCOMPARE(stockOf("Paracetamol"), before);
+
+    writeOff("4");
+    QCOMPARE(message(), "Stock abatido com sucesso.");
+    QCOMPARE(stockOf("Paracetamol"), before - 4);
+    const QString adminId = TestApp::rememberedId();
+    QCOMPARE(movements().first(), "Paracetamol|-4|Expirado|" + adminId);
+    const ui::ListRow& newest = screen->model()->row(0);
+    QCOMPARE(newest.trailing, "-4");
+    QCOMPARE(newest.trailingColor, QColor::fromRgba(ui::kRed));
+    QVERIFY2(newest.subtitle.startsWith("Razão: Expirado • Por: Graça Tovane • "),
+             qPrintable(newest.subtitle));
+    test::goBack(*_app);
+}
+
+void PharmacyDayTest::voidTheCardSale() {
+    auto* screen = open<ReportsScreen>("Relatórios");
+    QVERIFY(screen != nullptr);
+    QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
+    const qint64 ibuprofeno = stockOf("Ibuprofeno");
+    QString question;
+    test::whenDialogOpens([&](QDialog* details) {
+        test::whenDialogOpens([&](QDialog* ask) {
+            question = test::labelTexts(ask, QString()).join(" | ");
+            test::typeText(test::field(ask, "Motivo"), "Cliente mudou de ideias");
+            test::click(test::button(ask, "Anular"));
+        });
+        test::click(test::button(details, "Anular Venda"));
+    });
+    // The newest sale, the card sale after the restart, is the first row.
+    test::click(screen->tabContent()->findChildren<QToolButton*>().at(0));
+    QTRY_COMPARE(message(), "Venda Nº 3 anulada.");
+    QVERIFY2(question.contains("Anular a venda Nº 3?"), qPrintable(question));
+
+    const Record sale = SalesRepo::list().back();
+    QCOMPARE(fieldWhole(sale, "receiptNo"), 3);
+    QCOMPARE(fieldText(sale, "voidReason"), "Cliente mudou de ideias");
+    QCOMPARE(fieldText(sale, "voidedBy"), TestApp::rememberedId());
+    QCOMPARE(stockOf("Ibuprofeno"), ibuprofeno + 1);
+    QCOMPARE(movements().first(), "Ibuprofeno|1|Devolução|" + TestApp::rememberedId());
+    // The day's figures as before the card sale; the list still shows it, voided.
+    QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
+    QCOMPARE(test::labelTexts(screen, "metricValue"), (QStringList{"MZN 357.50", "2"}));
+    QCOMPARE(test::labelTexts(screen->tabContent(), "saleTitle").first(),
+             "Total: MZN 5.00 — ANULADA");
+}
+
+void PharmacyDayTest::exportTheMonthForTheAccountant() {
+    auto* screen = _app->visible<ReportsScreen>();
+    QVERIFY(screen != nullptr);
+    test::chooseWithKeys(screen->periodChoice(), "Este mês");
+    QCOMPARE(test::labelTexts(screen, "summaryHeading"),
+             QStringList{"Este mês (2025-07-01 a 2025-07-31)"});
+    QCOMPARE(test::labelTexts(screen, "metricValue"),
+             (QStringList{"MZN 357.50", "2", "MZN 125.50", "MZN 232.00"}));
+
+    const std::size_t before = _share->offers.size();
+    test::click(test::button(screen->titleBar(), "Exportar CSV"));
+    QTRY_COMPARE(_share->offers.size(), before + 3);
+    QCOMPARE(_share->offers[before].fileName, "vendas_2025-07-01_2025-07-31.csv");
+    QCOMPARE(_share->offers[before + 1].fileName, "despesas_2025-07-01_2025-07-31.csv");
+    QCOMPARE(_share->offers[before + 2].fileName, "stock_2025-07-04.csv");
+
+    const auto sales = test::readCsv(_share->offers[before].bytes);
+    QCOMPARE(sales.size(), size_t{1 + 3 + 2 + 1});
+    QCOMPARE(sales[1], (QStringList{"2025-07-04", "1", "Paracetamol (Caixa)", "1", "20,00", "20,00",
+                                    "Dinheiro", "Rosa Cumbe", "Não"}));
+    QCOMPARE(sales[6], (QStringList{"2025-07-04", "3", "Ibuprofeno", "1", "5,00", "5,00", "Cartão",
+                                    "Rosa Cumbe", "Sim"}));
+    const auto expenses = test::readCsv(_share->offers[before + 1].bytes);
+    QCOMPARE(expenses.size(), size_t{2});
+    QCOMPARE(expenses[1],
+             (QStringList{"2025-07-04", "Sacos para clientes", "125,50", "Rosa Cumbe"}));
+    const auto stock = test::readCsv(_share->offers[before + 2].bytes);
+    QCOMPARE(stock.size(), ProductsRepo::list().size() + 1);
+    QStringList paracetamol;
+    for (const QStringList& row : stock) {
+        if (row.value(0) == "Paracetamol") {
+            paracetamol = row;
+        }
+    }
+    QCOMPARE(paracetamol.value(2), QString::number(stockOf("Paracetamol")));
+    QCOMPARE(paracetamol.value(3), "2,50");
 }
 
 // ---- Moving between screens ----

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -47,6 +48,9 @@ private slots:
     void userNamesAreReadOnceWhenTheScreenOpens();
     void saysSoWhenTheLogIsEmpty();
     void theButtonCoversNoRow();
+    void writesOffWithEachReasonInRed_data();
+    void writesOffWithEachReasonInRed();
+    void refusesAWriteOffAboveTheStock();
 
 private:
     StockLogScreen* open(const QString& role);
@@ -55,6 +59,9 @@ private:
     // and presses `answer`.
     void enterStock(int index, const QString& quantity,
                     const QString& answer = "Confirmar Entrada");
+    // Opens "Abater Stock", chooses the product at `index`, types the quantity, picks the
+    // reason and presses "Abater".
+    void writeOff(int index, const QString& quantity, const QString& reason);
 
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
@@ -95,19 +102,41 @@ void StockLogScreenTest::enterStock(int index, const QString& quantity, const QS
     QTRY_VERIFY(answered);
 }
 
+void StockLogScreenTest::writeOff(int index, const QString& quantity, const QString& reason) {
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        _dialogTitle = dialog->windowTitle();
+        auto* product = dialog->findChild<ProductPicker*>();
+        product->choose(index);
+        QTest::keyClicks(test::field(dialog, "Quantidade a abater"), quantity);
+        auto* reasons = dialog->findChild<QComboBox*>("writeOffReason");
+        _choices.clear();
+        for (int i = 0; i < reasons->count(); ++i) {
+            _choices << reasons->itemText(i);
+        }
+        reasons->setCurrentIndex(reasons->findText(reason));
+        test::click(test::button(dialog, "Abater"));
+        answered = true;
+    });
+    test::click(screen()->writeOffButton());
+    QTRY_VERIFY(answered);
+}
+
 void StockLogScreenTest::whatEachRoleSees_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("canAdd");
+    QTest::addColumn<bool>("canWriteOff");
 
-    QTest::newRow("admin") << "admin" << true;
-    QTest::newRow("farmaceutico") << "farmaceutico" << true;
-    QTest::newRow("caixa") << "caixa" << false;
-    QTest::newRow("unknown role") << "gerente" << true;
+    QTest::newRow("admin") << "admin" << true << true;
+    QTest::newRow("farmaceutico") << "farmaceutico" << true << true;
+    QTest::newRow("caixa") << "caixa" << false << false;
+    QTest::newRow("unknown role") << "gerente" << true << false;
 }
 
 void StockLogScreenTest::whatEachRoleSees() {
     QFETCH(QString, role);
     QFETCH(bool, canAdd);
+    QFETCH(bool, canWriteOff);
     ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
 
     StockLogScreen* shown = open(role);
@@ -117,6 +146,8 @@ void StockLogScreenTest::whatEachRoleSees() {
     QCOMPARE(shown->model()->rowCount(), 1);
     QCOMPARE(shown->addButton()->isVisibleTo(shown), canAdd);
     QCOMPARE(shown->addButton()->text(), "Adicionar Stock");
+    QCOMPARE(shown->writeOffButton()->isVisibleTo(shown), canWriteOff);
+    QCOMPARE(shown->writeOffButton()->text(), "Abater Stock");
 }
 
 void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
@@ -299,6 +330,66 @@ void StockLogScreenTest::theButtonCoversNoRow() {
     QTRY_VERIFY(rows->height() > 0);
     const QRect drawn(rows->mapTo(area, QPoint(0, 0)), rows->size());
     QVERIFY(!shown->addButton()->geometry().intersects(drawn));
+    QVERIFY(shown->writeOffButton()->isVisibleTo(shown));
+    QVERIFY(!shown->writeOffButton()->geometry().intersects(drawn));
+    QVERIFY(!shown->writeOffButton()->geometry().intersects(shown->addButton()->geometry()));
+}
+
+void StockLogScreenTest::writesOffWithEachReasonInRed_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<qint64>("stockAfter");
+
+    QTest::newRow("expired") << "farmaceutico"
+                             << "Expirado"
+                             << "3" << qint64(7);
+    QTest::newRow("damaged") << "admin"
+                             << "Danificado"
+                             << "1" << qint64(9);
+    QTest::newRow("count, all of it") << "admin"
+                                      << "Ajuste de inventário"
+                                      << "10" << qint64(0);
+}
+
+void StockLogScreenTest::writesOffWithEachReasonInRed() {
+    QFETCH(QString, role);
+    QFETCH(QString, reason);
+    QFETCH(QString, quantity);
+    QFETCH(qint64, stockAfter);
+    const QString id =
+        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    QVERIFY(open(role) != nullptr);
+    _clock->now = test::testMorning().addSecs(120);
+
+    writeOff(0, quantity, reason);
+
+    QCOMPARE(_dialogTitle, "Abater Stock");
+    QCOMPARE(_choices, (QStringList{"Expirado", "Danificado", "Ajuste de inventário"}));
+    QCOMPARE(_app->toast(), "Stock abatido com sucesso.");
+    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    QCOMPARE(fieldWhole(product, "stock"), stockAfter);
+    const ui::ListRow& row = screen()->model()->row(0);
+    QCOMPARE(row.title, "Benuron");
+    QCOMPARE(row.trailing, "-" + quantity);
+    QCOMPARE(row.trailingColor, kRed);
+    QCOMPARE(row.icon, ui::Icon::ArrowUpward);
+    QVERIFY(row.subtitle.startsWith("Razão: " + reason + " • Por: "));
+    QCOMPARE(fieldText(StockLogRepo::list()[0], "userId"), _userId);
+}
+
+void StockLogScreenTest::refusesAWriteOffAboveTheStock() {
+    const QString id =
+        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    QVERIFY(open("admin") != nullptr);
+
+    writeOff(0, "11", "Expirado");
+
+    QCOMPARE(_app->toast(), "Exception: Quantidade superior ao stock (10).");
+    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    QCOMPARE(fieldWhole(product, "stock"), 10);
+    QCOMPARE(StockLogRepo::list().size(), 1u);
+    QCOMPARE(screen()->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(StockLogScreenTest)

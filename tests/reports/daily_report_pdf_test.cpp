@@ -34,6 +34,7 @@ const QStringList kEmptyReportAfterTitle = {
     "Produto Validade Dias de Atraso",
     "Stock — A expirar (≤ 30 dias)",
     "Produto Validade Dias Restantes",
+    "Página 1 de 1",
 };
 
 class DailyReportPdfTest : public ShopFixture {
@@ -157,7 +158,7 @@ TEST_F(DailyReportPdfTest, DaysAreCountedFromTheReportsMidnight) {
     EXPECT_EQ(lines.mid(expired + 1, 3), (QStringList{"Antigo 2025-05-25 40", "Ontem 2025-07-03 1",
                                                       "Stock — A expirar (≤ 30 dias)"}));
     EXPECT_EQ(lines.mid(soon + 1),
-              (QStringList{"Hoje 2025-07-04 0", "Daqui a trinta 2025-08-03 30"}));
+              (QStringList{"Hoje 2025-07-04 0", "Daqui a trinta 2025-08-03 30", "Página 1 de 1"}));
 }
 
 TEST_F(DailyReportPdfTest, ALongNameWrapsInItsColumnAndLeavesTheOthersWhole) {
@@ -236,11 +237,12 @@ TEST_F(DailyReportPdfTest, ALongTableRepeatsItsHeaderRowOnTheNextPage) {
         if (page == 0) {
             continue;
         }
-        ASSERT_FALSE(lines.empty());
+        ASSERT_GE(lines.size(), 2U);
         EXPECT_EQ(lines[0].text, header) << "page " << page + 1;
         EXPECT_TRUE(lines[0].bold);
         EXPECT_NEAR(lines[0].top, kMargin + kCellPadding, 2.0);
-        EXPECT_LE(lines.back().bottom, kPageHeight - kMargin);
+        // The content ends above the bottom margin, where only the page number stands.
+        EXPECT_LE(lines[lines.size() - 2].bottom, kPageHeight - kMargin);
 
         // The repeated header row has its grey background: look beside its first word.
         const double dpi = 144;
@@ -253,6 +255,30 @@ TEST_F(DailyReportPdfTest, ALongTableRepeatsItsHeaderRowOnTheNextPage) {
         EXPECT_EQ(pixel(kMargin + 2, lines[1].top), 255);
     }
     EXPECT_EQ(productRows, 150);
+}
+
+TEST_F(DailyReportPdfTest, EveryPageCarriesItsNumberInTheFooter) {
+    for (int n = 0; n < 200; ++n) {
+        putProduct(productRecord(QStringLiteral("Produto %1").arg(n, 3, 10, QLatin1Char('0')),
+                                 Value(n % 5), now.date().addDays(-1 - n % 7)));
+    }
+    const PdfReadBack pdf(exportedPdf());
+    ASSERT_GE(pdf.pageCount(), 3);
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        const std::vector<PdfLine> lines = pdf.lines(page);
+        ASSERT_FALSE(lines.empty());
+        const PdfLine& footer = lines.back();
+        EXPECT_EQ(footer.text,
+                  QStringLiteral("Página %1 de %2").arg(page + 1).arg(pdf.pageCount()));
+        EXPECT_NEAR(footer.fontSize, 8, 0.5);
+        EXPECT_NEAR(footer.right, kPageWidth - kMargin, 0.5);
+        EXPECT_GT(footer.top, kPageHeight - kMargin);
+        EXPECT_LT(footer.bottom, kPageHeight);
+        const auto numbers = std::count_if(lines.begin(), lines.end(), [](const PdfLine& line) {
+            return line.text.startsWith(QStringLiteral("Página "));
+        });
+        EXPECT_EQ(numbers, 1) << "page " << page + 1;
+    }
 }
 
 TEST_F(DailyReportPdfTest, AFailedOfferGivesTheMessageToShow) {

@@ -1,3 +1,5 @@
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,10 +17,15 @@
 #include "common/box_names.h"
 #include "documents/pdf_read_back.h"
 #include "documents/recording_print_service.h"
+#include "expenses/expenses_repo.h"
 #include "faulty_file_system.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "reports/csv_reader.h"
 #include "reports/recording_share_service.h"
 #include "reports/share_service.h"
 #include "reports/ui/reports_screen.h"
+#include "reports/ui/sales_chart.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
 #include "ui/row_list_model.h"
@@ -60,9 +67,21 @@ private slots:
     void failedSettingsWritesAreShownAndSurvived();
     void unreadableStockIsShownNotFatal();
     void cancelledShopDialogChangesNothing();
+    void periodChoiceShowsThePeriodsFigures();
+    void otherPeriodAsksForTwoDates();
+    void whoMayVoidASale_data();
+    void whoMayVoidASale();
+    void voidingGivesStockBackAndLeavesTheFigures();
+    void csvExportOffersThePeriodsFiles();
 
 private:
-    ReportsScreen* open();
+    ReportsScreen* open(const QString& role = "caixa");
+    // Picks the period of that label in the title bar's choice.
+    void choosePeriod(ReportsScreen* screen, const QString& label);
+    // Opens the details of the recent sale at `row` and gives the dialog to `answer`.
+    void openDetails(ReportsScreen* screen, int row, const std::function<void(QDialog*)>& answer);
+    // A product with stock 10 (5 units a box) and today's sale of 1 box and 2 units of it.
+    QString addProductAndSale();
     QWidget* tab(int index);
     QStringList texts(QWidget* root, const QString& objectName) const;
     static void addSale(int receiptNo, double total, const QString& pay, const QString& date,
@@ -90,11 +109,11 @@ void ReportsScreenTest::cleanup() {
     _clock.reset();
 }
 
-ReportsScreen* ReportsScreenTest::open() {
+ReportsScreen* ReportsScreenTest::open(const QString& role) {
     ModuleServices services;
     services.print = _printer;
     services.share = _share;
-    _userId = test::openFromHome(*_app, "caixa", "Relatórios", services);
+    _userId = test::openFromHome(*_app, role, "Relatórios", services);
     auto* screen = _app->visible<ReportsScreen>();
     if (screen != nullptr) {
         (void)QTest::qWaitFor([screen] { return !screen->isLoading(); });
@@ -161,7 +180,8 @@ void ReportsScreenTest::loadingShowsNoActions() {
     QCOMPARE(shown(), 0);
     QTRY_VERIFY(!screen.isLoading());
     QVERIFY(screen.tabBar() != nullptr);
-    QCOMPARE(shown(), 4);
+    QCOMPARE(shown(), 5);
+    QVERIFY(screen.periodChoice()->isVisibleTo(&screen));
 }
 
 void ReportsScreenTest::summaryOfTodaysSales() {
@@ -538,6 +558,238 @@ void ReportsScreenTest::cancelledShopDialogChangesNothing() {
     test::click(test::button(screen->titleBar(), "Loja"));
     QTRY_VERIFY(answered);
     QVERIFY(!box(settings::kBox)->read(settings::kShopName).has_value());
+}
+
+void ReportsScreenTest::choosePeriod(ReportsScreen* screen, const QString& label) {
+    QComboBox* choice = screen->periodChoice();
+    const int index = choice->findText(label);
+    QVERIFY2(index >= 0, qPrintable(label));
+    choice->setCurrentIndex(index);
+    emit choice->activated(index);
+}
+
+void ReportsScreenTest::openDetails(ReportsScreen* screen, int row,
+                                    const std::function<void(QDialog*)>& answer) {
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        answer(dialog);
+        answered = true;
+    });
+    const QList<QToolButton*> eyes = screen->tabContent()->findChildren<QToolButton*>();
+    QVERIFY(row < eyes.size());
+    test::click(eyes[row]);
+    QTRY_VERIFY(answered);
+}
+
+QString ReportsScreenTest::addProductAndSale() {
+    store::Record product;
+    product.set("id", "p_ben");
+    product.set("name", "Benuron");
+    product.set("stock", 10);
+    product.set("priceUnit", 25.0);
+    product.set("unitsPerBox", 5);
+    box(boxes::kProducts)->write("p_ben", Value(product));
+    store::Record boxItem{{"productId", "p_ben"},
+                          {"name", "Benuron (Caixa)"},
+                          {"price", 100.0},
+                          {"qty", 1},
+                          {"lineTotal", 100.0}};
+    store::Record unitItem{{"productId", "p_ben"},
+                           {"name", "Benuron"},
+                           {"price", 25.0},
+                           {"qty", 2},
+                           {"lineTotal", 50.0}};
+    store::Record sale{{"id", "s_7"},
+                       {"receiptNo", 7},
+                       {"date", "2025-07-04T08:00:00.000"},
+                       {"items", store::ValueList{Value(boxItem), Value(unitItem)}},
+                       {"total", 150.0},
+                       {"paymentMethod", "cartao"},
+                       {"received", 150.0},
+                       {"change", 0.0},
+                       {"userId", "u_x"}};
+    box(boxes::kSales)->write("s_7", Value(sale));
+    return QStringLiteral("s_7");
+}
+
+void ReportsScreenTest::periodChoiceShowsThePeriodsFigures() {
+    // 2025-07-04 is a Friday: this week runs from Monday 30 June.
+    addSale(1, 999, "cartao", "2025-06-29T23:59:59.999", "");
+    addSale(2, 100, "mpesa", "2025-06-30T00:00:00.000", "");
+    addSale(3, 50.5, "dinheiro", "2025-07-02T10:00:00.000", "");
+    addSale(4, 20, "mpesa", "2025-07-04T09:00:00.000", "");
+    ExpensesRepo::create("Renda", "u_x", 30.25);
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->periodChoice()->currentText(), QString("Hoje"));
+    QStringList offered;
+    for (int i = 0; i < screen->periodChoice()->count(); ++i) {
+        offered << screen->periodChoice()->itemText(i);
+    }
+    QCOMPARE(offered, (QStringList{"Hoje", "Ontem", "Esta semana", "Este mês", "Mês anterior",
+                                   "Outro período"}));
+
+    choosePeriod(screen, "Esta semana");
+    QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Esta semana (2025-06-30 a 2025-07-06)"});
+    QCOMPARE(texts(screen, "metricTitle"),
+             (QStringList{"Total de Vendas", "Talões", "Despesas", "Vendas − Despesas"}));
+    QCOMPARE(texts(screen, "metricValue"),
+             (QStringList{"MZN 170.50", "3", "MZN 30.25", "MZN 140.25"}));
+    QCOMPARE(texts(screen, "chipText"), (QStringList{"M-Pesa: MZN 120.00", "Dinheiro: MZN 50.50"}));
+    QVERIFY(screen->findChild<SalesChart*>() != nullptr);
+    QCOMPARE(screen->period(), (ReportPeriod{{2025, 6, 30}, {2025, 7, 6}}));
+    QCOMPARE(screen->periodFigures()->centsByDay,
+             (std::vector<qint64>{10000, 0, 5050, 0, 2000, 0, 0}));
+    QCOMPARE(screen->tabBar()->count(), 4);
+    QCOMPARE(screen->tabBar()->tabText(3), QString("Mais Vendidos"));
+    auto* top = qobject_cast<QListView*>(tab(3));
+    QVERIFY(top != nullptr);
+    const auto& rows = qobject_cast<ui::RowListModel*>(top->model())->rows();
+    QCOMPARE(rows.size(), size_t{1});
+    QCOMPARE(rows[0].title + " | " + rows[0].subtitle + " | " + rows[0].trailing,
+             QString("Paracetamol | Unidades: 6 | MZN 170.50"));
+
+    choosePeriod(screen, "Mês anterior");
+    QCOMPARE(texts(screen, "summaryHeading"),
+             QStringList{"Mês anterior (2025-06-01 a 2025-06-30)"});
+    QCOMPARE(texts(screen, "metricValue"),
+             (QStringList{"MZN 1099.00", "2", "MZN 0.00", "MZN 1099.00"}));
+
+    // Back to today: the screen as it always was.
+    choosePeriod(screen, "Hoje");
+    QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Vendas de Hoje (2025-07-04)"});
+    QCOMPARE(texts(screen, "metricTitle"), (QStringList{"Total do Dia", "Talões"}));
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 20.00", "1"}));
+    QVERIFY(screen->findChild<SalesChart*>() == nullptr);
+    QCOMPARE(screen->tabBar()->count(), 3);
+}
+
+void ReportsScreenTest::otherPeriodAsksForTwoDates() {
+    addSale(1, 12, "cartao", "2024-02-29T12:00:00.000", "");
+    addSale(2, 99, "cartao", "2024-03-01T00:00:00.000", "");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    choosePeriod(screen, "Ontem");
+
+    const auto askFor = [&](QDate first, QDate last) {
+        bool answered = false;
+        test::whenDialogOpens([&](QDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QString("Outro período"));
+            dialog->findChild<QDateEdit*>("periodFirst")->setDate(first);
+            dialog->findChild<QDateEdit*>("periodLast")->setDate(last);
+            test::click(test::button(dialog, "Aplicar"));
+            answered = true;
+        });
+        choosePeriod(screen, "Outro período");
+        QTRY_VERIFY(answered);
+    };
+    askFor({2024, 2, 1}, {2024, 2, 29});
+    QCOMPARE(texts(screen, "summaryHeading"),
+             QStringList{"Outro período (2024-02-01 a 2024-02-29)"});
+    QCOMPARE(texts(screen, "metricValue").mid(0, 2), (QStringList{"MZN 12.00", "1"}));
+    QCOMPARE(screen->periodFigures()->centsByDay.size(), size_t{29});
+
+    // Dates the wrong way round are refused; the period shown stays.
+    askFor({2024, 3, 5}, {2024, 3, 1});
+    QCOMPARE(_app->toast(), QString("A data inicial é posterior à data final."));
+    QCOMPARE(screen->periodChoice()->currentText(), QString("Outro período"));
+    QCOMPARE(screen->period(), (ReportPeriod{{2024, 2, 1}, {2024, 2, 29}}));
+}
+
+void ReportsScreenTest::whoMayVoidASale_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("mayVoid");
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("farmaceutico") << "farmaceutico" << true;
+    QTest::newRow("caixa") << "caixa" << false;
+    QTest::newRow("unknown role") << "gerente" << false;
+}
+
+void ReportsScreenTest::whoMayVoidASale() {
+    QFETCH(QString, role);
+    QFETCH(bool, mayVoid);
+    addProductAndSale();
+    ReportsScreen* screen = open(role);
+    QVERIFY(screen != nullptr);
+    bool offered = true;
+    openDetails(screen, 0, [&](QDialog* dialog) {
+        offered = test::button(dialog, "Anular Venda") != nullptr;
+        test::click(test::button(dialog, "Fechar"));
+    });
+    QCOMPARE(offered, mayVoid);
+}
+
+void ReportsScreenTest::voidingGivesStockBackAndLeavesTheFigures() {
+    addProductAndSale();
+    addSale(8, 40, "dinheiro", "2025-07-04T09:00:00.000", "");
+    ReportsScreen* screen = open("farmaceutico");
+    QVERIFY(screen != nullptr);
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 190.00", "2"}));
+    _clock->now = _clock->now.addSecs(600);
+
+    QString question;
+    QString confirm;
+    openDetails(screen, 1, [&](QDialog* details) {
+        test::whenDialogOpens([&](QDialog* ask) {
+            question = texts(ask, QString()).join("|");
+            confirm = test::button(ask, "Anular") != nullptr ? "Anular" : "";
+            QTest::keyClicks(test::field(ask, "Motivo"), "Cliente desistiu");
+            test::click(test::button(ask, "Anular"));
+        });
+        test::click(test::button(details, "Anular Venda"));
+    });
+    QTRY_COMPARE(_app->toast(), QString("Venda Nº 7 anulada."));
+    QVERIFY2(question.contains("Anular a venda Nº 7?"), qPrintable(question));
+    QCOMPARE(confirm, QString("Anular"));
+
+    const store::Record sale = box(boxes::kSales)->read("s_7")->map();
+    QCOMPARE(QString::fromStdString(sale.get("voidReason")->toText()), QString("Cliente desistiu"));
+    QCOMPARE(QString::fromStdString(sale.get("voidedBy")->toText()), _userId);
+    QCOMPARE(QString::fromStdString(sale.get("voidedAt")->toText()),
+             QString("2025-07-04T09:40:00.000"));
+    QCOMPARE(box(boxes::kProducts)->read("p_ben")->map().get("stock")->toWhole(), qint64{17});
+    QCOMPARE(fieldText(StockLogRepo::list().at(0), "reason"), QString("Devolução"));
+
+    // The figures leave it out; the list and the details mark it.
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 40.00", "1"}));
+    QCOMPARE(texts(screen->tabContent(), "saleTitle"),
+             (QStringList{"Total: MZN 40.00", "Total: MZN 150.00 — ANULADA"}));
+    QStringList marks;
+    bool offeredAgain = true;
+    openDetails(screen, 1, [&](QDialog* dialog) {
+        marks = texts(dialog, "voidedMark");
+        offeredAgain = test::button(dialog, "Anular Venda") != nullptr;
+        test::click(test::button(dialog, "Imprimir"));
+    });
+    QCOMPARE(marks, QStringList{"ANULADA — Motivo: Cliente desistiu  •  Por: Ana Admin"});
+    QVERIFY(!offeredAgain);
+    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
+    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("ANULADA"));
+}
+
+void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
+    addProductAndSale();
+    addSale(3, 12.5, "mpesa", "2025-06-30T10:00:00.000", "");
+    ExpensesRepo::create("Água; Julho", "u_x", 8.0);
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    choosePeriod(screen, "Este mês");
+    test::click(test::button(screen->titleBar(), "Exportar CSV"));
+    QTRY_COMPARE(_share->offers.size(), size_t{3});
+    QCOMPARE(_share->offers[0].fileName, QString("vendas_2025-07-01_2025-07-31.csv"));
+    QCOMPARE(_share->offers[1].fileName, QString("despesas_2025-07-01_2025-07-31.csv"));
+    QCOMPARE(_share->offers[2].fileName, QString("stock_2025-07-04.csv"));
+    const auto sales = test::readCsv(_share->offers[0].bytes);
+    QCOMPARE(sales.size(), size_t{3});
+    QCOMPARE(sales[1], (QStringList{"2025-07-04", "7", "Benuron (Caixa)", "1", "100,00", "100,00",
+                                    "Cartão", "N/A", "Não"}));
+    const auto expenses = test::readCsv(_share->offers[1].bytes);
+    QCOMPARE(expenses.size(), size_t{2});
+    QCOMPARE(expenses[1], (QStringList{"2025-07-04", "Água; Julho", "8,00", "Desconhecido"}));
+    const auto stock = test::readCsv(_share->offers[2].bytes);
+    QCOMPARE(stock.size(), size_t{2});
+    QCOMPARE(stock[1], (QStringList{"Benuron", "", "10", "25,00", "250,00", ""}));
 }
 
 QTEST_MAIN(ReportsScreenTest)

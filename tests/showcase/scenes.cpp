@@ -1,5 +1,6 @@
 #include "scenes.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -13,10 +14,10 @@
 #include <optional>
 
 #include "accounts/auth.h"
-#include "common/record_access.h"
-#include "products/products_repo.h"
 #include "common/clock.h"
+#include "common/record_access.h"
 #include "products/expiry.h"
+#include "products/products_repo.h"
 #include "products/ui/product_picker.h"
 #include "products/ui/product_row_delegate.h"
 #include "products/ui/products_screen.h"
@@ -177,6 +178,18 @@ void stockMovements(Showcase& show) {
             }
             typeIn(dialog, QStringLiteral("Quantidade a adicionar"), QStringLiteral("48"));
         });
+    show.saveDialog(
+        QStringLiteral("stock-movements-write-off"),
+        [&show] { click(button(show.screen(), QStringLiteral("Abater Stock"))); },
+        [](QDialog* dialog) {
+            if (auto* product = dialog->findChild<ProductPicker*>()) {
+                product->choose(2);
+            }
+            typeIn(dialog, QStringLiteral("Quantidade a abater"), QStringLiteral("3"));
+            if (auto* reason = dialog->findChild<QComboBox*>(QStringLiteral("writeOffReason"))) {
+                reason->setCurrentIndex(1);
+            }
+        });
 }
 
 void expenses(Showcase& show) {
@@ -222,6 +235,58 @@ void till(Showcase& show) {
     show.savePdfPages(QStringLiteral("receipt"), QStringLiteral("receipt.pdf"));
 }
 
+// Voids the newest sale (the till scene's) through its details, as an administrator does, then
+// shows its details and its receipt printed again.
+void voidNewestSale(Showcase& show, ReportsScreen* screen) {
+    clickTab(screen, 0);
+    test::whenDialogOpens([](QDialog* details) {
+        test::whenDialogOpens([](QDialog* ask) {
+            typeIn(ask, QStringLiteral("Motivo"), QStringLiteral("Venda registada por engano"));
+            Showcase::settle();
+            click(button(ask, QStringLiteral("Anular")));
+        });
+        click(button(details, QStringLiteral("Anular Venda")));
+    });
+    click(button(screen->tabContent(), QStringLiteral("Ver detalhes")));
+    Showcase::settle(300);
+    show.save(QStringLiteral("reports-after-void"));
+    show.saveDialog(QStringLiteral("reports-voided-sale-details"), [screen] {
+        click(button(screen->tabContent(), QStringLiteral("Ver detalhes")));
+    });
+    test::whenDialogOpens(
+        [](QDialog* details) { click(button(details, QStringLiteral("Imprimir"))); });
+    click(button(screen->tabContent(), QStringLiteral("Ver detalhes")));
+    Showcase::settle();
+    show.savePdfPages(QStringLiteral("receipt-voided"), QStringLiteral("receipt.pdf"));
+}
+
+void choosePeriod(ReportsScreen* screen, int index) {
+    QComboBox* choice = screen->periodChoice();
+    choice->setCurrentIndex(index);
+    emit choice->activated(index);
+    Showcase::settle();
+}
+
+// The period choice open, this month's and last month's figures with their chart, the best
+// sellers, the two dates of another period, and the month's CSV files.
+void periods(Showcase& show, ReportsScreen* screen) {
+    QComboBox* choice = screen->periodChoice();
+    choice->showPopup();
+    Showcase::settle(300);
+    show.save(QStringLiteral("reports-period-choice"), choice->view()->window());
+    choice->hidePopup();
+    choosePeriod(screen, 3);
+    show.save(QStringLiteral("reports-this-month"));
+    clickTab(screen, 3);
+    show.save(QStringLiteral("reports-this-month-best-sellers"));
+    choosePeriod(screen, 4);
+    show.save(QStringLiteral("reports-last-month"));
+    show.saveDialog(QStringLiteral("reports-other-period"),
+                    [screen] { emit screen->periodChoice()->activated(5); });
+    choosePeriod(screen, 3);
+    click(button(screen, QStringLiteral("Exportar CSV")));
+}
+
 void reports(Showcase& show) {
     show.openCard(QStringLiteral("Relatórios"));
     auto* screen = show.visible<ReportsScreen>();
@@ -250,6 +315,8 @@ void reports(Showcase& show) {
         return;
     }
     show.savePdfPages(QStringLiteral("daily-report"), written.first());
+    voidNewestSale(show, screen);
+    periods(show, screen);
 }
 
 // Each scene starts on the home screen of its user (an empty name: signed out) and may leave

@@ -12,11 +12,13 @@
 #include <iostream>
 
 #include "accounts/auth.h"
+#include "accounts/rights.h"
 #include "common/labels.h"
 #include "movement_row.h"
 #include "product_picker.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
+#include "products/write_off.h"
 #include "ui/character_filter.h"
 #include "ui/floating_button.h"
 #include "ui/form_dialog.h"
@@ -54,17 +56,24 @@ StockLogScreen::StockLogScreen(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_pages);
     _add = new ui::FloatingButton(ui::Icon::Add, QStringLiteral("Adicionar Stock"), area);
-    _add->leaveRoomBelow(_list);
+    _writeOff =
+        new ui::FloatingButton(ui::Icon::RemoveCircleOutline, QStringLiteral("Abater Stock"), area);
+    // Stacked above the add button, and the list leaves room for both.
+    _writeOff->setBottomGap(ui::FloatingButton::kBottomGap + _add->sizeHint().height() + 12);
+    _list->setStyleSheet(QStringLiteral("QListView { padding-bottom: %1px; }")
+                             .arg(_writeOff->bottomGap() + _writeOff->sizeHint().height()));
     body()->addWidget(area, 1);
 
     const std::optional<Record> user = Auth::currentUser();
     _add->setVisible(!user || fieldText(*user, userfield::kRole) != QLatin1String(kRoleCashier));
+    _writeOff->setVisible(mayCorrect(user));
 
     for (const Record& known : Auth::listUsers()) {
         _userNames.insert(fieldText(known, userfield::kId), fieldText(known, userfield::kName));
     }
     connect(refresh, &QToolButton::clicked, this, &StockLogScreen::_refresh);
     connect(_add, &QPushButton::clicked, this, &StockLogScreen::_addStockEntry);
+    connect(_writeOff, &QPushButton::clicked, this, &StockLogScreen::_writeOffStock);
     _refresh();
 }
 
@@ -110,6 +119,45 @@ void StockLogScreen::_addStockEntry() {
     }
     _refresh();
     _toast(QStringLiteral("Stock adicionado com sucesso."));
+}
+
+void StockLogScreen::_writeOffStock() {
+    ui::FormDialog dialog(QStringLiteral("Abater Stock"), QStringLiteral("Abater"), this);
+    auto* product = new ProductPicker(ProductsRepo::list());
+    dialog.addWidget(product);
+    ui::TextField* quantity = dialog.addTextField(QStringLiteral("Quantidade a abater"));
+    ui::keepOnly(quantity->edit(), ui::kDigits);
+    quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    QComboBox* reason = dialog.addChoice(QStringLiteral("Motivo"));
+    reason->setObjectName(QStringLiteral("writeOffReason"));
+    for (const char* text : kWriteOffReasons) {
+        reason->addItem(QString::fromUtf8(text));
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+
+    bool isNumber = false;
+    const qint64 units = quantity->text().toLongLong(&isNumber);
+    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<QString> chosen = product->chosenId();
+    if (!chosen || !isNumber || units < 1 || !user) {
+        _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
+        return;
+    }
+    // The button is hidden from the others; the user may have changed since it was shown.
+    if (!mayCorrect(user)) {
+        _toast(QStringLiteral("Sem permissão para abater stock."));
+        return;
+    }
+    try {
+        writeOffStock(*chosen, units, reason->currentText(), fieldText(*user, userfield::kId));
+    } catch (const std::exception& error) {
+        _showFailure(error);
+        return;
+    }
+    _refresh();
+    _toast(QStringLiteral("Stock abatido com sucesso."));
 }
 
 }  // namespace velastra

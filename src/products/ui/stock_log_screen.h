@@ -22,8 +22,10 @@ class RowListModel;
 }  // namespace ui
 
 // The stock movement log, newest first, and the entry of goods received ("Adicionar Stock",
-// hidden from cashiers), which raises a product's stock and logs it as "Compra". User names
-// are read once, when the screen opens. Failures of the catalogue go to the console only.
+// hidden from cashiers), which raises a product's stock and logs it as "Compra". Write-offs
+// ("Abater Stock", for administrators and pharmacists only) take expired, broken or miscounted
+// units out; their refusals show as messages. User names are read once, when the screen opens.
+// Other failures of the catalogue go to the console only.
 class StockLogScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -32,10 +34,12 @@ public:
     ui::RowListModel* model() const { return _model; }
     QListView* list() const { return _list; }
     ui::FloatingButton* addButton() const { return _add; }
+    ui::FloatingButton* writeOffButton() const { return _writeOff; }
 
 private:
     void _refresh();
     void _addStockEntry();
+    void _writeOffStock();
 
     QHash<QString, QString> _userNames;
     store::KeyList _movementKeys;  // newest first
@@ -44,6 +48,7 @@ private:
     QLabel* _empty;
     QStackedWidget* _pages;
     ui::FloatingButton* _add;
+    ui::FloatingButton* _writeOff;
 };
 
 }  // namespace velastra

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/row_delegate.h"
 #include "ui/theme.h"
 
@@ -71,6 +73,10 @@ QFrame* metricCard(const QString& title, const QString& value, ui::Icon icon) {
     row->setSpacing(12);
     row->addWidget(badge);
     row->addLayout(texts, 1);
+    // 260 wide unless the value needs more, as a month's takings in millions do; the 18-point
+    // style must be applied before the value is measured.
+    shown->ensurePolished();
+    card->setFixedWidth(std::max(260, row->sizeHint().width()));
     return card;
 }
 

@@ -11,8 +11,8 @@ class QWidget;
 
 namespace velastra {
 
-// An outlined box 260 wide: the icon in a circular badge, then the muted title over the
-// value in 18-point bold. The value label is named "metricValue".
+// An outlined box 260 wide (wider when the value needs it): the icon in a circular badge, then the
+// muted title over the value in 18-point bold. The value label is named "metricValue".
 QFrame* metricCard(const QString& title, const QString& value, ui::Icon icon);
 // A small outlined box: a wallet icon and the text. Named "chip".
 QFrame* paymentChip(const QString& text);

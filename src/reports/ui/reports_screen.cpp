@@ -1,5 +1,6 @@
 #include "reports_screen.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -17,15 +18,24 @@
 
 #include <iostream>
 
+#include "accounts/auth.h"
+#include "accounts/rights.h"
 #include "common/clock.h"
+#include "common/money.h"
 #include "common/utils.h"
 #include "documents/receipt_printer.h"
 #include "documents/shop_settings.h"
+#include "expenses/expenses_repo.h"
+#include "period_dialog.h"
 #include "report_widgets.h"
+#include "reports/period_csv.h"
 #include "reports/report_export.h"
+#include "sales_chart.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "till/sale_void.h"
 #include "ui/character_filter.h"
+#include "ui/choice_box.h"
 #include "ui/flow_layout.h"
 #include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
@@ -42,6 +52,13 @@ constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kDarkRed = 0xFFB71C1C;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 const QString kBullet = QStringLiteral("  •  ");
+// The details dialog's answer that asks to void the sale.
+constexpr int kVoidAnswer = 2;
+constexpr int kTopProductsTab = 3;
+
+QString voidedMark() {
+    return QString::fromUtf8(kVoidedMark);
+}
 
 QString momentText(const Record& sale) {
     const std::optional<QDateTime> moment = saleMoment(sale);
@@ -111,10 +128,20 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
     QPushButton* alerts = titleAction(ui::Icon::Settings, QStringLiteral("Alertas"));
     QPushButton* shop = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
     QPushButton* pdf = titleAction(ui::Icon::Download, QStringLiteral("PDF"));
-    _actions = {refresh, alerts, shop, pdf};
+    QPushButton* csv = titleAction(ui::Icon::Download, QStringLiteral("Exportar CSV"));
+    _periodChoice = new ui::ChoiceBox;
+    _periodChoice->setObjectName(QStringLiteral("periodChoice"));
+    for (const PeriodOption& option : kPeriodOptions) {
+        _periodChoice->addItem(QString::fromUtf8(option.label));
+    }
+    titleBar()->addAction(_periodChoice);
+    _actions = {refresh, alerts, shop, pdf, csv};
     for (QAbstractButton* action : _actions) {
         titleBar()->addAction(action);
     }
+    _period = periodOf(PeriodChoice::Today, clock::now().date());
+    connect(_periodChoice, &QComboBox::activated, this, &ReportsScreen::_choosePeriod);
+    connect(csv, &QPushButton::clicked, this, &ReportsScreen::_exportCsv);
     connect(refresh, &QToolButton::clicked, this, &ReportsScreen::_refresh);
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
     connect(shop, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
@@ -160,6 +187,8 @@ void ReportsScreen::_refresh() {
             _figures = ReportFigures::load();
             _loadedOnce = true;
         }
+        _expenses = ExpensesRepo::list();
+        _computePeriod();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -172,6 +201,7 @@ void ReportsScreen::_draw() {
     for (QAbstractButton* action : _actions) {
         action->setVisible(!_loading);
     }
+    _periodChoice->setVisible(!_loading);
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_loaded != nullptr) {
         // Out of the widget tree at once; deleted later, since a click inside it may be
@@ -191,13 +221,16 @@ void ReportsScreen::_draw() {
     auto* column = new QVBoxLayout(_loaded);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(_summary());
+    column->addWidget(_periodFigures ? _periodSummary() : _summary());
     column->addWidget(divider());
     _tabs = new QTabBar;
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);
     for (const char* name : {"Vendas Recentes", "Stock Baixo", "Validade"}) {
         _tabs->addTab(QString::fromUtf8(name));
+    }
+    if (_periodFigures) {
+        _tabs->addTab(QStringLiteral("Mais Vendidos"));
     }
     column->addWidget(_tabs);
     _tabPages = new QStackedWidget;
@@ -208,8 +241,9 @@ void ReportsScreen::_draw() {
         _tabPages->addWidget(new QWidget);
     }
     _tabBuilt.assign(static_cast<std::size_t>(_tabs->count()), false);
-    _tabs->setCurrentIndex(selected);
-    _showTab(selected);
+    const int shown = selected < _tabs->count() ? selected : 0;
+    _tabs->setCurrentIndex(shown);
+    _showTab(shown);
     connect(_tabs, &QTabBar::currentChanged, this, &ReportsScreen::_showTab);
     _pages->addWidget(_loaded);
     _pages->setCurrentWidget(_loaded);
@@ -222,9 +256,10 @@ void ReportsScreen::_showTab(int index) {
     if (!_tabBuilt[static_cast<std::size_t>(index)]) {
         QWidget* built = nullptr;
         try {
-            built = index == 0   ? _buildRecentSalesTab()
-                    : index == 1 ? _buildLowStockTab()
-                                 : _buildExpiryTab();
+            built = index == 0                 ? _buildRecentSalesTab()
+                    : index == 1               ? _buildLowStockTab()
+                    : index == kTopProductsTab ? _buildTopProductsTab()
+                                               : _buildExpiryTab();
         } catch (const std::exception& error) {
             // A record the list cannot read, such as a stock stored as text.
             _showFailure(error);
@@ -293,9 +328,13 @@ QWidget* ReportsScreen::_buildRecentSalesTab() {
         line->addWidget(textBadge(reportText(*sale, "receiptNo")));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel("Total: " + Utils::money(ReportFigures::saleTotal(*sale)));
+        const bool voided = isVoided(*sale);
+        auto* title = new QLabel("Total: " + Utils::money(ReportFigures::saleTotal(*sale)) +
+                                 (voided ? " — " + voidedMark() : QString()));
         title->setObjectName(QStringLiteral("saleTitle"));
-        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        title->setStyleSheet(voided ? QStringLiteral("font-weight: 600; color: %1;")
+                                          .arg(QColor::fromRgba(ui::kRed).name())
+                                    : QStringLiteral("font-weight: 600;"));
         auto* subtitle =
             new QLabel(_payLabel(reportText(*sale, "paymentMethod")) + kBullet + momentText(*sale) +
                        kBullet + "Por: " + saleUserName(_userNames, reportText(*sale, "userId")));
@@ -415,6 +454,17 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
     column->addWidget(divider());
     addRow("Pagamento: " + _payLabel(reportText(sale, "paymentMethod")),
            "Total: " + Utils::money(ReportFigures::saleTotal(sale)));
+    const bool voided = isVoided(sale);
+    if (voided) {
+        auto* mark = new QLabel(
+            voidedMark() + " — Motivo: " + reportText(sale, voidfield::kVoidReason) + kBullet +
+            "Por: " + saleUserName(_userNames, reportText(sale, voidfield::kVoidedBy)));
+        mark->setObjectName(QStringLiteral("voidedMark"));
+        mark->setWordWrap(true);
+        mark->setStyleSheet(
+            QStringLiteral("font-weight: bold; color: %1;").arg(QColor::fromRgba(ui::kRed).name()));
+        column->addWidget(mark);
+    }
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
@@ -422,6 +472,14 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
         buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::AcceptRole);
     print->setIcon(ui::makeIcon(ui::Icon::Print, ui::colors().primary, 20));
     close->setAutoDefault(false);
+    if (!voided && mayCorrect(Auth::currentUser())) {
+        QPushButton* cancelSale =
+            buttons->addButton(QStringLiteral("Anular Venda"), QDialogButtonBox::ActionRole);
+        cancelSale->setObjectName(QStringLiteral("voidSale"));
+        cancelSale->setAutoDefault(false);
+        connect(cancelSale, &QPushButton::clicked, &dialog,
+                [&dialog] { dialog.done(kVoidAnswer); });
+    }
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     // Laid out like the program's other dialogs, with the sale named inside it too.
@@ -433,7 +491,12 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
     outer->addWidget(heading);
     outer->addWidget(content);
     outer->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || _printService == nullptr) {
+    const int answer = dialog.exec();
+    if (answer == kVoidAnswer) {
+        _voidSale(sale);
+        return;
+    }
+    if (answer != QDialog::Accepted || _printService == nullptr) {
         return;
     }
     try {
@@ -528,6 +591,151 @@ void ReportsScreen::_editShopInfo() {
     }
     _toast(QStringLiteral("Definições guardadas."));
     _draw();
+}
+
+void ReportsScreen::_choosePeriod(int index) {
+    if (index < 0 || index >= static_cast<int>(kPeriodOptions.size())) {
+        return;
+    }
+    const PeriodChoice choice = kPeriodOptions[static_cast<std::size_t>(index)].choice;
+    if (choice == PeriodChoice::Other) {
+        const std::optional<ReportPeriod> asked = askPeriod(_period, this);
+        if (!asked || asked->first > asked->last) {
+            // The choice shown goes back to the period still shown.
+            _periodChoice->setCurrentIndex(_choiceIndex);
+            if (asked) {
+                _toast(QStringLiteral("A data inicial é posterior à data final."));
+            }
+            return;
+        }
+        _period = *asked;
+    }
+    _choice = choice;
+    _choiceIndex = index;
+    try {
+        _computePeriod();
+    } catch (const std::exception& error) {
+        _showFailure(error);
+    }
+    _draw();
+}
+
+void ReportsScreen::_computePeriod() {
+    if (_choice != PeriodChoice::Other) {
+        _period = periodOf(_choice, clock::now().date());
+    }
+    if (_choice == PeriodChoice::Today) {
+        _periodFigures.reset();
+        return;
+    }
+    _periodFigures = velastra::periodFigures(_figures, _period, _expenses);
+}
+
+QWidget* ReportsScreen::_periodSummary() {
+    const PeriodFigures& figures = *_periodFigures;
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->setSpacing(12);
+    auto* title =
+        new QLabel(_periodChoice->itemText(_choiceIndex) + " (" + periodText(figures.period) + ")");
+    title->setObjectName(QStringLiteral("summaryHeading"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    column->addWidget(title);
+
+    auto* cards = new QWidget;
+    auto* cardFlow = new ui::FlowLayout(cards, 12);
+    cardFlow->setContentsMargins(0, 0, 0, 0);
+    cardFlow->addWidget(metricCard(QStringLiteral("Total de Vendas"),
+                                   Utils::money(money::fromCents(figures.salesCents)),
+                                   ui::Icon::Payments));
+    cardFlow->addWidget(metricCard(QStringLiteral("Talões"), QString::number(figures.saleCount),
+                                   ui::Icon::Receipt));
+    cardFlow->addWidget(metricCard(QStringLiteral("Despesas"),
+                                   Utils::money(money::fromCents(figures.expensesCents)),
+                                   ui::Icon::MoneyOff));
+    cardFlow->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
+                                   Utils::money(money::fromCents(figures.netCents())),
+                                   ui::Icon::Wallet));
+    column->addWidget(cards);
+
+    if (!figures.byPay.empty()) {
+        auto* chips = new QWidget;
+        chips->setObjectName(QStringLiteral("chips"));
+        auto* chipFlow = new ui::FlowLayout(chips, 8);
+        chipFlow->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [code, total] : figures.byPay) {
+            chipFlow->addWidget(paymentChip(_payLabel(code) + ": " + Utils::money(total)));
+        }
+        column->addWidget(chips);
+    }
+    column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
+    return block;
+}
+
+QWidget* ReportsScreen::_buildTopProductsTab() {
+    if (!_periodFigures || _periodFigures->topProducts.empty()) {
+        return emptyText(QStringLiteral("Nenhuma venda neste período."));
+    }
+    std::vector<ui::ListRow> rows;
+    for (const ProductSales& product : _periodFigures->topProducts) {
+        ui::ListRow row;
+        row.icon = ui::Icon::Medication;
+        row.iconColor = ui::colors().primary;
+        row.title = product.name;
+        row.subtitle = QStringLiteral("Unidades: ") + QString::number(product.units);
+        row.trailing = Utils::money(money::fromCents(product.cents));
+        rows.push_back(std::move(row));
+    }
+    QListView* list = rowList(std::move(rows), this);
+    list->setObjectName(QStringLiteral("topProducts"));
+    return list;
+}
+
+void ReportsScreen::_voidSale(const Record& sale) {
+    const QString number = reportText(sale, "receiptNo");
+    ui::FormDialog dialog(QStringLiteral("Anular Venda"), QStringLiteral("Anular"), this);
+    dialog.addText("Anular a venda Nº " + number + "?");
+    ui::TextField* reason = dialog.addTextField(QStringLiteral("Motivo"));
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::optional<Record> user = Auth::currentUser();
+    // The button was shown to this user; another may have signed in since.
+    if (!mayCorrect(user)) {
+        _toast(QStringLiteral("Sem permissão para anular vendas."));
+        return;
+    }
+    try {
+        voidSale(reportText(sale, "id"), reason->text(), fieldText(*user, "id"));
+    } catch (const std::exception& error) {
+        _showFailure(error);
+        return;
+    }
+    if (isGone()) {
+        return;
+    }
+    _toast("Venda Nº " + number + " anulada.");
+    _refresh();
+}
+
+void ReportsScreen::_exportCsv() {
+    if (_shareService == nullptr) {
+        return;
+    }
+    try {
+        const std::vector<CsvExport> files = {
+            salesCsv(_figures, _period, _userNames),
+            expensesCsv(_expenses, _period, _userNames),
+            stockCsv(_figures.products(), clock::now().date()),
+        };
+        const std::optional<QString> failure = exportPeriodCsv(files, *_shareService);
+        if (failure && !isGone()) {
+            _toast(*failure);
+        }
+    } catch (const std::exception& error) {
+        _showFailure(error);
+    }
 }
 
 }  // namespace velastra

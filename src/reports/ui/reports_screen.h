@@ -3,10 +3,13 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/record_access.h"
+#include "reports/period_figures.h"
 #include "reports/report_figures.h"
+#include "reports/report_period.h"
 #include "reports/report_settings.h"
 #include "ui/screen.h"
 
@@ -14,6 +17,7 @@ class QStackedWidget;
 class QTabBar;
 class QWidget;
 class QAbstractButton;
+class QComboBox;
 
 namespace velastra {
 
@@ -21,9 +25,12 @@ class PrintService;
 class ShareService;
 
 // Today's sales and their split by payment, and three tabs: the recent sales (each can be
-// opened and its receipt printed again), the products with low stock and those expired or
-// expiring soon. The title bar reloads the figures, edits the alert thresholds and the shop
-// details and exports the daily report. User names are read once, when the screen opens.
+// opened and its receipt printed again, or voided by administrators and pharmacists), the
+// products with low stock and those expired or expiring soon. The title bar chooses the
+// period, reloads the figures, edits the alert thresholds and the shop details and exports
+// the daily report and the period's CSV files. With a period other than "Hoje" the summary
+// shows that period's sales, expenses and a chart by day, and a fourth tab its best-selling
+// products. User names are read once, when the screen opens.
 class ReportsScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -35,6 +42,10 @@ public:
     QTabBar* tabBar() const { return _tabs; }
     // The content of the selected tab.
     QWidget* tabContent() const;
+    QComboBox* periodChoice() const { return _periodChoice; }
+    // The days shown now, and their figures when the period is not "Hoje".
+    const ReportPeriod& period() const { return _period; }
+    const std::optional<PeriodFigures>& periodFigures() const { return _periodFigures; }
 
     // The payment label of a code; any other code unchanged.
     static QString _payLabel(const QString& code);
@@ -46,6 +57,12 @@ private:
     QWidget* _buildRecentSalesTab();
     QWidget* _buildLowStockTab();
     QWidget* _buildExpiryTab();
+    QWidget* _periodSummary();
+    QWidget* _buildTopProductsTab();
+    void _choosePeriod(int index);
+    void _computePeriod();
+    void _voidSale(const Record& sale);
+    void _exportCsv();
     void _showTab(int index);
     void _showSaleDetails(const Record& sale);
     void _exportPdf();
@@ -56,6 +73,12 @@ private:
     std::shared_ptr<ShareService> _shareService;
     ReportFigures _figures;
     UserNames _userNames;
+    std::vector<Record> _expenses;
+    PeriodChoice _choice = PeriodChoice::Today;
+    int _choiceIndex = 0;
+    ReportPeriod _period;
+    std::optional<PeriodFigures> _periodFigures;
+    QComboBox* _periodChoice = nullptr;
     bool _loading = true;
     bool _loadedOnce = false;
     QList<QAbstractButton*> _actions;

@@ -1,0 +1,17 @@
+#include "rights.h"
+
+#include "accounts/auth.h"
+#include "common/labels.h"
+#include "common/record_access.h"
+
+namespace velastra {
+
+bool mayCorrect(const std::optional<store::Record>& user) {
+    if (!user) {
+        return false;
+    }
+    const QString role = fieldText(*user, userfield::kRole);
+    return role == QLatin1String(kRoleAdmin) || role == QLatin1String(kRolePharmacist);
+}
+
+}  // namespace velastra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace velastra {
+
+// Why stock is taken out by hand, in the order the write-off dialog offers them.
+inline constexpr std::array<const char*, 3> kWriteOffReasons = {"Expirado", "Danificado",
+                                                                "Ajuste de inventário"};
+
+// Takes `units` (at least 1) out of the product's stock through ProductsRepo::adjustStock,
+// logged with `reason` by `userId`. Refuses, storing nothing, a missing product ("Produto não
+// encontrado.") and more units than the stock holds ("Quantidade superior ao stock (" + stock
+// + ")."), so a write-off never meets the floor at 0.
+void writeOffStock(const QString& productId, qint64 units, const QString& reason,
+                   const QString& userId);
+
+}  // namespace velastra

@@ -1,0 +1,106 @@
+#include "period_csv.h"
+
+#include "common/labels.h"
+#include "common/money.h"
+#include "common/repo_error.h"
+#include "common/utils.h"
+#include "products/products_repo.h"
+#include "reports/csv_text.h"
+#include "reports/period_figures.h"
+#include "reports/sale_moment.h"
+
+namespace velastra {
+namespace {
+
+QString periodName(const char* prefix, const ReportPeriod& period) {
+    return QString::fromUtf8(prefix) + Utils::dateYmd(period.first) + QLatin1Char('_') +
+           Utils::dateYmd(period.last) + QStringLiteral(".csv");
+}
+
+QString userName(const UserNames& names, const QString& id, const char* unknown) {
+    return names.value(id, QString::fromUtf8(unknown));
+}
+
+}  // namespace
+
+CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
+                   const UserNames& userNames) {
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("Data"), QStringLiteral("Recibo"), QStringLiteral("Produto"),
+                    QStringLiteral("Quantidade"), QStringLiteral("Preço unitário"),
+                    QStringLiteral("Total da linha"), QStringLiteral("Pagamento"),
+                    QStringLiteral("Utilizador"), QStringLiteral("Anulada")});
+    for (const std::size_t position :
+         figures.positionsBetween(dayNumber(period.first), dayNumber(period.last), true)) {
+        const Record sale = figures.readSale(position);
+        const QString date = Utils::dateYmd(dateOfDay(figures.dayAt(position)));
+        const QString receipt = reportText(sale, "receiptNo");
+        const QString payment = paymentLabel(reportText(sale, "paymentMethod"));
+        const QString user = saleUserName(userNames, reportText(sale, "userId"));
+        const QString voided =
+            figures.voidedAt(position) ? QStringLiteral("Sim") : QStringLiteral("Não");
+        const Value* items = sale.get("items");
+        if (items == nullptr || !items->isList()) {
+            continue;
+        }
+        for (const Value& element : items->list()) {
+            if (!element.isMap()) {
+                continue;
+            }
+            const Record& item = element.map();
+            rows.push_back({date, receipt, reportText(item, "name"),
+                            QString::number(fieldWhole(item, "qty", 0)),
+                            csv::decimal(fieldReal(item, "price")),
+                            csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided});
+        }
+    }
+    return {periodName("vendas_", period), csv::file(rows)};
+}
+
+CsvExport expensesCsv(const std::vector<Record>& expenses, const ReportPeriod& period,
+                      const UserNames& userNames) {
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("Data"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
+                    QStringLiteral("Utilizador")});
+    for (const Record& expense : expensesWithin(expenses, period)) {
+        const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
+        rows.push_back({Utils::dateYmd(moment.toLocalTime().date()),
+                        fieldText(expense, "description"),
+                        csv::decimal(fieldReal(expense, "amount")),
+                        userName(userNames, fieldText(expense, "userId"), "Desconhecido")});
+    }
+    return {periodName("despesas_", period), csv::file(rows)};
+}
+
+CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("Produto"), QStringLiteral("Código de barras"),
+                    QStringLiteral("Stock"), QStringLiteral("Preço unitário"),
+                    QStringLiteral("Valor em stock"), QStringLiteral("Validade")});
+    for (const Record& product : products) {
+        const qint64 stock = fieldWhole(product, "stock", 0);
+        const double price = fieldReal(product, "priceUnit");
+        const qint64 valueCents = money::toCents(price) * stock;
+        const std::optional<QDate> expiry = ReportFigures::expiryDate(product);
+        rows.push_back({fieldText(product, "name"), fieldText(product, kBarcodeField),
+                        QString::number(stock), csv::decimal(price),
+                        csv::decimal(money::fromCents(valueCents)),
+                        expiry ? Utils::dateYmd(*expiry) : QString()});
+    }
+    return {QStringLiteral("stock_") + Utils::dateYmd(today) + QStringLiteral(".csv"),
+            csv::file(rows)};
+}
+
+std::optional<QString> exportPeriodCsv(const std::vector<CsvExport>& files,
+                                       ShareService& shareService) {
+    for (const CsvExport& file : files) {
+        try {
+            shareService.offerFile(file.bytes, file.fileName);
+        } catch (const std::exception& error) {
+            return QStringLiteral("Falha ao exportar: ") + errorText(error);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace velastra

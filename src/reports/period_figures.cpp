@@ -1,0 +1,124 @@
+#include "period_figures.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+#include "common/money.h"
+#include "common/utils.h"
+#include "reports/sale_moment.h"
+
+namespace velastra {
+namespace {
+
+const QString kBoxSuffix = QStringLiteral(" (Caixa)");
+
+std::optional<qint64> expenseDay(const Record& expense) {
+    const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
+    if (!moment.isValid()) {
+        return std::nullopt;
+    }
+    return dayNumber(moment.toLocalTime().date());
+}
+
+void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
+              std::vector<ProductSales>& products, QHash<QString, std::size_t>& index) {
+    const Value* items = sale.get("items");
+    if (items == nullptr || !items->isList()) {
+        return;
+    }
+    for (const Value& element : items->list()) {
+        if (!element.isMap()) {
+            continue;
+        }
+        const Record& item = element.map();
+        const QString id = fieldText(item, "productId");
+        QString name = fieldText(item, "name");
+        qint64 perItem = 1;
+        if (name.endsWith(kBoxSuffix)) {
+            name.chop(kBoxSuffix.size());
+            perItem = std::max<qint64>(unitsPerBox.value(id, 1), 1);
+        }
+        auto found = index.constFind(id);
+        if (found == index.constEnd()) {
+            found = index.insert(id, products.size());
+            products.push_back({id, name, 0, 0});
+        }
+        ProductSales& entry = products[*found];
+        entry.units += fieldWhole(item, "qty", 0) * perItem;
+        entry.cents += money::toCents(fieldReal(item, "lineTotal"));
+    }
+}
+
+}  // namespace
+
+std::vector<Record> expensesWithin(const std::vector<Record>& expenses,
+                                   const ReportPeriod& period) {
+    const qint64 first = dayNumber(period.first);
+    const qint64 last = dayNumber(period.last);
+    std::vector<Record> within;
+    for (const Record& expense : expenses) {
+        const std::optional<qint64> day = expenseDay(expense);
+        if (day && *day >= first && *day <= last) {
+            within.push_back(expense);
+        }
+    }
+    std::stable_sort(within.begin(), within.end(), [](const Record& a, const Record& b) {
+        return fieldText(a, "date") < fieldText(b, "date");
+    });
+    return within;
+}
+
+PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& period,
+                            const std::vector<Record>& expenses) {
+    PeriodFigures result;
+    result.period = period;
+    const qint64 firstDay = dayNumber(period.first);
+    const qint64 lastDay = dayNumber(period.last);
+    result.centsByDay.assign(static_cast<std::size_t>(std::max<qint64>(period.dayCount(), 0)), 0);
+
+    QHash<QString, qint64> unitsPerBox;
+    for (const Record& product : figures.products()) {
+        unitsPerBox.insert(fieldText(product, "id"), fieldWhole(product, "unitsPerBox", 0));
+    }
+    QHash<QString, std::size_t> index;
+    std::vector<ProductSales> products;
+    std::vector<std::pair<QString, qint64>> byPayCents;
+    for (const std::size_t position : figures.positionsBetween(firstDay, lastDay, false)) {
+        const qint64 cents = money::toCents(figures.totalAt(position));
+        result.salesCents += cents;
+        ++result.saleCount;
+        result.centsByDay[static_cast<std::size_t>(figures.dayAt(position) - firstDay)] += cents;
+        const QString& code = figures.paymentAt(position);
+        const auto entry = std::find_if(byPayCents.begin(), byPayCents.end(),
+                                        [&](const auto& e) { return e.first == code; });
+        if (entry == byPayCents.end()) {
+            byPayCents.emplace_back(code, cents);
+        } else {
+            entry->second += cents;
+        }
+        addItems(figures.readSale(position), unitsPerBox, products, index);
+    }
+    for (const auto& [code, cents] : byPayCents) {
+        result.byPay.emplace_back(code, money::fromCents(cents));
+    }
+    for (const Record& expense : expensesWithin(expenses, period)) {
+        result.expensesCents += money::toCents(fieldReal(expense, "amount"));
+    }
+    std::sort(products.begin(), products.end(), [](const ProductSales& a, const ProductSales& b) {
+        if (a.units != b.units) {
+            return a.units > b.units;
+        }
+        if (a.cents != b.cents) {
+            return a.cents > b.cents;
+        }
+        return a.name < b.name;
+    });
+    if (products.size() > kTopProducts) {
+        products.resize(kTopProducts);
+    }
+    result.topProducts = std::move(products);
+    return result;
+}
+
+}  // namespace velastra

@@ -1,0 +1,77 @@
+#include "sale_void.h"
+
+#include <algorithm>
+
+#include "common/box_names.h"
+#include "common/clock.h"
+#include "common/repo_error.h"
+#include "common/utils.h"
+#include "products/products_repo.h"
+#include "store/box_store.h"
+#include "till/sales_repo.h"
+
+namespace velastra {
+namespace {
+
+const QString kBoxSuffix = QStringLiteral(" (Caixa)");
+
+}  // namespace
+
+std::vector<std::pair<QString, qint64>> soldUnits(const Record& sale) {
+    std::vector<std::pair<QString, qint64>> units;
+    const Value* items = sale.get("items");
+    if (items == nullptr || !items->isList()) {
+        return units;
+    }
+    const auto products = store::BoxStore::find(boxes::kProducts);
+    for (const Value& element : items->list()) {
+        if (!element.isMap()) {
+            continue;
+        }
+        const Record& item = element.map();
+        const QString productId = fieldText(item, "productId");
+        const std::optional<Record> product = asRecord(products->read(ss(productId)));
+        if (!product) {
+            continue;
+        }
+        // Items keep the quantity sold, in boxes for a box line, not the units.
+        const qint64 perItem = fieldText(item, "name").endsWith(kBoxSuffix)
+                                   ? fieldWhole(*product, "unitsPerBox", 0)
+                                   : 1;
+        const qint64 count = fieldWhole(item, "qty", 0) * perItem;
+        auto known = std::find_if(units.begin(), units.end(),
+                                  [&](const auto& entry) { return entry.first == productId; });
+        if (known == units.end()) {
+            units.emplace_back(productId, count);
+        } else {
+            known->second += count;
+        }
+    }
+    return units;
+}
+
+void voidSale(const QString& saleId, const QString& reason, const QString& userId) {
+    std::optional<Record> sale = SalesRepo::get(saleId);
+    if (!sale) {
+        throw RepoError(QStringLiteral("Venda não encontrada."));
+    }
+    if (isVoided(*sale)) {
+        throw RepoError(QStringLiteral("Esta venda já foi anulada."));
+    }
+    const QString why = reason.trimmed();
+    if (why.isEmpty()) {
+        throw RepoError(QStringLiteral("Indique o motivo da anulação."));
+    }
+    const std::vector<std::pair<QString, qint64>> units = soldUnits(*sale);
+    sale->set(voidfield::kVoidedAt, textValue(Utils::timestamp(clock::now())));
+    sale->set(voidfield::kVoidedBy, textValue(userId));
+    sale->set(voidfield::kVoidReason, textValue(why));
+    SalesRepo::replace(saleId, std::move(*sale));
+    for (const auto& [productId, count] : units) {
+        if (count > 0) {
+            ProductsRepo::adjustStock(productId, count, QString::fromUtf8(kReturnReason), userId);
+        }
+    }
+}
+
+}  // namespace velastra

@@ -1,0 +1,152 @@
+#include "till/sale_void.h"
+
+#include "common/repo_error.h"
+#include "common/utils.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "shop_fixture.h"
+#include "till/sales_repo.h"
+
+namespace velastra::test {
+namespace {
+
+std::vector<std::string> fieldNames(const Record& record) {
+    std::vector<std::string> names;
+    for (const auto& entry : record) {
+        names.push_back(entry.first.toText());
+    }
+    return names;
+}
+
+Value item(const QString& productId, const char* name, double price, qint64 qty) {
+    return Value(Record{{"productId", textValue(productId)},
+                        {"name", name},
+                        {"price", price},
+                        {"qty", qty},
+                        {"lineTotal", price * static_cast<double>(qty)}});
+}
+
+qint64 stockOf(const QString& id) {
+    return fieldWhole(asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id))).value(),
+                      "stock", -1);
+}
+
+class SaleVoidTest : public ShopFixture {
+protected:
+    void SetUp() override {
+        ShopFixture::SetUp();
+        // 10 units a box; the sale took 2 boxes and 3 units of it, and 1 unit of another.
+        benuron = ProductsRepo::create(QStringLiteral("Benuron"), 77, QDate(2027, 1, 1), 25.0,
+                                       200.0, 10, QStringLiteral("u_ana"));
+        aspirina = ProductsRepo::create(QStringLiteral("Aspirina"), 9, QDate(2027, 1, 1), 10.0, 0.0,
+                                        0, QStringLiteral("u_ana"));
+        saleId = SalesRepo::createSale(
+            {item(benuron, "Benuron (Caixa)", 200.0, 2), item(benuron, "Benuron", 25.0, 3),
+             item(aspirina, "Aspirina", 10.0, 1)},
+            QStringLiteral("mpesa"), QStringLiteral("u_caixa"), 485.0, 485.0, 0.0);
+        before = box(boxes::kSales)->read(ss(saleId)).value().map();
+    }
+
+    QString benuron;
+    QString aspirina;
+    QString saleId;
+    Record before;
+};
+
+TEST_F(SaleVoidTest, KeepsTheSaleAndAddsTheThreeFieldsAfterItsOwn) {
+    now = now.addSecs(3600);
+    voidSale(saleId, QStringLiteral("  Cliente devolveu  "), QStringLiteral("u_farm"));
+
+    store::BoxStore::closeAll();
+    for (const char* name : boxes::kStartupOrder) {
+        store::BoxStore::open(name);
+    }
+    const Record after = box(boxes::kSales)->read(ss(saleId)).value().map();
+    std::vector<std::string> expected = fieldNames(before);
+    expected.insert(expected.end(), {"voidedAt", "voidedBy", "voidReason"});
+    EXPECT_EQ(fieldNames(after), expected);
+    for (const auto& [name, value] : before) {
+        EXPECT_EQ(*after.get(name.toText()), value) << name.toText();
+    }
+    EXPECT_EQ(*after.get("voidedAt"), Value("2025-07-04T10:30:00.250"));
+    EXPECT_EQ(*after.get("voidedBy"), Value("u_farm"));
+    EXPECT_EQ(*after.get("voidReason"), Value("Cliente devolveu"));
+    EXPECT_TRUE(isVoided(after));
+    EXPECT_FALSE(isVoided(before));
+    EXPECT_EQ(SalesRepo::list().size(), 1u);
+}
+
+TEST_F(SaleVoidTest, GivesEveryUnitBackToStockAsReturns) {
+    ASSERT_EQ(stockOf(benuron), 77);
+    voidSale(saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
+    EXPECT_EQ(stockOf(benuron), 77 + 23);
+    EXPECT_EQ(stockOf(aspirina), 10);
+
+    std::vector<std::pair<QString, qint64>> returns;
+    for (const Record& movement : StockLogRepo::list()) {
+        if (fieldText(movement, "reason") == QStringLiteral("Devolução")) {
+            EXPECT_EQ(fieldText(movement, "userId"), QStringLiteral("u_farm"));
+            returns.emplace_back(fieldText(movement, "productId"),
+                                 fieldWhole(movement, "quantityChange"));
+        }
+    }
+    std::sort(returns.begin(), returns.end());
+    std::vector<std::pair<QString, qint64>> expected{{benuron, 23}, {aspirina, 1}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(returns, expected);
+}
+
+TEST_F(SaleVoidTest, RefusesASecondVoidAndChangesNothing) {
+    voidSale(saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
+    const Record once = box(boxes::kSales)->read(ss(saleId)).value().map();
+    const std::size_t movements = StockLogRepo::list().size();
+    now = now.addSecs(60);
+    try {
+        voidSale(saleId, QStringLiteral("Outra vez"), QStringLiteral("u_admin"));
+        FAIL() << "a voided sale was voided again";
+    } catch (const RepoError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("Esta venda já foi anulada."));
+    }
+    EXPECT_EQ(box(boxes::kSales)->read(ss(saleId)).value().map(), once);
+    EXPECT_EQ(StockLogRepo::list().size(), movements);
+    EXPECT_EQ(stockOf(benuron), 100);
+}
+
+struct Refusal {
+    const char* label;
+    const char* saleId;  // nullptr: the fixture's sale
+    const char* reason;
+    const char* sentence;
+};
+
+class SaleVoidRefusalTest : public SaleVoidTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SaleVoidRefusalTest, StoresNothing) {
+    const Refusal& refusal = GetParam();
+    const QString id = refusal.saleId == nullptr ? saleId : QString::fromUtf8(refusal.saleId);
+    try {
+        voidSale(id, QString::fromUtf8(refusal.reason), QStringLiteral("u_farm"));
+        FAIL() << "not refused";
+    } catch (const RepoError& error) {
+        EXPECT_EQ(error.sentence(), QString::fromUtf8(refusal.sentence));
+    }
+    EXPECT_EQ(box(boxes::kSales)->read(ss(saleId)).value().map(), before);
+    EXPECT_EQ(stockOf(benuron), 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SaleVoidRefusalTest,
+    ::testing::Values(Refusal{"missing", "s_none", "Engano", "Venda não encontrada."},
+                      Refusal{"emptyReason", nullptr, "   ", "Indique o motivo da anulação."}),
+    [](const auto& tested) { return std::string(tested.param.label); });
+
+TEST_F(SaleVoidTest, CountsBoxItemsInUnitsOfTheCatalogue) {
+    const Record sale = box(boxes::kSales)->read(ss(saleId)).value().map();
+    const auto units = soldUnits(sale);
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0], std::make_pair(benuron, qint64{23}));
+    EXPECT_EQ(units[1], std::make_pair(aspirina, qint64{1}));
+}
+
+}  // namespace
+}  // namespace velastra::test

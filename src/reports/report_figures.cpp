@@ -200,7 +200,7 @@ Record ReportFigures::readSale(std::size_t position) const {
     if (!_givenSales.empty()) {
         return _givenSales[position];
     }
-    return SalesRepo::read(_saleKeys[position]).value_or(Record());
+    return SalesRepo::read(_saleKeys.key(position)).value_or(Record());
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {

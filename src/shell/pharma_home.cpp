@@ -34,10 +34,8 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
       _user(Auth::currentUser()),
       _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
                              QStringLiteral("Utilizadores"))),
-      _backup(new QPushButton(ui::makeIcon(ui::Icon::Backup, ui::colors().primary, 20),
-                              QStringLiteral("Cópia de segurança"))),
-      _restore(new QPushButton(ui::makeIcon(ui::Icon::Restore, ui::colors().primary, 20),
-                               QStringLiteral("Restaurar cópia"))),
+      _backup(new QToolButton),
+      _restore(new QToolButton),
       _signOut(new QToolButton),
       _greeting(new QLabel),
       _roleLine(new QLabel) {
@@ -45,6 +43,16 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
     _signOut->setIcon(ui::makeIcon(ui::Icon::Logout, ui::colors().onSurface));
     _signOut->setIconSize(QSize(24, 24));
     _signOut->setToolTip(QStringLiteral("Terminar sessão"));
+    // Icons with their names as tooltips, as sign-out, so that the title bar still fits a
+    // narrow window.
+    const auto iconAction = [](QToolButton* button, ui::Icon icon, const QString& name) {
+        button->setIcon(ui::makeIcon(icon, ui::colors().primary, 24));
+        button->setIconSize(QSize(24, 24));
+        button->setToolTip(name);
+        button->setAccessibleName(name);
+    };
+    iconAction(_backup, ui::Icon::Backup, QStringLiteral("Cópia de segurança"));
+    iconAction(_restore, ui::Icon::Restore, QStringLiteral("Restaurar cópia"));
     titleBar()->addAction(_users);
     titleBar()->addAction(_backup);
     titleBar()->addAction(_restore);

@@ -39,8 +39,8 @@ private:
     ModuleServices _services;
     std::optional<store::Record> _user;
     QPushButton* _users;
-    QPushButton* _backup;
-    QPushButton* _restore;
+    QToolButton* _backup;
+    QToolButton* _restore;
     QToolButton* _signOut;
     QLabel* _greeting;
     QLabel* _roleLine;

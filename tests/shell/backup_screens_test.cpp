@@ -170,9 +170,9 @@ void BackupScreensTest::actionsForEachRole() {
     PharmaHome* home = startSignedIn(role);
     QVERIFY(home != nullptr);
     QStringList visible;
-    for (QPushButton* b : home->titleBar()->findChildren<QPushButton*>()) {
-        if (b->isVisibleTo(home)) {
-            visible.append(b->text());
+    for (QAbstractButton* b : home->titleBar()->findChildren<QAbstractButton*>()) {
+        if (b->isVisibleTo(home) && b->toolTip() != "Terminar sessão") {
+            visible.append(b->text().isEmpty() ? b->toolTip() : b->text());
         }
     }
     const QStringList adminActions{"Utilizadores", "Cópia de segurança", "Restaurar cópia"};

@@ -560,6 +560,30 @@ Value decodeValue(ByteView valueBytes) {
     return readValue<true>(r, 0);
 }
 
+std::optional<Value> storedField(ByteView valueBytes, std::string_view field) {
+    if (valueBytes.empty() || valueBytes.front() != fmt::kMap) {
+        return std::nullopt;
+    }
+    Reader r(valueBytes.data(), valueBytes.data() + valueBytes.size(), true);
+    r.u8();
+    const std::uint32_t n = r.count(2);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        bool named = false;
+        if (r.peek() == fmt::kText) {
+            r.u8();
+            named = r.utf8(r.u32()) == field;
+        } else {
+            readValue<false>(r, 1);
+        }
+        const std::size_t start = r.position();
+        readValue<false>(r, 1);
+        if (named) {
+            return decodeValue(valueBytes.subspan(start, r.position() - start));
+        }
+    }
+    return std::nullopt;
+}
+
 bool StoredRecord::read(ByteView valueBytes) {
     _fields.clear();
     if (valueBytes.empty() || valueBytes.front() != fmt::kMap) {

@@ -76,6 +76,11 @@ private:
     std::vector<Field> _fields;
 };
 
+// One top-level field of a stored map, walking only the fields before it: for reading one
+// field of every record of a large box. Nothing when the value is not a map or lacks it.
+// The bytes must have been proven readable by checkEntry.
+std::optional<Value> storedField(ByteView valueBytes, std::string_view field);
+
 // Encodes one value (type byte and payload), for tests and tools.
 Bytes encodeValue(const Value& value);
 

@@ -89,20 +89,17 @@ void noteStoredReceipt(qint64 receiptNo) {
 }  // namespace
 
 void SalesRepo::followReceiptsAtOpening() {
-    BoxStore::observeOpening(
-        boxes::kSales, {[] { receiptsAtOpening() = {}; },
-                        [](store::ByteView value, std::uint64_t entryEnd) {
-                            ReceiptsAtOpening& seen = receiptsAtOpening();
-                            seen.end = entryEnd;
-                            store::StoredRecord sale;
-                            if (!sale.read(value)) {
-                                return;
-                            }
-                            if (const std::optional<Value> number = sale.value("receiptNo");
-                                number && number->isNumber()) {
-                                seen.highest = std::max<qint64>(seen.highest, number->toWhole());
-                            }
-                        }});
+    const auto started = [] { receiptsAtOpening() = {}; };
+    const auto entry = [](store::ByteView value, std::uint64_t entryEnd) {
+        ReceiptsAtOpening& seen = receiptsAtOpening();
+        seen.end = entryEnd;
+        // Only the fields up to receiptNo are walked: this runs while start-up waits.
+        if (const std::optional<Value> number = store::storedField(value, "receiptNo");
+            number && number->isNumber()) {
+            seen.highest = std::max<qint64>(seen.highest, number->toWhole());
+        }
+    };
+    BoxStore::observeOpening(boxes::kSales, {started, entry});
 }
 
 QString SalesRepo::createSale(const store::ValueList& items, const QString& paymentMethod,

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "documents/print_service.h"
-#include "reports/share_service.h"
+#include "gui_bench.h"
 #include "shell/auth_gate.h"
 #include "shell/modules.h"
 #include "shell/startup.h"
@@ -22,16 +21,6 @@
 
 namespace velastra::bench {
 namespace {
-
-class NoPrinter final : public PrintService {
-public:
-    void printPdf(const QByteArray&, const QString&) override {}
-};
-
-class NoShare final : public ShareService {
-public:
-    void offerFile(const QByteArray&, const QString&) override {}
-};
 
 // Asks the kernel to forget the cached pages of every box file in the directory.
 void dropFromPageCache(const QString& directory) {
@@ -75,10 +64,7 @@ void showFirstScreenAndEnd(int argc, char** argv, const QString& directory) {
     ui::registerIconFont();
     ui::applyTheme(app);
     openStore(directory);
-    ModuleServices services;
-    services.print = std::make_shared<NoPrinter>();
-    services.share = std::make_shared<NoShare>();
-    ui::MainWindow window(std::make_unique<AuthGate>(services));
+    ui::MainWindow window(std::make_unique<AuthGate>(quietServices()));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();

@@ -10,6 +10,8 @@
 #include <exception>
 
 #include "bench_dir.h"
+#include "documents/print_service.h"
+#include "reports/share_service.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "ui/icons.h"
@@ -17,6 +19,16 @@
 
 namespace velastra::bench {
 namespace {
+
+class NoPrinter final : public PrintService {
+public:
+    void printPdf(const QByteArray&, const QString&) override {}
+};
+
+class NoShare final : public ShareService {
+public:
+    void offerFile(const QByteArray&, const QString&) override {}
+};
 
 // One key pressed and released, sent straight to the widget as typing would.
 void pressKey(QWidget* target, int key, const QString& text) {
@@ -27,6 +39,13 @@ void pressKey(QWidget* target, int key, const QString& text) {
 }
 
 }  // namespace
+
+ModuleServices quietServices() {
+    ModuleServices services;
+    services.print = std::make_shared<NoPrinter>();
+    services.share = std::make_shared<NoShare>();
+    return services;
+}
 
 int runGuiBenchmarks(int argc, char** argv,
                      const std::function<bool(const char* argument)>& takeArgument) {

@@ -2,9 +2,15 @@
 
 #include <functional>
 
+#include "shell/modules.h"
+
 class QWidget;
 
 namespace velastra::bench {
+
+// The screens' services with a printer and a share service that take everything and do
+// nothing, so that no dialog ever waits for a person.
+ModuleServices quietServices();
 
 // The whole main() of a benchmark that draws: a QApplication on the offscreen platform
 // (unless QT_QPA_PLATFORM says otherwise) with the program's icon font and theme, the

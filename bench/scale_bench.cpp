@@ -41,21 +41,8 @@
 namespace velastra::bench {
 namespace {
 
-class NoPrinter final : public PrintService {
-public:
-    void printPdf(const QByteArray&, const QString&) override {}
-};
-
-class NoShare final : public ShareService {
-public:
-    void offerFile(const QByteArray&, const QString&) override {}
-};
-
 ModuleServices benchServices() {
-    ModuleServices services;
-    services.print = std::make_shared<NoPrinter>();
-    services.share = std::make_shared<NoShare>();
-    return services;
+    return quietServices();
 }
 
 int shopYears = 3;
@@ -110,16 +97,9 @@ std::unique_ptr<ui::MainWindow> adminHome(const ModuleServices& services) {
     return window;
 }
 
-// The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
-// window built by the root decision, shown and drawn: the sign-in screen when nobody is
-// remembered (argument 0), the home screen of the remembered cashier (argument 1).
-void BM_StartUp(benchmark::State& state) {
-    const QString directory = QString::fromStdString(shopDirectory());
-    if (state.range(0) == 1) {
-        signInAs(seed::kSeedCashiers[0]);
-    } else {
-        Auth::logout();
-    }
+// Start-up again and again on the directory: the boxes opened, the root decision's window
+// shown and drawn.
+void timeStartUps(benchmark::State& state, const QString& directory) {
     for (auto _ : state) {
         state.PauseTiming();
         store::BoxStore::closeAll();
@@ -136,24 +116,24 @@ void BM_StartUp(benchmark::State& state) {
     }
 }
 
+// The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
+// window built by the root decision, shown and drawn: the sign-in screen when nobody is
+// remembered (argument 0), the home screen of the remembered cashier (argument 1).
+void BM_StartUp(benchmark::State& state) {
+    const QString directory = QString::fromStdString(shopDirectory());
+    if (state.range(0) == 1) {
+        signInAs(seed::kSeedCashiers[0]);
+    } else {
+        Auth::logout();
+    }
+    timeStartUps(state, directory);
+}
+
 // The same start-up on a shop that holds nothing yet (the first-administrator screen), as the
 // yardstick of what start-up costs without any records.
 void BM_StartUpEmptyShop(benchmark::State& state) {
     const QString directory = QString::fromStdString(benchDir("empty-shop"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        store::BoxStore::closeAll();
-        std::optional<ui::MainWindow> window;
-        state.ResumeTiming();
-        openStore(directory);
-        window.emplace(std::make_unique<AuthGate>(benchServices()));
-        window->resize(1280, 800);
-        window->show();
-        settle(*window);
-        state.PauseTiming();
-        window.reset();
-        state.ResumeTiming();
-    }
+    timeStartUps(state, directory);
     store::BoxStore::closeAll();
     openStore(QString::fromStdString(shopDirectory()));
 }
@@ -199,10 +179,10 @@ void BM_FinishSale(benchmark::State& state) {
     shopDirectory();
     signInAs(seed::kSeedCashiers[0]);
     PdfFonts::ensureLoaded();
-    NoPrinter printer;
+    const std::shared_ptr<PrintService> printer = quietServices().print;
     Cart cart;
     SaleCompletion completion(
-        cart, [&printer](const Record& sale) { ReceiptPrinter::printSale(sale, printer); },
+        cart, [&printer](const Record& sale) { ReceiptPrinter::printSale(sale, *printer); },
         [] { return fieldText(Auth::currentUser().value(), "id"); });
     cart.setProducts(ProductsRepo::list());
     const auto sellable = [&cart](bool byBox) -> const Record* {

@@ -28,17 +28,12 @@
 namespace velastra::bench {
 namespace {
 
-class NoPrinter final : public PrintService {
-public:
-    void printPdf(const QByteArray&, const QString&) override {}
-};
-
 // One keystroke in the search field of a till window 1280 × 800, then the whole window
 // repainted at once. Odd iterations type `key` after `start`, even ones take it back, so
 // that every keystroke changes what the grid shows.
 void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* key) {
     openCatalogueAs(seed::kSeedCashiers[0]);
-    ui::MainWindow window(std::make_unique<POSScreen>(std::make_shared<NoPrinter>()));
+    ui::MainWindow window(std::make_unique<POSScreen>(quietServices().print));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();
@@ -85,7 +80,7 @@ void BM_ScanToCartLine(benchmark::State& state) {
         }
     }
 
-    ui::MainWindow window(std::make_unique<POSScreen>(std::make_shared<NoPrinter>()));
+    ui::MainWindow window(std::make_unique<POSScreen>(quietServices().print));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();

@@ -89,30 +89,46 @@ void StockLogScreen::_refresh() {
     _pages->setCurrentWidget(_movementKeys.empty() ? static_cast<QWidget*>(_empty) : _list);
 }
 
-void StockLogScreen::_addStockEntry() {
-    ui::FormDialog dialog(QStringLiteral("Adicionar Stock (Entrada)"),
-                          QStringLiteral("Confirmar Entrada"), this);
+// The product search and the quantity that both stock dialogs ask for.
+StockLogScreen::ProductUnitsFields StockLogScreen::addProductAndUnits(
+    ui::FormDialog& dialog, const QString& quantityLabel) {
     // Thousands of products: a search over names and barcodes, not a drop-down.
     auto* product = new ProductPicker(ProductsRepo::list());
     dialog.addWidget(product);
-    ui::TextField* quantity = dialog.addTextField(QStringLiteral("Quantidade a adicionar"));
+    ui::TextField* quantity = dialog.addTextField(quantityLabel);
     ui::keepOnly(quantity->edit(), ui::kDigits);
     quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    return {product, quantity};
+}
+
+std::optional<StockLogScreen::ProductUnits> StockLogScreen::_readProductAndUnits(
+    const ProductUnitsFields& fields) {
+    bool isNumber = false;
+    const qint64 units = fields.quantity->text().toLongLong(&isNumber);
+    std::optional<Record> user = Auth::currentUser();
+    const std::optional<QString> chosen = fields.product->chosenId();
+    if (!chosen || !isNumber || units < 1 || !user) {
+        _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
+        return std::nullopt;
+    }
+    return ProductUnits{*chosen, units, std::move(*user)};
+}
+
+void StockLogScreen::_addStockEntry() {
+    ui::FormDialog dialog(QStringLiteral("Adicionar Stock (Entrada)"),
+                          QStringLiteral("Confirmar Entrada"), this);
+    ProductUnitsFields fields =
+        addProductAndUnits(dialog, QStringLiteral("Quantidade a adicionar"));
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-
-    bool isNumber = false;
-    const qint64 units = quantity->text().toLongLong(&isNumber);
-    const std::optional<Record> user = Auth::currentUser();
-    const std::optional<QString> chosen = product->chosenId();
-    if (!chosen || !isNumber || units < 1 || !user) {
-        _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
+    const std::optional<ProductUnits> chosen = _readProductAndUnits(fields);
+    if (!chosen) {
         return;
     }
     try {
-        ProductsRepo::adjustStock(*chosen, units, QStringLiteral("Compra"),
-                                  fieldText(*user, userfield::kId));
+        ProductsRepo::adjustStock(chosen->productId, chosen->units, QStringLiteral("Compra"),
+                                  fieldText(chosen->user, userfield::kId));
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -123,11 +139,7 @@ void StockLogScreen::_addStockEntry() {
 
 void StockLogScreen::_writeOffStock() {
     ui::FormDialog dialog(QStringLiteral("Abater Stock"), QStringLiteral("Abater"), this);
-    auto* product = new ProductPicker(ProductsRepo::list());
-    dialog.addWidget(product);
-    ui::TextField* quantity = dialog.addTextField(QStringLiteral("Quantidade a abater"));
-    ui::keepOnly(quantity->edit(), ui::kDigits);
-    quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    ProductUnitsFields fields = addProductAndUnits(dialog, QStringLiteral("Quantidade a abater"));
     QComboBox* reason = dialog.addChoice(QStringLiteral("Motivo"));
     reason->setObjectName(QStringLiteral("writeOffReason"));
     for (const char* text : kWriteOffReasons) {
@@ -136,22 +148,18 @@ void StockLogScreen::_writeOffStock() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-
-    bool isNumber = false;
-    const qint64 units = quantity->text().toLongLong(&isNumber);
-    const std::optional<Record> user = Auth::currentUser();
-    const std::optional<QString> chosen = product->chosenId();
-    if (!chosen || !isNumber || units < 1 || !user) {
-        _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
+    const std::optional<ProductUnits> chosen = _readProductAndUnits(fields);
+    if (!chosen) {
         return;
     }
     // The button is hidden from the others; the user may have changed since it was shown.
-    if (!mayCorrect(user)) {
+    if (!mayCorrect(chosen->user)) {
         _toast(QStringLiteral("Sem permissão para abater stock."));
         return;
     }
     try {
-        writeOffStock(*chosen, units, reason->currentText(), fieldText(*user, userfield::kId));
+        writeOffStock(chosen->productId, chosen->units, reason->currentText(),
+                      fieldText(chosen->user, userfield::kId));
     } catch (const std::exception& error) {
         _showFailure(error);
         return;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "common/record_access.h"
@@ -16,9 +17,13 @@ class QStackedWidget;
 
 namespace velastra {
 
+class ProductPicker;
+
 namespace ui {
 class FloatingButton;
+class FormDialog;
 class RowListModel;
+class TextField;
 }  // namespace ui
 
 // The stock movement log, newest first, and the entry of goods received ("Adicionar Stock",
@@ -37,6 +42,20 @@ public:
     ui::FloatingButton* writeOffButton() const { return _writeOff; }
 
 private:
+    struct ProductUnitsFields {
+        ProductPicker* product;
+        ui::TextField* quantity;
+    };
+    struct ProductUnits {
+        QString productId;
+        qint64 units;
+        Record user;
+    };
+    static ProductUnitsFields addProductAndUnits(ui::FormDialog& dialog,
+                                                 const QString& quantityLabel);
+    // The product and a whole number of units above 0 chosen, by a signed-in user; else the
+    // refusal is shown.
+    std::optional<ProductUnits> _readProductAndUnits(const ProductUnitsFields& fields);
     void _refresh();
     void _addStockEntry();
     void _writeOffStock();

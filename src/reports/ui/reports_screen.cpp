@@ -111,6 +111,30 @@ qint64 thresholdFrom(const QString& text, qint64 current) {
     return ok ? std::max<qint64>(value, 0) : current;
 }
 
+// A summary's block: its heading, then a row of metric cards for the caller to fill.
+struct Summary {
+    QWidget* block;
+    QVBoxLayout* column;
+    ui::FlowLayout* cards;
+};
+
+Summary summaryBlock(const QString& heading) {
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(16, 16, 16, 12);
+    column->setSpacing(12);
+    auto* title = new QLabel(heading);
+    title->setObjectName(QStringLiteral("summaryHeading"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px;"));
+    column->addWidget(title);
+
+    auto* cards = new QWidget;
+    auto* cardFlow = new ui::FlowLayout(cards, 12);
+    cardFlow->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(cards);
+    return {block, column, cardFlow};
+}
+
 }  // namespace
 
 ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
@@ -276,37 +300,29 @@ void ReportsScreen::_showTab(int index) {
 
 QWidget* ReportsScreen::_summary() {
     const QDateTime now = clock::now();
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(16, 16, 16, 12);
-    column->setSpacing(12);
-    auto* title = new QLabel("Vendas de Hoje (" + Utils::dateYmd(now.date()) + ")");
-    title->setObjectName(QStringLiteral("summaryHeading"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px;"));
-    column->addWidget(title);
+    const Summary summary = summaryBlock("Vendas de Hoje (" + Utils::dateYmd(now.date()) + ")");
+    summary.cards->addWidget(metricCard(QStringLiteral("Total do Dia"),
+                                        Utils::money(_figures._todayTotal(now)),
+                                        ui::Icon::Payments));
+    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
+                                        QString::number(_figures._todaySales(now).size()),
+                                        ui::Icon::Receipt));
+    _addPaymentChips(summary.column, _figures._todayByPay(now));
+    return summary.block;
+}
 
-    auto* cards = new QWidget;
-    auto* cardFlow = new ui::FlowLayout(cards, 12);
-    cardFlow->setContentsMargins(0, 0, 0, 0);
-    cardFlow->addWidget(metricCard(QStringLiteral("Total do Dia"),
-                                   Utils::money(_figures._todayTotal(now)), ui::Icon::Payments));
-    cardFlow->addWidget(metricCard(QStringLiteral("Talões"),
-                                   QString::number(_figures._todaySales(now).size()),
-                                   ui::Icon::Receipt));
-    column->addWidget(cards);
-
-    const PaymentTotals byPay = _figures._todayByPay(now);
-    if (!byPay.empty()) {
-        auto* chips = new QWidget;
-        chips->setObjectName(QStringLiteral("chips"));
-        auto* chipFlow = new ui::FlowLayout(chips, 8);
-        chipFlow->setContentsMargins(0, 0, 0, 0);
-        for (const auto& [code, total] : byPay) {
-            chipFlow->addWidget(paymentChip(_payLabel(code) + ": " + Utils::money(total)));
-        }
-        column->addWidget(chips);
+void ReportsScreen::_addPaymentChips(QVBoxLayout* column, const PaymentTotals& byPay) {
+    if (byPay.empty()) {
+        return;
     }
-    return block;
+    auto* chips = new QWidget;
+    chips->setObjectName(QStringLiteral("chips"));
+    auto* chipFlow = new ui::FlowLayout(chips, 8);
+    chipFlow->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [code, total] : byPay) {
+        chipFlow->addWidget(paymentChip(_payLabel(code) + ": " + Utils::money(total)));
+    }
+    column->addWidget(chips);
 }
 
 QWidget* ReportsScreen::_buildRecentSalesTab() {
@@ -633,44 +649,22 @@ void ReportsScreen::_computePeriod() {
 
 QWidget* ReportsScreen::_periodSummary() {
     const PeriodFigures& figures = *_periodFigures;
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(16, 16, 16, 12);
-    column->setSpacing(12);
-    auto* title =
-        new QLabel(_periodChoice->itemText(_choiceIndex) + " (" + periodText(figures.period) + ")");
-    title->setObjectName(QStringLiteral("summaryHeading"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px;"));
-    column->addWidget(title);
-
-    auto* cards = new QWidget;
-    auto* cardFlow = new ui::FlowLayout(cards, 12);
-    cardFlow->setContentsMargins(0, 0, 0, 0);
-    cardFlow->addWidget(metricCard(QStringLiteral("Total de Vendas"),
-                                   Utils::money(money::fromCents(figures.salesCents)),
-                                   ui::Icon::Payments));
-    cardFlow->addWidget(metricCard(QStringLiteral("Talões"), QString::number(figures.saleCount),
-                                   ui::Icon::Receipt));
-    cardFlow->addWidget(metricCard(QStringLiteral("Despesas"),
-                                   Utils::money(money::fromCents(figures.expensesCents)),
-                                   ui::Icon::MoneyOff));
-    cardFlow->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
-                                   Utils::money(money::fromCents(figures.netCents())),
-                                   ui::Icon::Wallet));
-    column->addWidget(cards);
-
-    if (!figures.byPay.empty()) {
-        auto* chips = new QWidget;
-        chips->setObjectName(QStringLiteral("chips"));
-        auto* chipFlow = new ui::FlowLayout(chips, 8);
-        chipFlow->setContentsMargins(0, 0, 0, 0);
-        for (const auto& [code, total] : figures.byPay) {
-            chipFlow->addWidget(paymentChip(_payLabel(code) + ": " + Utils::money(total)));
-        }
-        column->addWidget(chips);
-    }
-    column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
-    return block;
+    const Summary summary = summaryBlock(_periodChoice->itemText(_choiceIndex) + " (" +
+                                         periodText(figures.period) + ")");
+    summary.cards->addWidget(metricCard(QStringLiteral("Total de Vendas"),
+                                        Utils::money(money::fromCents(figures.salesCents)),
+                                        ui::Icon::Payments));
+    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
+                                        QString::number(figures.saleCount), ui::Icon::Receipt));
+    summary.cards->addWidget(metricCard(QStringLiteral("Despesas"),
+                                        Utils::money(money::fromCents(figures.expensesCents)),
+                                        ui::Icon::MoneyOff));
+    summary.cards->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
+                                        Utils::money(money::fromCents(figures.netCents())),
+                                        ui::Icon::Wallet));
+    _addPaymentChips(summary.column, figures.byPay);
+    summary.column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
+    return summary.block;
 }
 
 QWidget* ReportsScreen::_buildTopProductsTab() {

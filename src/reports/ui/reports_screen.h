@@ -15,6 +15,7 @@
 
 class QStackedWidget;
 class QTabBar;
+class QVBoxLayout;
 class QWidget;
 class QAbstractButton;
 class QComboBox;
@@ -49,6 +50,7 @@ public:
 
     // The payment label of a code; any other code unchanged.
     static QString _payLabel(const QString& code);
+    static void _addPaymentChips(QVBoxLayout* column, const PaymentTotals& byPay);
 
 private:
     void _refresh();

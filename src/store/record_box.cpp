@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "box_file_reader.h"
@@ -93,7 +94,7 @@ RecordBox::Scan RecordBox::scanFile() const {
         if (_openingObserver.entry && !checked.shape.tombstone) {
             _openingObserver.entry(
                 ByteView(copied + checked.shape.valueOffset, checked.shape.valueLength),
-                checked.offset + checked.length);
+                checked.offset, checked.offset + checked.length);
         }
         if (!anyKey || compareKeys(greatest, key) < 0) {
             anyKey = true;
@@ -125,6 +126,7 @@ void RecordBox::adopt(Scan scan) {
         cutDamagedTail(bytes, *scan.damagedAt);
     }
     _chunks.push_back(std::move(scan.file));
+    _chunkStarts.push_back(0);
 }
 
 // A torn write at the end is the normal trace of a crash; but damage in the middle of the
@@ -279,6 +281,7 @@ void RecordBox::applyBatch(std::vector<std::pair<Key, std::optional<Value>>> bat
         }
         at += lengths[i];
     }
+    _chunkStarts.push_back(_writeOffset);
     _writeOffset += chunk->size();
     _chunks.push_back(std::make_unique<const BytesContents>(std::move(*chunk)));
     // The batch is stored whatever happens to the compaction: a failure there must not make
@@ -303,6 +306,87 @@ void RecordBox::forEachStoredRecord(
     _index.forEach([&](const BoxEntry& entry) {
         return !record.read(entry.value()) || visit(entry.key(), record);
     });
+}
+
+void RecordBox::forEachStoredRecordAt(
+    const std::function<bool(std::uint64_t, const StoredRecord&)>& visit) const {
+    ensureOpen();
+    StoredRecord record;
+    _index.forEach([&](const BoxEntry& entry) {
+        return !record.read(entry.value()) ||
+               visit(static_cast<std::uint64_t>(entry.offset), record);
+    });
+}
+
+std::optional<std::uint64_t> RecordBox::offsetOf(const Key& key) const {
+    ensureOpen();
+    const BoxEntry* entry = _index.find(key.view());
+    return entry == nullptr
+               ? std::nullopt
+               : std::optional<std::uint64_t>(static_cast<std::uint64_t>(entry->offset));
+}
+
+const BoxEntry* RecordBox::liveEntryAt(std::uint64_t entryStart) const {
+    const auto after = std::upper_bound(_chunkStarts.begin(), _chunkStarts.end(), entryStart);
+    if (after == _chunkStarts.begin()) {
+        return nullptr;
+    }
+    const auto chunk = static_cast<std::size_t>(after - _chunkStarts.begin() - 1);
+    const ByteView bytes = _chunks[chunk]->bytes();
+    const std::uint64_t at = entryStart - _chunkStarts[chunk];
+    if (at >= bytes.size() || bytes.size() - at < format::kMinEntryLength) {
+        return nullptr;
+    }
+    // The offset may be stale and point into the middle of an entry: only a whole entry with
+    // its checksum right is read as one, and it must be the one the index holds for its key.
+    std::uint32_t length;
+    std::memcpy(&length, bytes.data() + at, sizeof length);
+    if (length < format::kMinEntryLength || length > bytes.size() - at) {
+        return nullptr;
+    }
+    const ByteView entryBytes = bytes.subspan(at, length);
+    std::uint32_t checksum;
+    std::memcpy(&checksum, entryBytes.data() + length - format::kChecksumSize, sizeof checksum);
+    if (crc32Of(entryBytes.first(length - format::kChecksumSize)) != checksum) {
+        return nullptr;
+    }
+    try {
+        if (checkEntryShape(entryBytes).tombstone) {
+            return nullptr;
+        }
+    } catch (const StoreError&) {
+        return nullptr;
+    }
+    const BoxEntry* live = _index.find(entryKey(entryBytes.data()));
+    return live != nullptr && static_cast<std::uint64_t>(live->offset) == entryStart ? live
+                                                                                     : nullptr;
+}
+
+std::optional<Value> RecordBox::readAt(std::uint64_t entryStart) const {
+    ensureOpen();
+    const BoxEntry* entry = liveEntryAt(entryStart);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    Value value = decode(*entry);
+    if (value.isNull()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::vector<std::uint64_t> RecordBox::liveOffsets() const {
+    ensureOpen();
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(_index.size());
+    _index.forEach([&](const BoxEntry& entry) {
+        offsets.push_back(static_cast<std::uint64_t>(entry.offset));
+        return true;
+    });
+    if (!std::is_sorted(offsets.begin(), offsets.end())) {
+        std::sort(offsets.begin(), offsets.end());
+    }
+    return offsets;
 }
 
 std::vector<Value> RecordBox::values() const {
@@ -411,8 +495,11 @@ void RecordBox::compact() {
     }
     _writeOffset = at;
     _chunks.clear();
+    _chunkStarts.clear();
     _chunks.push_back(std::make_unique<const BytesContents>(std::move(*compacted)));
+    _chunkStarts.push_back(0);
     _superseded = 0;
+    ++_rewrites;
     // The rename must be on the device before anything is appended to the new file; when
     // that fails here, the next write tries again before it is acknowledged.
     _directoryUnsynced = true;

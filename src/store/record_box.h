@@ -24,10 +24,11 @@ class BoxStore;
 // Sees the value of every entry of a box file as it is read at opening, in file order,
 // superseded ones included, with the file offset where the entry ends: for a figure over the
 // whole box that would otherwise need a walk over all of it later. Called on the thread
-// that reads the file; the bytes are valid during the call only.
+// that reads the file, with the offsets where the entry starts and ends; the bytes are valid
+// during the call only.
 struct OpeningObserver {
     std::function<void()> started;  // before the first entry of each opening
-    std::function<void(ByteView value, std::uint64_t entryEnd)> entry;
+    std::function<void(ByteView value, std::uint64_t entryStart, std::uint64_t entryEnd)> entry;
 };
 
 // One open box: every live key in an ordered index, and a box file to which every change is
@@ -71,6 +72,9 @@ public:
     // from `visit` to stop.
     void forEachStoredRecord(
         const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const;
+    // The same, with the offset in the box file where each record's entry starts.
+    void forEachStoredRecordAt(
+        const std::function<bool(std::uint64_t entryStart, const StoredRecord&)>& visit) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;
@@ -84,6 +88,21 @@ public:
     // Marks the box closed, takes it out of the store, releases its files and deletes the
     // lock file. Closing a closed box does nothing.
     void close();
+
+    // Offsets of entries in the box file, for lists of years of records that keep where each
+    // record lies instead of its key. They hold until the file is rewritten (rewrites()).
+    //
+    // Where the live entry of the key starts, or nothing when the key is absent.
+    std::optional<std::uint64_t> offsetOf(const Key& key) const;
+    // The value of the live entry that starts at `entryStart`, or nothing when no live entry
+    // starts there any more (its key was written again or removed, the file was rewritten) or
+    // it holds null. Any offset is safe to ask for.
+    std::optional<Value> readAt(std::uint64_t entryStart) const;
+    // Where every live entry starts, ascending.
+    std::vector<std::uint64_t> liveOffsets() const;
+    // How many times the file has been rewritten by a compaction since the box opened; every
+    // offset changes then.
+    std::uint64_t rewrites() const { return _rewrites; }
 
     // Entries in the file made obsolete by later writes or deletions.
     std::uint64_t supersededCount() const { return _superseded; }
@@ -119,6 +138,7 @@ private:
     void releaseFiles();
     void ensureOpen() const;
     Value decode(const BoxEntry& entry) const;
+    const BoxEntry* liveEntryAt(std::uint64_t entryStart) const;
 
     BoxStore& _store;
     std::string _name;
@@ -136,11 +156,13 @@ private:
     EntryIndex _index;
     std::uint64_t _superseded = 0;
     std::uint64_t _writeOffset = 0;
+    std::uint64_t _rewrites = 0;
     std::unique_ptr<WritableFile> _appendFile;
     std::unique_ptr<FileLock> _lock;
     // The bytes that live entries point into: the file as read at opening or after the
     // last compaction, then one chunk per write batch.
     std::vector<std::unique_ptr<const FileContents>> _chunks;
+    std::vector<std::uint64_t> _chunkStarts;  // the file offset of each chunk's first byte
 };
 
 }  // namespace velastra::store

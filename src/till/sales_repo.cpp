@@ -90,7 +90,7 @@ void noteStoredReceipt(qint64 receiptNo) {
 
 void SalesRepo::followReceiptsAtOpening() {
     const auto started = [] { receiptsAtOpening() = {}; };
-    const auto entry = [](store::ByteView value, std::uint64_t entryEnd) {
+    const auto entry = [](store::ByteView value, std::uint64_t, std::uint64_t entryEnd) {
         ReceiptsAtOpening& seen = receiptsAtOpening();
         seen.end = entryEnd;
         // Only the fields up to receiptNo are walked: this runs while start-up waits.

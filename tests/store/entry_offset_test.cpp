@@ -1,0 +1,108 @@
+// Records found by where their entry starts in the box file: lists of years of records keep
+// offsets instead of keys, so a stale offset must read as nothing, never as another record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "store_test_support.h"
+
+namespace velastra::store::test {
+namespace {
+
+class EntryOffsets : public StoreTest {};
+
+TEST_F(EntryOffsets, AnOffsetReadsItsRecordUntilTheKeyIsWrittenAgainOrRemoved) {
+    auto box = BoxStore::open("stock_log");
+    box->writeAll({{"a", 1}, {"b", 2}, {"c", 3}});
+    box->write("d", Map{{Value("date"), Value("2026-12-16T10:00:00.000")}});
+    const std::uint64_t a = *box->offsetOf("a");
+    const std::uint64_t b = *box->offsetOf("b");
+    const std::uint64_t c = *box->offsetOf("c");
+    const std::uint64_t d = *box->offsetOf("d");
+    EXPECT_EQ(box->readAt(b), Value(2));
+    EXPECT_EQ(box->readAt(d), box->read("d"));
+    EXPECT_EQ(box->liveOffsets(), (std::vector<std::uint64_t>{a, b, c, d}));
+    EXPECT_FALSE(box->offsetOf("absent"));
+
+    box->write("b", 20);
+    box->remove("c");
+    EXPECT_FALSE(box->readAt(b)) << "a superseded entry";
+    EXPECT_FALSE(box->readAt(c)) << "a removed key";
+    EXPECT_EQ(box->readAt(*box->offsetOf("b")), Value(20));
+    EXPECT_EQ(box->liveOffsets(), (std::vector<std::uint64_t>{a, d, *box->offsetOf("b")}));
+
+    // Read again from the file, the same offsets still hold.
+    box->close();
+    box = BoxStore::open("stock_log");
+    EXPECT_EQ(box->offsetOf("a"), a);
+    EXPECT_EQ(box->readAt(a), Value(1));
+    EXPECT_EQ(box->readAt(d), box->read("d"));
+    EXPECT_FALSE(box->readAt(b));
+}
+
+TEST_F(EntryOffsets, AnOffsetThatIsNoEntryStartReadsAsNothing) {
+    auto box = BoxStore::open("sales");
+    // A record holding the exact bytes of another entry: found inside it, they are not an entry.
+    Bytes inner;
+    const Value seven(7);
+    encodeEntry(inner, Key("z"), nullptr);
+    encodeEntry(inner, Key("inner"), &seven);
+    box->write("a", Value(ByteList{Bytes(inner.begin(), inner.end())}));
+    box->write("b", Map{{Value("total"), Value(150.0)}});
+    box->close();
+    box = BoxStore::open("sales");  // one chunk read from the file
+    box->write("c", 3);             // and one written since
+    const std::uint64_t end = box->fileSize();
+    std::vector<std::uint64_t> starts = box->liveOffsets();
+    for (std::uint64_t at = 0; at < end + 8; ++at) {
+        const bool isStart = std::find(starts.begin(), starts.end(), at) != starts.end();
+        EXPECT_EQ(box->readAt(at).has_value(), isStart) << "offset " << at;
+    }
+    EXPECT_FALSE(box->readAt(std::numeric_limits<std::uint64_t>::max()));
+}
+
+TEST_F(EntryOffsets, ACompactionRewritesTheFileAndIsCounted) {
+    auto box = BoxStore::open("sales");
+    box->writeAll({{"a", 1}, {"b", 2}});
+    box->write("a", 10);
+    EXPECT_EQ(box->rewrites(), 0u);
+    box->compact();
+    EXPECT_EQ(box->rewrites(), 1u);
+    EXPECT_EQ(box->offsetOf("b"), 0u);
+    EXPECT_EQ(box->readAt(*box->offsetOf("a")), Value(10));
+    EXPECT_EQ(box->readAt(0), Value(2));
+}
+
+TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {
+    {
+        auto box = BoxStore::open("stock_log");
+        box->writeAll({{"a", 1}, {"b", 2}});
+        box->write("a", 3);
+        box->remove("b");
+        box->close();
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    BoxStore::observeOpening("stock_log",
+                             {{}, [&](ByteView, std::uint64_t start, std::uint64_t end) {
+                                  seen.emplace_back(start, end);
+                              }});
+    auto box = BoxStore::open("stock_log");
+    BoxStore::observeOpening("stock_log", {});
+
+    // Every value in file order, the overwritten ones too; the tombstone is not a value.
+    const auto entries = entriesOf(readFile(boxFile("stock_log")));
+    ASSERT_EQ(seen.size(), 3u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, entries[i].offset);
+        EXPECT_EQ(seen[i].second, entries[i].offset + entries[i].length);
+    }
+    EXPECT_EQ(box->offsetOf("a"), seen[2].first);
+}
+
+}  // namespace
+}  // namespace velastra::store::test

@@ -109,13 +109,42 @@ void BoxStore::openInBackground(const std::vector<std::string>& names) {
     }
 }
 
-void BoxStore::observeOpening(std::string_view name, OpeningObserver observer) {
-    instance()._observers[boxName(name)] = std::move(observer);
+void BoxStore::observeOpening(std::string_view name, const std::string& watcher,
+                              OpeningObserver observer) {
+    auto& watchers = instance()._observers[boxName(name)];
+    if (observer.started || observer.entry) {
+        watchers[watcher] = std::move(observer);
+    } else {
+        watchers.erase(watcher);
+    }
 }
 
 OpeningObserver BoxStore::observerOf(const std::string& lowerName) const {
     const auto it = _observers.find(lowerName);
-    return it == _observers.end() ? OpeningObserver() : it->second;
+    if (it == _observers.end() || it->second.empty()) {
+        return {};
+    }
+    if (it->second.size() == 1) {
+        return it->second.begin()->second;
+    }
+    std::vector<OpeningObserver> all;
+    for (const auto& [watcher, observer] : it->second) {
+        all.push_back(observer);
+    }
+    return {[all] {
+                for (const OpeningObserver& observer : all) {
+                    if (observer.started) {
+                        observer.started();
+                    }
+                }
+            },
+            [all](ByteView value, std::uint64_t start, std::uint64_t end) {
+                for (const OpeningObserver& observer : all) {
+                    if (observer.entry) {
+                        observer.entry(value, start, end);
+                    }
+                }
+            }};
 }
 
 void BoxStore::dropBackgroundOpenings() {

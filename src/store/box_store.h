@@ -26,8 +26,9 @@ public:
     // process holds it), settles its companion files, reads its file and cuts a damaged tail.
     static std::shared_ptr<RecordBox> open(std::string_view name);
     // Has `observer` see every entry of the named box's file whenever the box opens from now
-    // on (see OpeningObserver).
-    static void observeOpening(std::string_view name, OpeningObserver observer);
+    // on (see OpeningObserver). Each watcher of a box has one observer; an empty one stops it.
+    static void observeOpening(std::string_view name, const std::string& watcher,
+                               OpeningObserver observer);
     // Starts reading the named boxes' files on other threads (taking their locks, never
     // settling companion files, cutting or writing anything), so that open() of each finds
     // the work done: for the largest boxes, while the first ones open on the caller's thread.
@@ -72,7 +73,7 @@ private:
     std::shared_ptr<FileSystem> _fs = FileSystem::native();
     std::map<std::string, std::shared_ptr<RecordBox>> _open;
     std::map<std::string, BackgroundOpening> _opening;
-    std::map<std::string, OpeningObserver> _observers;
+    std::map<std::string, std::map<std::string, OpeningObserver>> _observers;  // by box, watcher
     std::function<void(const std::string&)> _console;
 };
 

@@ -318,6 +318,35 @@ void RecordBox::forEachStoredRecordAt(
     });
 }
 
+bool RecordBox::forEachStoredRecordSince(
+    std::uint64_t fileEnd,
+    const std::function<void(std::uint64_t, const StoredRecord&)>& visit) const {
+    ensureOpen();
+    if (fileEnd == _writeOffset) {
+        return true;
+    }
+    // Each chunk after the first is one batch, written whole at its start.
+    const auto first = std::find(_chunkStarts.begin() + 1, _chunkStarts.end(), fileEnd);
+    if (first == _chunkStarts.end()) {
+        return false;
+    }
+    StoredRecord record;
+    for (auto chunk = static_cast<std::size_t>(first - _chunkStarts.begin());
+         chunk < _chunks.size(); ++chunk) {
+        const ByteView bytes = _chunks[chunk]->bytes();
+        for (std::size_t at = 0; at < bytes.size();) {
+            const BoxEntry entry{bytes.data() + at,
+                                 static_cast<std::int64_t>(_chunkStarts[chunk] + at)};
+            // A tombstone has no value bytes.
+            if (!entry.value().empty() && record.read(entry.value())) {
+                visit(_chunkStarts[chunk] + at, record);
+            }
+            at += entry.length();
+        }
+    }
+    return true;
+}
+
 std::optional<std::uint64_t> RecordBox::offsetOf(const Key& key) const {
     ensureOpen();
     const BoxEntry* entry = _index.find(key.view());

@@ -75,6 +75,13 @@ public:
     // The same, with the offset in the box file where each record's entry starts.
     void forEachStoredRecordAt(
         const std::function<bool(std::uint64_t entryStart, const StoredRecord&)>& visit) const;
+    // Calls `visit` with each record written since the file ended at `fileEnd`, in the order
+    // written, with the offset where its entry starts; records since overwritten or removed
+    // too. False, visiting nothing, when the file did not end there between two writes
+    // since the box opened or was rewritten.
+    bool forEachStoredRecordSince(
+        std::uint64_t fileEnd,
+        const std::function<void(std::uint64_t entryStart, const StoredRecord&)>& visit) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;

@@ -99,7 +99,7 @@ void SalesRepo::followReceiptsAtOpening() {
             seen.highest = std::max<qint64>(seen.highest, number->toWhole());
         }
     };
-    BoxStore::observeOpening(boxes::kSales, {started, entry});
+    BoxStore::observeOpening(boxes::kSales, "receipts", {started, entry});
 }
 
 QString SalesRepo::createSale(const store::ValueList& items, const QString& paymentMethod,

@@ -78,6 +78,37 @@ TEST_F(EntryOffsets, ACompactionRewritesTheFileAndIsCounted) {
     EXPECT_EQ(box->readAt(0), Value(2));
 }
 
+TEST_F(EntryOffsets, TheRecordsWrittenSinceAnEndAreVisitedInWrittenOrder) {
+    auto box = BoxStore::open("sales");
+    box->write("a", Map{{Value("n"), Value(1)}});
+    box->close();
+    box = BoxStore::open("sales");
+    const std::uint64_t opened = box->fileSize();
+    box->writeAll({{"c", Map{{Value("n"), Value(2)}}}, {"b", 7}});
+    const std::uint64_t middle = box->fileSize();
+    box->write("a", Map{{Value("n"), Value(3)}});
+    box->remove("c");
+
+    const auto since = [&](std::uint64_t end) {
+        std::vector<std::pair<std::uint64_t, Value>> seen;
+        const bool known = box->forEachStoredRecordSince(
+            end, [&](std::uint64_t start, const StoredRecord& record) {
+                seen.emplace_back(start, *record.value("n"));
+            });
+        return std::make_pair(known, seen);
+    };
+    const auto [fromOpening, records] = since(opened);
+    EXPECT_TRUE(fromOpening);
+    // Not the number 7, which is no record, nor the tombstone; the overwritten "c" is there.
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], std::make_pair(opened, Value(2)));
+    EXPECT_EQ(records[1], std::make_pair(*box->offsetOf("a"), Value(3)));
+    EXPECT_EQ(since(middle).second.size(), 1u);
+    EXPECT_EQ(since(box->fileSize()), std::make_pair(true, decltype(records){}));
+    EXPECT_FALSE(since(opened + 1).first) << "not where a write ended";
+    EXPECT_FALSE(since(0).first) << "inside the file as opened";
+}
+
 TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {
     {
         auto box = BoxStore::open("stock_log");
@@ -87,12 +118,12 @@ TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {
         box->close();
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
-    BoxStore::observeOpening("stock_log",
+    BoxStore::observeOpening("stock_log", "test",
                              {{}, [&](ByteView, std::uint64_t start, std::uint64_t end) {
                                   seen.emplace_back(start, end);
                               }});
     auto box = BoxStore::open("stock_log");
-    BoxStore::observeOpening("stock_log", {});
+    BoxStore::observeOpening("stock_log", "test", {});
 
     // Every value in file order, the overwritten ones too; the tombstone is not a value.
     const auto entries = entriesOf(readFile(boxFile("stock_log")));

@@ -168,7 +168,7 @@ TEST_F(SalesRepoTest, TheNoteTakenAtOpeningGivesTheSameNumbers) {
     const QString third =
         SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(third).get("receiptNo"), Value(1));
-    store::BoxStore::observeOpening(boxes::kSales, {});
+    store::BoxStore::observeOpening(boxes::kSales, "receipts", {});
 }
 
 TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {

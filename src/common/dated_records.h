@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
+#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,7 +11,6 @@
 #include "record_access.h"
 #include "store/entry_codec.h"
 #include "store/key.h"
-#include "store/key_list.h"
 
 namespace velastra {
 
@@ -20,12 +21,47 @@ enum class DateOrder { OldestFirst, NewestFirst };
 // date counts as the empty text (first when oldest first, last when newest first). Values that
 // are not records are skipped; records with equal dates keep their key order.
 std::vector<Record> recordsByDate(const char* box, DateOrder order);
-// The keys of the same records in the same order, reading nothing of them but their dates.
-store::KeyList keysByDate(const char* box, DateOrder order);
 // Positions of `dates` in the order asked for; equal dates keep their given (key) order.
 std::vector<std::size_t> positionsByDate(std::span<const std::string_view> dates, DateOrder order);
+// The same over any dates that `earlier` orders.
+template <typename Date, typename Earlier>
+std::vector<std::size_t> positionsByDate(std::span<const Date> dates, Earlier earlier,
+                                         DateOrder order);
 // A stored record's `date` as text, as recordsByDate compares it: a view of the stored text,
 // or of the text form of another value kept in `made`.
 std::string_view storedDateText(const store::StoredRecord& record, std::deque<std::string>& made);
+
+// The application's own records come in key order already dated in order, since their ids
+// begin with the time of writing, so that case is recognised without sorting.
+template <typename Date, typename Earlier>
+std::vector<std::size_t> positionsByDate(std::span<const Date> dates, Earlier earlier,
+                                         DateOrder order) {
+    std::vector<std::size_t> positions(dates.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    const bool inOrder = std::is_sorted(dates.begin(), dates.end(), earlier);
+    if (order == DateOrder::OldestFirst) {
+        if (!inOrder) {
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                return earlier(dates[a], dates[b]);
+            });
+        }
+        return positions;
+    }
+    if (inOrder) {
+        // Reversed, then each run of equal dates turned back into its given order.
+        std::reverse(positions.begin(), positions.end());
+        for (auto run = positions.begin(); run != positions.end();) {
+            const auto end = std::find_if(run, positions.end(), [&](std::size_t p) {
+                return earlier(dates[p], dates[*run]) || earlier(dates[*run], dates[p]);
+            });
+            std::reverse(run, end);
+            run = end;
+        }
+        return positions;
+    }
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](std::size_t a, std::size_t b) { return earlier(dates[b], dates[a]); });
+    return positions;
+}
 
 }  // namespace velastra

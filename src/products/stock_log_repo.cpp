@@ -1,16 +1,42 @@
 #include "stock_log_repo.h"
 
 #include <algorithm>
+#include <deque>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/dated_records.h"
+#include "common/packed_dates.h"
+#include "common/record_digest.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
 #include "store/box_store.h"
 
 namespace velastra {
+namespace {
+
+// Each movement's `date`, as the list orders it.
+struct DateGatherer {
+    PackedDates dates;
+    std::deque<std::string> made;
+
+    PackedDates::Key gather(const store::StoredRecord& movement) {
+        const PackedDates::Key key = dates.keyOf(storedDateText(movement, made));
+        made.clear();
+        return key;
+    }
+    void clear() { dates.clear(); }
+};
+
+RecordDigest<DateGatherer>& movementDates() {
+    static RecordDigest<DateGatherer> digest(boxes::kStockLog);
+    return digest;
+}
+
+}  // namespace
 
 void StockLogRepo::log(const QString& productId, const QString& productName, qint64 quantityChange,
                        const QString& reason, const QString& userId) {
@@ -34,12 +60,33 @@ std::vector<Record> StockLogRepo::list() {
     return recordsByDate(boxes::kStockLog, DateOrder::NewestFirst);
 }
 
-store::KeyList StockLogRepo::keysNewestFirst() {
-    return keysByDate(boxes::kStockLog, DateOrder::NewestFirst);
+std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst() {
+    auto& digest = movementDates();
+    const auto& movements = digest.items();
+    std::vector<PackedDates::Key> dates;
+    dates.reserve(movements.size());
+    for (const auto& movement : movements) {
+        dates.push_back(movement.fact);
+    }
+    const PackedDates& packed = digest.gatherer().dates;
+    const std::vector<std::size_t> order = positionsByDate(
+        std::span<const PackedDates::Key>(dates),
+        [&packed](PackedDates::Key a, PackedDates::Key b) { return packed.less(a, b); },
+        DateOrder::NewestFirst);
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(order.size());
+    for (const std::size_t position : order) {
+        offsets.push_back(movements[position].offset);
+    }
+    return offsets;
 }
 
-std::optional<Record> StockLogRepo::read(const store::Key& key) {
-    return asRecord(store::BoxStore::find(boxes::kStockLog)->read(key));
+std::optional<Record> StockLogRepo::readAt(std::uint64_t offset) {
+    return asRecord(store::BoxStore::find(boxes::kStockLog)->readAt(offset));
+}
+
+void StockLogRepo::followOpenings() {
+    movementDates().followOpenings("movement dates");
 }
 
 CloudCollection StockLogRepo::_firestoreLog() {

@@ -2,13 +2,12 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
-#include "store/key.h"
-#include "store/key_list.h"
 
 namespace velastra {
 
@@ -26,11 +25,14 @@ public:
     // Copies of every movement record, newest first by their `date` text; a movement without
     // a date comes last.
     static std::vector<Record> list();
-    // The keys of the same movements in the same order, reading nothing but their dates: for
-    // a screen that makes only the rows it shows.
-    static store::KeyList keysNewestFirst();
-    // A fresh copy of the movement under `key`, or nothing.
-    static std::optional<Record> read(const store::Key& key);
+    // Where the same movements lie in the box (RecordBox::readAt), in the same order: for a
+    // screen that makes only the rows it shows. Their dates are noted while the box opens
+    // (followOpenings), so that years of movements are not read again.
+    static std::vector<std::uint64_t> offsetsNewestFirst();
+    // A fresh copy of the movement whose entry starts at `offset`, or nothing.
+    static std::optional<Record> readAt(std::uint64_t offset);
+    // Has every later opening of the box note each movement's date.
+    static void followOpenings();
 
 private:
     static CloudCollection _firestoreLog();

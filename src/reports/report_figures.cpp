@@ -1,9 +1,9 @@
 #include "report_figures.h"
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -24,10 +24,6 @@ qint64 todayOf(const QDateTime& now) {
 [[noreturn]] void notANumber(const QString& id, const Value& value, const char* field) {
     throw std::runtime_error(std::string("The record ") + ss(id) + " holds a " + value.typeName() +
                              " in " + field + ", not a number.");
-}
-
-QString textOf(const std::optional<Value>& value) {
-    return !value || value->isNull() ? QString() : qs(value->toText());
 }
 
 // A number field that must be a number when present; null counts as missing.
@@ -67,8 +63,16 @@ ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> prod
     : _givenSales(std::move(sales)), _products(std::move(products)), _thresholds(thresholds) {
     _facts.reserve(_givenSales.size());
     for (const Record& sale : _givenSales) {
-        _facts.push_back({saleWallMoment(sale), saleTotal(sale),
-                          paymentIndex(reportText(sale, "paymentMethod")), isVoided(sale)});
+        SaleFacts fact;
+        if (const std::optional<WallMicros> moment = saleWallMoment(sale)) {
+            fact.wallMoment = *moment;
+            fact.hasMoment = true;
+        }
+        fact.total = saleTotal(sale);
+        fact.payment =
+            static_cast<std::uint32_t>(_payments.indexOf(reportText(sale, "paymentMethod")));
+        fact.voided = isVoided(sale);
+        _facts.push_back(fact);
     }
     pickRecentSales();
     indexProducts();
@@ -89,63 +93,36 @@ void ReportFigures::reload() {
 
 void ReportFigures::loadSales() {
     _facts.clear();
-    _saleKeys.clear();
+    _saleOffsets.clear();
     _givenSales.clear();
-    _paymentCodes.clear();
-    _paymentCodesUtf8.clear();
     _wholeSales.clear();
-    // Read in key order, then put in the order of their dates as the sales list has them. The
-    // dates are views of the box's bytes, which stay as they are while this runs.
-    std::vector<std::string_view> dates;
-    std::deque<std::string> made;
-    store::KeyList keys;
-    std::vector<SaleFacts> facts;
-    SalesRepo::forEachStored([&](const store::KeyView& key, const store::StoredRecord& sale) {
-        SaleFacts fact{saleWallMoment(sale), 0.0, 0, false};
-        if (sale.has(voidfield::kVoidedAt)) {
-            const std::optional<Value> at = sale.value(voidfield::kVoidedAt);
-            fact.voided = at && !at->isNull();
+    RecordDigest<SaleGatherer>& digest = saleDigest();
+    const auto& sales = digest.items();
+    const SaleGatherer& gathered = digest.gatherer();
+    _payments = gathered.payments();
+    // Put in the order of their dates, as the sales list has them.
+    std::vector<PackedDates::Key> dates;
+    dates.reserve(sales.size());
+    for (const auto& sale : sales) {
+        if (sale.fact.sale.totalNotANumber) {
+            const Record record = SalesRepo::readAt(sale.offset).value_or(Record());
+            const Value* total = record.get("total");
+            notANumber(reportText(record, "id"), total ? *total : Value(), "total");
         }
-        if (const std::optional<Value> total = sale.value("total"); total && !total->isNull()) {
-            if (!total->isNumber()) {
-                notANumber(textOf(sale.value("id")), *total, "total");
-            }
-            fact.total = total->toDouble();
-        }
-        const auto payment = sale.text("paymentMethod");
-        fact.payment =
-            payment ? paymentIndex(*payment) : paymentIndex(textOf(sale.value("paymentMethod")));
-        dates.push_back(storedDateText(sale, made));
-        keys.push(key);
-        facts.push_back(fact);
-    });
-    const std::vector<std::size_t> order = positionsByDate(dates, DateOrder::OldestFirst);
+        dates.push_back(sale.fact.date);
+    }
+    const PackedDates& packed = gathered.dates();
+    const std::vector<std::size_t> order = positionsByDate(
+        std::span<const PackedDates::Key>(dates),
+        [&packed](PackedDates::Key a, PackedDates::Key b) { return packed.less(a, b); },
+        DateOrder::OldestFirst);
     _facts.reserve(order.size());
-    _saleKeys.reserve(order.size());
+    _saleOffsets.reserve(order.size());
     for (const std::size_t position : order) {
-        _facts.push_back(facts[position]);
-        _saleKeys.push(keys[position]);
+        _facts.push_back(sales[position].fact.sale);
+        _saleOffsets.push_back(sales[position].offset);
     }
     pickRecentSales();
-}
-
-std::size_t ReportFigures::paymentIndex(std::string_view code) {
-    // Most sales name one of a handful of codes: compared as stored, before any text is made.
-    const auto known = std::find(_paymentCodesUtf8.begin(), _paymentCodesUtf8.end(), code);
-    if (known != _paymentCodesUtf8.end()) {
-        return static_cast<std::size_t>(known - _paymentCodesUtf8.begin());
-    }
-    return paymentIndex(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
-}
-
-std::size_t ReportFigures::paymentIndex(const QString& code) {
-    const auto known = std::find(_paymentCodes.begin(), _paymentCodes.end(), code);
-    if (known != _paymentCodes.end()) {
-        return static_cast<std::size_t>(known - _paymentCodes.begin());
-    }
-    _paymentCodes.push_back(code);
-    _paymentCodesUtf8.push_back(code.toStdString());
-    return _paymentCodes.size() - 1;
 }
 
 void ReportFigures::indexProducts() {
@@ -165,7 +142,7 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
     if (built == _wholeSales.end()) {
         // A sale is never removed, and its voiding reloads the figures, so it is still there.
         built = _wholeSales
-                    .emplace(position, SalesRepo::read(_saleKeys.key(position)).value_or(Record()))
+                    .emplace(position, SalesRepo::readAt(_saleOffsets[position]).value_or(Record()))
                     .first;
     }
     return &built->second;
@@ -181,10 +158,10 @@ std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < _facts.size(); ++i) {
         const SaleFacts& fact = _facts[i];
-        if (!fact.moment || (fact.voided && !withVoided)) {
+        if (!fact.hasMoment || (fact.voided && !withVoided)) {
             continue;
         }
-        const qint64 day = wallDay(*fact.moment);
+        const qint64 day = wallDay(fact.wallMoment);
         if (day >= firstDay && day <= lastDay) {
             positions.push_back(i);
         }
@@ -193,14 +170,14 @@ std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64
 }
 
 qint64 ReportFigures::dayAt(std::size_t position) const {
-    return wallDay(_facts[position].moment.value_or(0));
+    return wallDay(_facts[position].moment().value_or(0));
 }
 
 Record ReportFigures::readSale(std::size_t position) const {
     if (!_givenSales.empty()) {
         return _givenSales[position];
     }
-    return SalesRepo::read(_saleKeys.key(position)).value_or(Record());
+    return SalesRepo::readAt(_saleOffsets[position]).value_or(Record());
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {
@@ -223,7 +200,7 @@ PaymentTotals ReportFigures::_todayByPay(const QDateTime& now) const {
     PaymentTotals totals;
     for (const std::size_t position : todayPositions(now)) {
         const SaleFacts& fact = _facts[position];
-        const QString& code = _paymentCodes[fact.payment];
+        const QString& code = _payments.code(fact.payment);
         const auto entry = std::find_if(totals.begin(), totals.end(),
                                         [&](const auto& e) { return e.first == code; });
         if (entry == totals.end()) {
@@ -284,7 +261,7 @@ std::vector<const Record*> ReportFigures::_lowStock() const {
 void ReportFigures::pickRecentSales() {
     std::vector<std::size_t> order(_facts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [this](std::size_t i) { return _facts[i].moment.value_or(0); };
+    const auto key = [this](std::size_t i) { return _facts[i].moment().value_or(0); };
     // Of equal moments the one later in the list comes first, so the order is always the same.
     const auto newer = [&](std::size_t a, std::size_t b) {
         const WallMicros ka = key(a);

@@ -13,10 +13,10 @@
 
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "reports/payment_codes.h"
 #include "reports/report_settings.h"
+#include "reports/sale_digest.h"
 #include "reports/sale_moment.h"
-#include "store/key.h"
-#include "store/key_list.h"
 
 namespace velastra {
 
@@ -30,8 +30,8 @@ using PaymentTotals = std::vector<std::pair<QString, double>>;
 // from the two alert thresholds. Every figure is computed again on each call against the
 // moment given (the clock's now by default); only what each record says of itself (a sale's
 // moment, total and payment method, a product's expiry date) is read once, when the lists
-// are loaded. Years of sales are read in place, a few fields each; a sale is built whole only
-// when a figure hands it out (today's and the recent sales).
+// are loaded. The facts of years of sales come from the digest noted while the sales box
+// opened; a sale is read whole only when a figure hands it out (today's and the recent sales).
 //
 // Records come back as pointers that stay valid until the figures are loaded again or
 // destroyed.
@@ -60,7 +60,7 @@ public:
     // What the figures read of the sale at a position.
     double totalAt(std::size_t position) const { return _facts[position].total; }
     const QString& paymentAt(std::size_t position) const {
-        return _paymentCodes[_facts[position].payment];
+        return _payments.code(_facts[position].payment);
     }
     qint64 dayAt(std::size_t position) const;
     bool voidedAt(std::size_t position) const { return _facts[position].voided; }
@@ -103,29 +103,18 @@ public:
     static std::optional<qint64> daysToExpiry(const Record& product, const QDateTime& now);
 
 private:
-    // What the figures read of one sale.
-    struct SaleFacts {
-        std::optional<WallMicros> moment;
-        double total = 0.0;
-        std::size_t payment = 0;  // in _paymentCodes
-        bool voided = false;
-    };
-
     void loadSales();
     void pickRecentSales();
     void indexProducts();
-    std::size_t paymentIndex(const QString& code);
-    std::size_t paymentIndex(std::string_view code);
     std::vector<std::size_t> todayPositions(const QDateTime& now) const;
     const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
-    std::vector<SaleFacts> _facts;    // oldest first
-    store::KeyList _saleKeys;         // one per sale when read from the store
-    std::vector<Record> _givenSales;  // one per sale when given
-    std::vector<QString> _paymentCodes;
-    std::vector<std::string> _paymentCodesUtf8;  // the same codes, to compare stored texts with
-    std::vector<std::size_t> _recent;            // positions, newest first
+    std::vector<SaleFacts> _facts;            // oldest first
+    std::vector<std::uint64_t> _saleOffsets;  // where each sale lies when read from the store
+    std::vector<Record> _givenSales;          // one per sale when given
+    PaymentCodes _payments;
+    std::vector<std::size_t> _recent;  // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;
     std::vector<Record> _products;

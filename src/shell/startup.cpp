@@ -19,6 +19,8 @@
 #include "common/record_access.h"
 #include "daily_copy_start.h"
 #include "modules.h"
+#include "products/stock_log_repo.h"
+#include "reports/sale_digest.h"
 #include "store/box_store.h"
 #include "store/format.h"
 #include "store/store_error.h"
@@ -83,6 +85,8 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 void openStore(const QString& directory) {
     BoxStore::initialize(ss(directory));
     SalesRepo::followReceiptsAtOpening();
+    StockLogRepo::followOpenings();
+    followSalesAtOpening();
     // The movements are about as large as the sales: their file is read on the second core
     // while the boxes before them open here.
     BoxStore::openInBackground({boxes::kStockLog});

@@ -137,21 +137,16 @@ std::vector<Record> SalesRepo::list() {
     return recordsByDate(boxes::kSales, DateOrder::OldestFirst);
 }
 
-void SalesRepo::forEachStored(
-    const std::function<void(const store::KeyView&, const store::StoredRecord&)>& visit) {
-    BoxStore::find(boxes::kSales)
-        ->forEachStoredRecord([&visit](const store::KeyView& key, const store::StoredRecord& sale) {
-            visit(key, sale);
-            return true;
-        });
-}
-
 std::optional<Record> SalesRepo::get(const QString& id) {
     return read(ss(id));
 }
 
 std::optional<Record> SalesRepo::read(const store::Key& key) {
     return asRecord(BoxStore::find(boxes::kSales)->read(key));
+}
+
+std::optional<Record> SalesRepo::readAt(std::uint64_t offset) {
+    return asRecord(BoxStore::find(boxes::kSales)->readAt(offset));
 }
 
 void SalesRepo::replace(const QString& id, Record sale) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -26,13 +27,11 @@ public:
                               const QString& userId, double total, double received, double change);
     // Fresh copies of every sale, oldest first by their date text.
     static std::vector<Record> list();
-    // Calls `visit` with every stored sale read in place, in key order: for figures over
-    // years of sales, which read a few fields of each and build nothing.
-    static void forEachStored(
-        const std::function<void(const store::KeyView&, const store::StoredRecord&)>& visit);
     // A fresh copy of the sale stored under `id` (or `key`), or nothing.
     static std::optional<Record> get(const QString& id);
     static std::optional<Record> read(const store::Key& key);
+    // A fresh copy of the sale whose entry starts at `offset` (RecordBox::readAt), or nothing.
+    static std::optional<Record> readAt(std::uint64_t offset);
     // Stores `sale` over the sale of that id, then mirrors it; for voiding only. A store
     // failure propagates.
     static void replace(const QString& id, Record sale);

@@ -107,18 +107,15 @@ TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
         }
         box(boxes::kStockLog)->write("log_6_text", "not a record");
 
-        std::vector<std::string> fromKeys;
-        const store::KeyList keys = StockLogRepo::keysNewestFirst();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const store::Key key = keys.key(i);
-            fromKeys.push_back(key.text());
-            EXPECT_EQ(fieldText(StockLogRepo::read(key).value(), "id"), qs(key.text()));
+        std::vector<std::string> fromOffsets;
+        for (const std::uint64_t offset : StockLogRepo::offsetsNewestFirst()) {
+            fromOffsets.push_back(ss(fieldText(StockLogRepo::readAt(offset).value(), "id")));
         }
         std::vector<std::string> fromList;
         for (const Record& movement : StockLogRepo::list()) {
             fromList.push_back(ss(fieldText(movement, "id")));
         }
-        EXPECT_EQ(fromKeys, c.expected) << c.name;
+        EXPECT_EQ(fromOffsets, c.expected) << c.name;
         EXPECT_EQ(fromList, c.expected) << c.name;
     }
 }

@@ -267,7 +267,8 @@ TEST_F(StoredFigures, LoadingFromTheBoxGivesTheFiguresOfTheSameSalesGivenWhole) 
     std::vector<Record> sales;
     for (int n = 1; n <= 30; ++n) {
         // Keys out of date order, days before today, a few today, several payment methods.
-        const QDateTime moment = kNow.addSecs(-3600LL * (n % 7 == 0 ? 1 : 24 * n));
+        // No two share a date, whose order among equals is not fixed.
+        const QDateTime moment = kNow.addSecs(n % 7 == 0 ? -3600LL + n : -3600LL * 24 * n);
         const char* payments[] = {"mpesa", "dinheiro", "cartao", nullptr};
         Record sale =
             saleRecord(n, ss(Utils::timestamp(moment)).c_str(), 10.0 * n, payments[n % 4]);

@@ -80,13 +80,13 @@ StockLogScreen::StockLogScreen(QWidget* parent)
 void StockLogScreen::_refresh() {
     // Years of movements are hundreds of thousands: only their order is read here, and each
     // row is made from its record when the list shows it.
-    _movementKeys = StockLogRepo::keysNewestFirst();
-    _model->setRowSource(static_cast<int>(_movementKeys.size()), [this](int index) {
+    _movementOffsets = StockLogRepo::offsetsNewestFirst();
+    _model->setRowSource(static_cast<int>(_movementOffsets.size()), [this](int index) {
         const std::optional<Record> movement =
-            StockLogRepo::read(_movementKeys.key(static_cast<std::size_t>(index)));
+            StockLogRepo::readAt(_movementOffsets[static_cast<std::size_t>(index)]);
         return movementRow(movement.value_or(Record()), _userNames);
     });
-    _pages->setCurrentWidget(_movementKeys.empty() ? static_cast<QWidget*>(_empty) : _list);
+    _pages->setCurrentWidget(_movementOffsets.empty() ? static_cast<QWidget*>(_empty) : _list);
 }
 
 // The product search and the quantity that both stock dialogs ask for.

@@ -3,12 +3,11 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "common/record_access.h"
-#include "store/key.h"
-#include "store/key_list.h"
 #include "ui/screen.h"
 
 class QLabel;
@@ -61,7 +60,7 @@ private:
     void _writeOffStock();
 
     QHash<QString, QString> _userNames;
-    store::KeyList _movementKeys;  // newest first
+    std::vector<std::uint64_t> _movementOffsets;  // where each movement lies, newest first
     ui::RowListModel* _model;
     QListView* _list;
     QLabel* _empty;

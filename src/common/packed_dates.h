@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velastra {
+
+// Date texts held in eight bytes each, ordered exactly as the texts are: for lists of years of
+// records in the order of their `date` text. A date in the form this program writes
+// ("2026-12-16T09:30:00.000") is packed into the number itself; any other text is kept
+// aside and still sorts as text among the others.
+class PackedDates {
+public:
+    using Key = std::uint64_t;
+
+    Key keyOf(std::string_view text);
+    bool less(Key a, Key b) const;
+    // The text a key stands for.
+    std::string text(Key key) const;
+    void clear() { _otherTexts.clear(); }
+
+private:
+    std::vector<std::string> _otherTexts;
+};
+
+}  // namespace velastra

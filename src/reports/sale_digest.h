@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "common/packed_dates.h"
+#include "common/record_digest.h"
+#include "reports/payment_codes.h"
+#include "reports/sale_moment.h"
+#include "store/entry_codec.h"
+
+namespace velastra {
+
+// What the figures read of one sale.
+struct SaleFacts {
+    WallMicros wallMoment = 0;  // when hasMoment
+    double total = 0.0;
+    std::uint32_t payment = 0;  // in the payment codes
+    bool hasMoment = false;
+    bool voided = false;
+    // A `total` that is present but not a number; the figures refuse such a sale.
+    bool totalNotANumber = false;
+
+    std::optional<WallMicros> moment() const {
+        return hasMoment ? std::optional<WallMicros>(wallMoment) : std::nullopt;
+    }
+};
+
+// The facts of each stored sale and its `date` text, for the digest of the sales box.
+class SaleGatherer {
+public:
+    struct Fact {
+        SaleFacts sale;
+        PackedDates::Key date;
+    };
+
+    Fact gather(const store::StoredRecord& sale);
+    void clear();
+
+    const PaymentCodes& payments() const { return _payments; }
+    const PackedDates& dates() const { return _dates; }
+
+private:
+    PaymentCodes _payments;
+    PackedDates _dates;
+    std::deque<std::string> _made;
+};
+
+// The facts of every sale, noted while the sales box opens (followSalesAtOpening) and kept
+// up to date with the sales written since: years of sales are not read again for the figures.
+RecordDigest<SaleGatherer>& saleDigest();
+// Has every later opening of the sales box note the facts of each sale.
+void followSalesAtOpening();
+
+}  // namespace velastra

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 
 #include <memory>
@@ -85,6 +86,14 @@ void settle(ui::MainWindow& window) {
     QApplication::processEvents();
     QApplication::processEvents();
     window.repaint();
+}
+
+// The top screen closed as its back button does, and deleted as the event loop does when
+// control returns to it.
+void closeTopScreen(ui::MainWindow& window) {
+    window.stack()->pop();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The administrator's home screen in a window of 1280 × 800, drawn.
@@ -166,8 +175,7 @@ void BM_OpenScreen(benchmark::State& state, Module module) {
         window->stack()->push(createModuleScreen(module, services));
         settle(*window);
         state.PauseTiming();
-        window->stack()->pop();
-        QApplication::processEvents();
+        closeTopScreen(*window);
         state.ResumeTiming();
     }
 }
@@ -229,8 +237,7 @@ void BM_MemoryHeld(benchmark::State& state) {
         window->stack()->push(createModuleScreen(card.module, services));
         settle(*window);
         if (card.module != Module::Reports) {
-            window->stack()->pop();
-            QApplication::processEvents();
+            closeTopScreen(*window);
         }
     }
     const MemoryUse after = memoryUse();

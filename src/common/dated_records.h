@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +35,11 @@ std::string_view storedDateText(const store::StoredRecord& record, std::deque<st
 template <typename Date, typename Earlier>
 std::vector<std::size_t> positionsByDate(std::span<const Date> dates, Earlier earlier,
                                          DateOrder order) {
-    std::vector<std::size_t> positions(dates.size());
-    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::vector<std::size_t> positions;
+    positions.reserve(dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        positions.push_back(i);
+    }
     const bool inOrder = std::is_sorted(dates.begin(), dates.end(), earlier);
     if (order == DateOrder::OldestFirst) {
         if (!inOrder) {

@@ -5,7 +5,6 @@ namespace {
 
 // "yyyy-MM-ddTHH:mm:ss.zzz": 17 digits, whose number is below 2^57.
 constexpr std::string_view kPattern = "0000-00-00T00:00:00.000";
-constexpr PackedDates::Key kOther = PackedDates::Key(1) << 63;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -36,13 +35,6 @@ PackedDates::Key PackedDates::keyOf(std::string_view text) {
     }
     _otherTexts.emplace_back(text);
     return kOther | (_otherTexts.size() - 1);
-}
-
-bool PackedDates::less(Key a, Key b) const {
-    if ((a & kOther) == 0 && (b & kOther) == 0) {
-        return a < b;
-    }
-    return text(a) < text(b);
 }
 
 std::string PackedDates::text(Key key) const {

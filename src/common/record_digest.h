@@ -17,7 +17,8 @@ namespace velastra {
 // pass by anyway, and brought up to date with the records written since; each record is known
 // by the offset where its entry starts, to be read with RecordBox::readAt. When the box was
 // opened without being watched or its file rewritten, the facts are gathered again by a walk
-// over every record.
+// over every record. What items() hands out stays as it was while it is held; the digest
+// changes a copy of its own.
 //
 // `Gatherer` makes the facts of one record: `Fact gather(const store::StoredRecord&)`; its
 // `clear()` comes before every gathering from the start. It must not throw: it runs while the
@@ -39,7 +40,7 @@ public:
     // Has every later opening of the box gather the facts.
     void followOpenings(const std::string& watcher) {
         const auto started = [this] {
-            _items.clear();
+            _items = std::make_shared<Items>();
             _gatherer.clear();
             _end = 0;
             _gatheredAtOpening = true;
@@ -47,14 +48,16 @@ public:
         const auto entry = [this](store::ByteView value, std::uint64_t start, std::uint64_t end) {
             _end = end;
             if (_record.read(value)) {
-                _items.push_back({start, _gatherer.gather(_record)});
+                _items->push_back({start, _gatherer.gather(_record)});
             }
         };
         store::BoxStore::observeOpening(_boxName, watcher, {started, entry});
     }
 
+    using Items = std::vector<Item>;
+
     // The facts of every live record of the open box, by offset ascending.
-    const std::vector<Item>& items() {
+    std::shared_ptr<const Items> items() {
         const auto box = store::BoxStore::find(_boxName);
         if (_gatheredAtOpening) {
             // Gathered by the opening of this box, unless it was rewritten since.
@@ -80,10 +83,22 @@ private:
         return !_box.owner_before(box) && !box.owner_before(_box);
     }
 
+    // The items to change: a copy when items() handed them out and they are still held.
+    Items& own() {
+        if (_items.use_count() > 1) {
+            _items = std::make_shared<Items>(*_items);
+        }
+        return *_items;
+    }
+
     bool catchUp(const store::RecordBox& box) {
+        if (box.fileSize() == _end) {
+            return true;
+        }
+        Items& items = own();
         const bool known = box.forEachStoredRecordSince(
-            _end, [this](std::uint64_t start, const store::StoredRecord& record) {
-                _items.push_back({start, _gatherer.gather(record)});
+            _end, [&](std::uint64_t start, const store::StoredRecord& record) {
+                items.push_back({start, _gatherer.gather(record)});
             });
         if (known) {
             _end = box.fileSize();
@@ -92,16 +107,17 @@ private:
     }
 
     void gatherAll(const std::shared_ptr<store::RecordBox>& box) {
-        _items.clear();
+        auto items = std::make_shared<Items>();
         _gatherer.clear();
-        box->forEachStoredRecordAt([this](std::uint64_t start, const store::StoredRecord& record) {
-            _items.push_back({start, _gatherer.gather(record)});
+        box->forEachStoredRecordAt([&](std::uint64_t start, const store::StoredRecord& record) {
+            items->push_back({start, _gatherer.gather(record)});
             return true;
         });
         const auto byOffset = [](const Item& a, const Item& b) { return a.offset < b.offset; };
-        if (!std::is_sorted(_items.begin(), _items.end(), byOffset)) {
-            std::sort(_items.begin(), _items.end(), byOffset);
+        if (!std::is_sorted(items->begin(), items->end(), byOffset)) {
+            std::sort(items->begin(), items->end(), byOffset);
         }
+        _items = std::move(items);
         _box = box;
         _end = box->fileSize();
         _rewrites = box->rewrites();
@@ -112,7 +128,7 @@ private:
     void dropDead(const store::RecordBox& box) {
         const std::vector<std::uint64_t> live = box.liveOffsets();
         auto next = live.begin();
-        std::erase_if(_items, [&](const Item& item) {
+        std::erase_if(own(), [&](const Item& item) {
             next = std::lower_bound(next, live.end(), item.offset);
             return next == live.end() || *next != item.offset;
         });
@@ -121,7 +137,7 @@ private:
 
     std::string _boxName;
     Gatherer _gatherer;
-    std::vector<Item> _items;  // by offset
+    std::shared_ptr<Items> _items = std::make_shared<Items>();  // by offset
     store::StoredRecord _record;
     std::weak_ptr<store::RecordBox> _box;
     std::uint64_t _end = 0;  // where the file ended when the items were last brought up to date

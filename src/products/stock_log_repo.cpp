@@ -62,20 +62,32 @@ std::vector<Record> StockLogRepo::list() {
 
 std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst() {
     auto& digest = movementDates();
-    const auto& movements = digest.items();
-    std::vector<PackedDates::Key> dates;
-    dates.reserve(movements.size());
-    for (const auto& movement : movements) {
-        dates.push_back(movement.fact);
-    }
-    const PackedDates& packed = digest.gatherer().dates;
-    const std::vector<std::size_t> order = positionsByDate(
-        std::span<const PackedDates::Key>(dates),
-        [&packed](PackedDates::Key a, PackedDates::Key b) { return packed.less(a, b); },
-        DateOrder::NewestFirst);
+    const auto snapshot = digest.items();
+    const auto& movements = *snapshot;
+    using Movement = RecordDigest<DateGatherer>::Item;
+    const PackedDates& dates = digest.gatherer().dates;
+    const auto earlier = [&dates](const Movement& a, const Movement& b) {
+        return dates.less(a.fact, b.fact);
+    };
     std::vector<std::uint64_t> offsets;
-    offsets.reserve(order.size());
-    for (const std::size_t position : order) {
+    offsets.reserve(movements.size());
+    if (std::is_sorted(movements.begin(), movements.end(), earlier)) {
+        // Written in date order, as this program writes them: taken from the end, each run of
+        // equal dates in written order. A million movements take one pass.
+        for (std::size_t end = movements.size(); end > 0;) {
+            std::size_t start = end - 1;
+            while (start > 0 && !earlier(movements[start - 1], movements[end - 1])) {
+                --start;
+            }
+            for (std::size_t i = start; i < end; ++i) {
+                offsets.push_back(movements[i].offset);
+            }
+            end = start;
+        }
+        return offsets;
+    }
+    for (const std::size_t position :
+         positionsByDate(std::span<const Movement>(movements), earlier, DateOrder::NewestFirst)) {
         offsets.push_back(movements[position].offset);
     }
     return offsets;

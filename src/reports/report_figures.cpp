@@ -61,7 +61,8 @@ QString reportText(const Record& record, const char* field) {
 ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> products,
                              ReportThresholds thresholds)
     : _givenSales(std::move(sales)), _products(std::move(products)), _thresholds(thresholds) {
-    _facts.reserve(_givenSales.size());
+    auto facts = std::make_shared<SaleItems>();
+    facts->reserve(_givenSales.size());
     for (const Record& sale : _givenSales) {
         SaleFacts fact;
         if (const std::optional<WallMicros> moment = saleWallMoment(sale)) {
@@ -72,8 +73,11 @@ ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> prod
         fact.payment =
             static_cast<std::uint32_t>(_payments.indexOf(reportText(sale, "paymentMethod")));
         fact.voided = isVoided(sale);
-        _facts.push_back(fact);
+        facts->push_back({0, {fact, 0}});
     }
+    _sales = std::move(facts);
+    _order.resize(_givenSales.size());
+    std::iota(_order.begin(), _order.end(), std::size_t{0});
     pickRecentSales();
     indexProducts();
 }
@@ -92,36 +96,26 @@ void ReportFigures::reload() {
 }
 
 void ReportFigures::loadSales() {
-    _facts.clear();
-    _saleOffsets.clear();
     _givenSales.clear();
     _wholeSales.clear();
     RecordDigest<SaleGatherer>& digest = saleDigest();
-    const auto& sales = digest.items();
+    _sales = digest.items();
     const SaleGatherer& gathered = digest.gatherer();
     _payments = gathered.payments();
-    // Put in the order of their dates, as the sales list has them.
-    std::vector<PackedDates::Key> dates;
-    dates.reserve(sales.size());
-    for (const auto& sale : sales) {
+    using Sale = SaleItems::value_type;
+    for (const Sale& sale : *_sales) {
         if (sale.fact.sale.totalNotANumber) {
             const Record record = SalesRepo::readAt(sale.offset).value_or(Record());
             const Value* total = record.get("total");
             notANumber(reportText(record, "id"), total ? *total : Value(), "total");
         }
-        dates.push_back(sale.fact.date);
     }
-    const PackedDates& packed = gathered.dates();
-    const std::vector<std::size_t> order = positionsByDate(
-        std::span<const PackedDates::Key>(dates),
-        [&packed](PackedDates::Key a, PackedDates::Key b) { return packed.less(a, b); },
+    // In the order of their dates, as the sales list has them.
+    const PackedDates& dates = gathered.dates();
+    _order = positionsByDate(
+        std::span<const Sale>(*_sales),
+        [&dates](const Sale& a, const Sale& b) { return dates.less(a.fact.date, b.fact.date); },
         DateOrder::OldestFirst);
-    _facts.reserve(order.size());
-    _saleOffsets.reserve(order.size());
-    for (const std::size_t position : order) {
-        _facts.push_back(sales[position].fact.sale);
-        _saleOffsets.push_back(sales[position].offset);
-    }
     pickRecentSales();
 }
 
@@ -141,9 +135,11 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
     auto built = _wholeSales.find(position);
     if (built == _wholeSales.end()) {
         // A sale is never removed, and its voiding reloads the figures, so it is still there.
-        built = _wholeSales
-                    .emplace(position, SalesRepo::readAt(_saleOffsets[position]).value_or(Record()))
-                    .first;
+        built =
+            _wholeSales
+                .emplace(position,
+                         SalesRepo::readAt((*_sales)[_order[position]].offset).value_or(Record()))
+                .first;
     }
     return &built->second;
 }
@@ -156,8 +152,8 @@ std::vector<std::size_t> ReportFigures::todayPositions(const QDateTime& now) con
 std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64 lastDay,
                                                          bool withVoided) const {
     std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < _facts.size(); ++i) {
-        const SaleFacts& fact = _facts[i];
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+        const SaleFacts& fact = facts(i);
         if (!fact.hasMoment || (fact.voided && !withVoided)) {
             continue;
         }
@@ -170,14 +166,14 @@ std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64
 }
 
 qint64 ReportFigures::dayAt(std::size_t position) const {
-    return wallDay(_facts[position].moment().value_or(0));
+    return wallDay(facts(position).moment().value_or(0));
 }
 
 Record ReportFigures::readSale(std::size_t position) const {
     if (!_givenSales.empty()) {
         return _givenSales[position];
     }
-    return SalesRepo::readAt(_saleOffsets[position]).value_or(Record());
+    return SalesRepo::readAt((*_sales)[_order[position]].offset).value_or(Record());
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {
@@ -191,7 +187,7 @@ std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) cons
 double ReportFigures::_todayTotal(const QDateTime& now) const {
     double total = 0.0;
     for (const std::size_t position : todayPositions(now)) {
-        total += _facts[position].total;
+        total += facts(position).total;
     }
     return total;
 }
@@ -199,7 +195,7 @@ double ReportFigures::_todayTotal(const QDateTime& now) const {
 PaymentTotals ReportFigures::_todayByPay(const QDateTime& now) const {
     PaymentTotals totals;
     for (const std::size_t position : todayPositions(now)) {
-        const SaleFacts& fact = _facts[position];
+        const SaleFacts& fact = facts(position);
         const QString& code = _payments.code(fact.payment);
         const auto entry = std::find_if(totals.begin(), totals.end(),
                                         [&](const auto& e) { return e.first == code; });
@@ -259,20 +255,27 @@ std::vector<const Record*> ReportFigures::_lowStock() const {
 }
 
 void ReportFigures::pickRecentSales() {
-    std::vector<std::size_t> order(_facts.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto key = [this](std::size_t i) { return _facts[i].moment().value_or(0); };
+    const auto key = [this](std::size_t i) { return facts(i).moment().value_or(0); };
     // Of equal moments the one later in the list comes first, so the order is always the same.
     const auto newer = [&](std::size_t a, std::size_t b) {
         const WallMicros ka = key(a);
         const WallMicros kb = key(b);
         return ka != kb ? ka > kb : a > b;
     };
-    const std::size_t count = std::min(kRecentSales, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
-                      order.end(), newer);
-    order.resize(count);
-    _recent = std::move(order);
+    // The list is nearly in time order: walked from its end, few sales after the first 20
+    // are newer than the oldest kept.
+    std::vector<std::size_t> kept;
+    kept.reserve(kRecentSales + 1);
+    for (std::size_t i = _order.size(); i-- > 0;) {
+        if (kept.size() == kRecentSales && !newer(i, kept.back())) {
+            continue;
+        }
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), i, newer), i);
+        if (kept.size() > kRecentSales) {
+            kept.pop_back();
+        }
+    }
+    _recent = std::move(kept);
 }
 
 std::vector<const Record*> ReportFigures::_recentSales() const {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,7 @@ public:
     // Reads the two lists again, keeping the thresholds.
     void reload();
 
-    std::size_t saleCount() const { return _facts.size(); }
+    std::size_t saleCount() const { return _order.size(); }
 
     // Positions (oldest first) of the sales whose moment falls on a local day from `firstDay`
     // to `lastDay` (day numbers as dayNumber gives them, both included); voided sales only
@@ -58,12 +59,12 @@ public:
     std::vector<std::size_t> positionsBetween(qint64 firstDay, qint64 lastDay,
                                               bool withVoided) const;
     // What the figures read of the sale at a position.
-    double totalAt(std::size_t position) const { return _facts[position].total; }
+    double totalAt(std::size_t position) const { return facts(position).total; }
     const QString& paymentAt(std::size_t position) const {
-        return _payments.code(_facts[position].payment);
+        return _payments.code(facts(position).payment);
     }
     qint64 dayAt(std::size_t position) const;
-    bool voidedAt(std::size_t position) const { return _facts[position].voided; }
+    bool voidedAt(std::size_t position) const { return facts(position).voided; }
     // The whole sale at a position, read afresh: for figures that walk many sales once.
     Record readSale(std::size_t position) const;
     const std::vector<Record>& products() const { return _products; }
@@ -103,6 +104,11 @@ public:
     static std::optional<qint64> daysToExpiry(const Record& product, const QDateTime& now);
 
 private:
+    using SaleItems = RecordDigest<SaleGatherer>::Items;
+
+    const SaleFacts& facts(std::size_t position) const {
+        return (*_sales)[_order[position]].fact.sale;
+    }
     void loadSales();
     void pickRecentSales();
     void indexProducts();
@@ -110,9 +116,11 @@ private:
     const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
-    std::vector<SaleFacts> _facts;            // oldest first
-    std::vector<std::uint64_t> _saleOffsets;  // where each sale lies when read from the store
-    std::vector<Record> _givenSales;          // one per sale when given
+    // The sales' facts as the digest of the sales box gave them (each with where the sale
+    // lies), or made from the sales given; and their positions there, oldest first.
+    std::shared_ptr<const SaleItems> _sales = std::make_shared<SaleItems>();
+    std::vector<std::size_t> _order;
+    std::vector<Record> _givenSales;  // one per sale when given
     PaymentCodes _payments;
     std::vector<std::size_t> _recent;  // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.

@@ -52,7 +52,7 @@ protected:
         std::map<std::int64_t, std::uint64_t> found;
         const auto box = BoxStore::find("sales");
         std::uint64_t previous = 0;
-        for (const auto& item : digest.items()) {
+        for (const auto& item : *digest.items()) {
             EXPECT_TRUE(found.empty() || item.offset > previous) << "not by offset";
             previous = item.offset;
             EXPECT_EQ(box->readAt(item.offset), numbered(item.fact)) << "at " << item.offset;
@@ -95,9 +95,12 @@ TEST_F(RecordDigestTest, TheOpeningGathersAndLaterWritesAreAddedWithoutAWalk) {
     EXPECT_EQ(held(digest), walked());
     EXPECT_EQ(held(digest).size(), 3u);
 
+    const auto handedOut = digest.items();
     box->writeAll({{"e", numbered(5)}, {"a", numbered(10)}});
     box->remove("d");
     EXPECT_EQ(held(digest), walked());
+    EXPECT_EQ(handedOut->size(), 3u) << "what was handed out stays as it was";
+    EXPECT_EQ(handedOut->back().fact, 4);
     EXPECT_EQ(digest.gatherer().gathered, atOpening + 2) << "only the new records";
 }
 

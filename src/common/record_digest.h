@@ -39,8 +39,12 @@ public:
 
     // Has every later opening of the box gather the facts.
     void followOpenings(const std::string& watcher) {
-        const auto started = [this] {
+        const auto started = [this](std::uint64_t fileSize) {
             _items = std::make_shared<Items>();
+            // Room for a record in every hundred bytes, more than a box of records holds:
+            // growing a list of a million records would copy it again and again, and the
+            // room never used is never touched.
+            _items->reserve(static_cast<std::size_t>(fileSize / 100));
             _gatherer.clear();
             _end = 0;
             _gatheredAtOpening = true;

@@ -85,7 +85,7 @@ RecordBox::Scan RecordBox::scanFile() const {
     KeyView greatest;
     std::string greatestText;
     if (_openingObserver.started) {
-        _openingObserver.started();
+        _openingObserver.started(scan.file->bytes().size());
     }
     scan.damagedAt = scanBoxFileCopying(*scan.file, [&](const CheckedEntry& checked,
                                                         const std::uint8_t* copied) {

@@ -27,7 +27,8 @@ class BoxStore;
 // that reads the file, with the offsets where the entry starts and ends; the bytes are valid
 // during the call only.
 struct OpeningObserver {
-    std::function<void()> started;  // before the first entry of each opening
+    // Before the first entry of each opening, with the size of the file to be read.
+    std::function<void(std::uint64_t fileSize)> started;
     std::function<void(ByteView value, std::uint64_t entryStart, std::uint64_t entryEnd)> entry;
 };
 

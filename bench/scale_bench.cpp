@@ -26,6 +26,8 @@
 #include "first_screen_launch.h"
 #include "gui_bench.h"
 #include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "reports/sale_digest.h"
 #include "reports/share_service.h"
 #include "seed_shop.h"
 #include "seeded_shop.h"
@@ -123,6 +125,7 @@ void timeStartUps(benchmark::State& state, const QString& directory) {
         window.reset();
         state.ResumeTiming();
     }
+    gatherFactsInBackground();
 }
 
 // The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
@@ -145,6 +148,7 @@ void BM_StartUpEmptyShop(benchmark::State& state) {
     timeStartUps(state, directory);
     store::BoxStore::closeAll();
     openStore(QString::fromStdString(shopDirectory()));
+    gatherFactsInBackground();
 }
 
 // The program started as a new process, to its first screen drawn, on the shop (0), on the
@@ -163,6 +167,7 @@ void BM_LaunchToFirstScreen(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
     }
     openStore(QString::fromStdString(shopDirectory()));
+    gatherFactsInBackground();
 }
 
 // A module screen pushed over the administrator's home screen as its card does, drawn
@@ -177,6 +182,18 @@ void BM_OpenScreen(benchmark::State& state, Module module) {
         state.PauseTiming();
         closeTopScreen(*window);
         state.ResumeTiming();
+    }
+}
+
+// What start-up leaves to another thread once the first screen is up: the dates of every
+// movement and the facts of every sale, read from their box files, which the movements and
+// reports screens then wait for if opened sooner.
+void BM_GatherFacts(benchmark::State& state) {
+    shopDirectory();
+    for (auto _ : state) {
+        gatherFactsInBackground();
+        benchmark::DoNotOptimize(StockLogRepo::offsetsNewestFirst());
+        benchmark::DoNotOptimize(saleDigest().items());
     }
 }
 
@@ -265,6 +282,7 @@ BENCHMARK(BM_LaunchToFirstScreen)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GatherFacts)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, pos, Module::Pos)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, products, Module::Products)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, stock_log, Module::StockLog)->Unit(benchmark::kMillisecond);

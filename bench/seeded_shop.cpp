@@ -90,6 +90,7 @@ std::string openSeededShop(const ShopSize& size) {
     store::BoxStore::closeAll();
     // As the program opens it.
     openStore(QString::fromStdString(copy));
+    gatherFactsInBackground();
     return copy;
 }
 

@@ -19,7 +19,6 @@ public:
     bool less(Key a, Key b) const { return ((a | b) & kOther) == 0 ? a < b : text(a) < text(b); }
     // The text a key stands for.
     std::string text(Key key) const;
-    void clear() { _otherTexts.clear(); }
 
 private:
     static constexpr Key kOther = Key(1) << 63;  // marks a text kept aside

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,16 +15,16 @@
 namespace velastra {
 
 // A few facts of every record of a box, for screens over years of records that must not read
-// all of them. The facts are gathered while the box is read at its opening, when its bytes
-// pass by anyway, and brought up to date with the records written since; each record is known
-// by the offset where its entry starts, to be read with RecordBox::readAt. When the box was
-// opened without being watched or its file rewritten, the facts are gathered again by a walk
-// over every record. What items() hands out stays as it was while it is held; the digest
-// changes a copy of its own.
+// all of them. The facts are gathered once on another thread, from the box file read through
+// the system (gatherInBackground), so that the box's own memory stays untouched, and are then
+// brought up to date with the records written since; each record is known by the offset where
+// its entry starts, to be read with RecordBox::readAt. Without a gathering in the background,
+// or when the box was opened again or its file rewritten, the facts are gathered by a walk over
+// every record. What items() hands out stays as it was while it is held; the digest changes a
+// copy of its own.
 //
-// `Gatherer` makes the facts of one record: `Fact gather(const store::StoredRecord&)`; its
-// `clear()` comes before every gathering from the start. It must not throw: it runs while the
-// box opens.
+// `Gatherer` makes the facts of one record: `Fact gather(const store::StoredRecord&)`; a fresh
+// one is made for every gathering from the start.
 template <typename Gatherer>
 class RecordDigest {
 public:
@@ -36,26 +38,40 @@ public:
     explicit RecordDigest(std::string box) : _boxName(std::move(box)) {}
     RecordDigest(const RecordDigest&) = delete;
     RecordDigest& operator=(const RecordDigest&) = delete;
+    ~RecordDigest() {
+        if (_pending.valid()) {
+            _pending.wait();
+        }
+    }
 
-    // Has every later opening of the box gather the facts.
-    void followOpenings(const std::string& watcher) {
-        const auto started = [this](std::uint64_t fileSize) {
-            _items = std::make_shared<Items>();
-            // Room for a record in every hundred bytes, more than a box of records holds:
-            // growing a list of a million records would copy it again and again, and the
-            // room never used is never touched.
-            _items->reserve(static_cast<std::size_t>(fileSize / 100));
-            _gatherer.clear();
-            _end = 0;
-            _gatheredAtOpening = true;
-        };
-        const auto entry = [this](store::ByteView value, std::uint64_t start, std::uint64_t end) {
-            _end = end;
-            if (_record.read(value)) {
-                _items->push_back({start, _gatherer.gather(_record)});
+    // Starts gathering the facts of the open box on another thread; items() waits for it.
+    void gatherInBackground() {
+        if (_pending.valid()) {
+            _pending.wait();
+        }
+        const auto box = store::BoxStore::find(_boxName);
+        _pendingBox = box;
+        _pendingEnd = box->fileSize();
+        _pendingRewrites = box->rewrites();
+        _pending = std::async(std::launch::async, [box, end = _pendingEnd] {
+            Gathered gathered;
+            try {
+                // Room for a record in every hundred bytes, more than a box of records holds:
+                // a list of a million records is not copied again and again as it grows, and
+                // the room never used is never touched.
+                gathered.items.reserve(static_cast<std::size_t>(end / 100));
+                store::StoredRecord record;
+                box->readFileAgain(end, [&](store::ByteView value, std::uint64_t start) {
+                    if (record.read(value)) {
+                        gathered.items.push_back({start, gathered.gatherer.gather(record)});
+                    }
+                });
+                gathered.complete = true;
+            } catch (const std::exception&) {
+                // Walked over instead when asked for.
             }
-        };
-        store::BoxStore::observeOpening(_boxName, watcher, {started, entry});
+            return gathered;
+        });
     }
 
     using Items = std::vector<Item>;
@@ -63,14 +79,10 @@ public:
     // The facts of every live record of the open box, by offset ascending.
     std::shared_ptr<const Items> items() {
         const auto box = store::BoxStore::find(_boxName);
-        if (_gatheredAtOpening) {
-            // Gathered by the opening of this box, unless it was rewritten since.
-            _gatheredAtOpening = false;
-            _box = box;
-            _rewrites = 0;
-            _superseded = 0;
+        if (_pending.valid()) {
+            adopt(_pending.get(), box);
         }
-        if (!sameBox(box) || box->rewrites() != _rewrites || box->fileSize() < _end ||
+        if (!sameBox(_box, box) || box->rewrites() != _rewrites || box->fileSize() < _end ||
             !catchUp(*box)) {
             gatherAll(box);
         }
@@ -83,8 +95,30 @@ public:
     const Gatherer& gatherer() const { return _gatherer; }
 
 private:
-    bool sameBox(const std::shared_ptr<store::RecordBox>& box) const {
-        return !_box.owner_before(box) && !box.owner_before(_box);
+    struct Gathered {
+        std::vector<Item> items;
+        Gatherer gatherer;
+        bool complete = false;
+    };
+
+    static bool sameBox(const std::weak_ptr<store::RecordBox>& a,
+                        const std::shared_ptr<store::RecordBox>& b) {
+        return !a.owner_before(b) && !b.owner_before(a);
+    }
+
+    // Takes what the other thread gathered, unless the box was opened again or its file
+    // rewritten since it began.
+    void adopt(Gathered gathered, const std::shared_ptr<store::RecordBox>& box) {
+        if (!gathered.complete || !sameBox(_pendingBox, box) ||
+            box->rewrites() != _pendingRewrites || box->fileSize() < _pendingEnd) {
+            return;
+        }
+        _items = std::make_shared<Items>(std::move(gathered.items));
+        _gatherer = std::move(gathered.gatherer);
+        _box = box;
+        _end = _pendingEnd;
+        _rewrites = _pendingRewrites;
+        _superseded = 0;  // superseded entries were read too: taken out next
     }
 
     // The items to change: a copy when items() handed them out and they are still held.
@@ -112,7 +146,7 @@ private:
 
     void gatherAll(const std::shared_ptr<store::RecordBox>& box) {
         auto items = std::make_shared<Items>();
-        _gatherer.clear();
+        _gatherer = Gatherer();
         box->forEachStoredRecordAt([&](std::uint64_t start, const store::StoredRecord& record) {
             items->push_back({start, _gatherer.gather(record)});
             return true;
@@ -142,12 +176,14 @@ private:
     std::string _boxName;
     Gatherer _gatherer;
     std::shared_ptr<Items> _items = std::make_shared<Items>();  // by offset
-    store::StoredRecord _record;
     std::weak_ptr<store::RecordBox> _box;
     std::uint64_t _end = 0;  // where the file ended when the items were last brought up to date
     std::uint64_t _rewrites = 0;
     std::uint64_t _superseded = 0;  // the box's count when dead records were last taken out
-    bool _gatheredAtOpening = false;
+    std::future<Gathered> _pending;
+    std::weak_ptr<store::RecordBox> _pendingBox;
+    std::uint64_t _pendingEnd = 0;
+    std::uint64_t _pendingRewrites = 0;
 };
 
 }  // namespace velastra

@@ -28,7 +28,6 @@ struct DateGatherer {
         made.clear();
         return key;
     }
-    void clear() { dates.clear(); }
 };
 
 RecordDigest<DateGatherer>& movementDates() {
@@ -97,8 +96,8 @@ std::optional<Record> StockLogRepo::readAt(std::uint64_t offset) {
     return asRecord(store::BoxStore::find(boxes::kStockLog)->readAt(offset));
 }
 
-void StockLogRepo::followOpenings() {
-    movementDates().followOpenings("movement dates");
+void StockLogRepo::gatherDatesInBackground() {
+    movementDates().gatherInBackground();
 }
 
 CloudCollection StockLogRepo::_firestoreLog() {

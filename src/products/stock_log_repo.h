@@ -26,13 +26,13 @@ public:
     // a date comes last.
     static std::vector<Record> list();
     // Where the same movements lie in the box (RecordBox::readAt), in the same order: for a
-    // screen that makes only the rows it shows. Their dates are noted while the box opens
-    // (followOpenings), so that years of movements are not read again.
+    // screen that makes only the rows it shows. Their dates are noted once, on another thread
+    // (gatherDatesInBackground), so that years of movements are not read again.
     static std::vector<std::uint64_t> offsetsNewestFirst();
     // A fresh copy of the movement whose entry starts at `offset`, or nothing.
     static std::optional<Record> readAt(std::uint64_t offset);
-    // Has every later opening of the box note each movement's date.
-    static void followOpenings();
+    // Starts noting every movement's date on another thread, for offsetsNewestFirst.
+    static void gatherDatesInBackground();
 
 private:
     static CloudCollection _firestoreLog();

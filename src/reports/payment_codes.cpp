@@ -23,9 +23,4 @@ std::size_t PaymentCodes::indexOf(const QString& code) {
     return _codes.size() - 1;
 }
 
-void PaymentCodes::clear() {
-    _codes.clear();
-    _codesUtf8.clear();
-}
-
 }  // namespace velastra

@@ -16,7 +16,6 @@ public:
     std::size_t indexOf(std::string_view code);
     std::size_t indexOf(const QString& code);
     const QString& code(std::size_t index) const { return _codes[index]; }
-    void clear();
 
 private:
     std::vector<QString> _codes;

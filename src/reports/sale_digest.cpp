@@ -36,18 +36,13 @@ SaleGatherer::Fact SaleGatherer::gather(const store::StoredRecord& sale) {
     return fact;
 }
 
-void SaleGatherer::clear() {
-    _payments.clear();
-    _dates.clear();
-}
-
 RecordDigest<SaleGatherer>& saleDigest() {
     static RecordDigest<SaleGatherer> digest(boxes::kSales);
     return digest;
 }
 
-void followSalesAtOpening() {
-    saleDigest().followOpenings("sale facts");
+void gatherSaleFactsInBackground() {
+    saleDigest().gatherInBackground();
 }
 
 }  // namespace velastra

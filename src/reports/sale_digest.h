@@ -37,7 +37,6 @@ public:
     };
 
     Fact gather(const store::StoredRecord& sale);
-    void clear();
 
     const PaymentCodes& payments() const { return _payments; }
     const PackedDates& dates() const { return _dates; }
@@ -48,10 +47,10 @@ private:
     std::deque<std::string> _made;
 };
 
-// The facts of every sale, noted while the sales box opens (followSalesAtOpening) and kept
-// up to date with the sales written since: years of sales are not read again for the figures.
+// The facts of every sale, noted once on another thread (gatherSaleFactsInBackground) and
+// kept up to date with the sales written since: years of sales are not read again for the
+// figures.
 RecordDigest<SaleGatherer>& saleDigest();
-// Has every later opening of the sales box note the facts of each sale.
-void followSalesAtOpening();
+void gatherSaleFactsInBackground();
 
 }  // namespace velastra

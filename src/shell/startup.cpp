@@ -85,8 +85,6 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 void openStore(const QString& directory) {
     BoxStore::initialize(ss(directory));
     SalesRepo::followReceiptsAtOpening();
-    StockLogRepo::followOpenings();
-    followSalesAtOpening();
     // The movements are about as large as the sales: their file is read on the second core
     // while the boxes before them open here.
     BoxStore::openInBackground({boxes::kStockLog});
@@ -99,6 +97,11 @@ void openStore(const QString& directory) {
         }
     }
     Cloud::init();
+}
+
+void gatherFactsInBackground() {
+    StockLogRepo::gatherDatesInBackground();
+    gatherSaleFactsInBackground();
 }
 
 bool isInteractivePlatform() {
@@ -131,6 +134,7 @@ int runApplication(QApplication& app) {
     }
     ui::MainWindow window(std::make_unique<AuthGate>(platformServices()));
     window.show();
+    gatherFactsInBackground();
     startDailyCopy(window, applicationSupportDirectory());
     return QApplication::exec();
 }

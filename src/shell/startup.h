@@ -23,6 +23,11 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const c
 // start-up order and starts the cloud mirror. Throws the failure that stops start-up.
 void openStore(const QString& directory);
 
+// Starts noting the few facts of every movement and sale that the movements and reports
+// screens order and sum, on other threads once the first screen is up: years of records are
+// then not read again when those screens open.
+void gatherFactsInBackground();
+
 // Writes the failure that stopped start-up to the console and, where someone can see it,
 // shows it in an error dialog: a Windows desktop program has no visible console.
 void reportStartupFailure(const QString& error, bool interactive);

@@ -318,6 +318,20 @@ void RecordBox::forEachStoredRecordAt(
     });
 }
 
+void RecordBox::readFileAgain(
+    std::uint64_t fileEnd,
+    const std::function<void(ByteView value, std::uint64_t entryStart)>& visit) const {
+    const auto file = _fs->readContents(_boxPath);
+    // Entries appended meanwhile lie past the end asked for; a batch still being written
+    // reads as a damaged tail, which ends the scan there.
+    scanBoxFileCopying(*file, [&](const CheckedEntry& checked, const std::uint8_t* copied) {
+        if (checked.offset + checked.length <= fileEnd && !checked.shape.tombstone) {
+            visit(ByteView(copied + checked.shape.valueOffset, checked.shape.valueLength),
+                  checked.offset);
+        }
+    });
+}
+
 bool RecordBox::forEachStoredRecordSince(
     std::uint64_t fileEnd,
     const std::function<void(std::uint64_t, const StoredRecord&)>& visit) const {

@@ -100,6 +100,14 @@ public:
     // Offsets of entries in the box file, for lists of years of records that keep where each
     // record lies instead of its key. They hold until the file is rewritten (rewrites()).
     //
+    // Calls `visit` with the value of each entry in the box file before `fileEnd` (a size the
+    // box had), superseded ones included, with where the entry starts, as the opening reads
+    // them. The file is read through the system, not through the box's memory, and nothing
+    // of the box changes: for another thread while the box is in use. A file rewritten
+    // meanwhile gives other entries; compare rewrites() before and after.
+    void readFileAgain(
+        std::uint64_t fileEnd,
+        const std::function<void(ByteView value, std::uint64_t entryStart)>& visit) const;
     // Where the live entry of the key starts, or nothing when the key is absent.
     std::optional<std::uint64_t> offsetOf(const Key& key) const;
     // The value of the live entry that starts at `entryStart`, or nothing when no live entry

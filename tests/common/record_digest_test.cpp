@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,7 +28,6 @@ struct NumberGatherer {
         const auto n = record.value("n");
         return n && n->isWhole() ? n->whole() : -1;
     }
-    void clear() {}
 };
 
 Value numbered(std::int64_t n) {
@@ -42,10 +40,7 @@ protected:
         ASSERT_TRUE(_dir.isValid());
         BoxStore::initialize(_dir.path().toStdString());
     }
-    void TearDown() override {
-        BoxStore::observeOpening("sales", "test", {});
-        BoxStore::closeAll();
-    }
+    void TearDown() override { BoxStore::closeAll(); }
 
     // What the digest holds, by each record's number, checked against where each lies.
     static std::map<std::int64_t, std::uint64_t> held(RecordDigest<NumberGatherer>& digest) {
@@ -77,9 +72,8 @@ protected:
     QTemporaryDir _dir;
 };
 
-TEST_F(RecordDigestTest, TheOpeningGathersAndLaterWritesAreAddedWithoutAWalk) {
+TEST_F(RecordDigestTest, GatheredInTheBackgroundThenWritesAreAddedWithoutAWalk) {
     RecordDigest<NumberGatherer> digest("sales");
-    digest.followOpenings("test");
     {
         auto box = BoxStore::open("sales");
         box->writeAll({{"a", numbered(1)}, {"b", numbered(2)}, {"c", numbered(3)}});
@@ -90,18 +84,20 @@ TEST_F(RecordDigestTest, TheOpeningGathersAndLaterWritesAreAddedWithoutAWalk) {
         box->close();
     }
     auto box = BoxStore::open("sales");
-    const int atOpening = digest.gatherer().gathered;
-    EXPECT_EQ(atOpening, 5) << "each record entry in the file, once";
+    digest.gatherInBackground();
+    // Written while the other thread reads: not in what it reads, added afterwards.
+    box->write("e", numbered(5));
     EXPECT_EQ(held(digest), walked());
-    EXPECT_EQ(held(digest).size(), 3u);
+    EXPECT_EQ(held(digest).size(), 4u);
+    EXPECT_EQ(digest.gatherer().gathered, 6) << "each record entry in the file once, then e";
 
     const auto handedOut = digest.items();
-    box->writeAll({{"e", numbered(5)}, {"a", numbered(10)}});
+    box->writeAll({{"f", numbered(6)}, {"a", numbered(10)}});
     box->remove("d");
     EXPECT_EQ(held(digest), walked());
-    EXPECT_EQ(handedOut->size(), 3u) << "what was handed out stays as it was";
-    EXPECT_EQ(handedOut->back().fact, 4);
-    EXPECT_EQ(digest.gatherer().gathered, atOpening + 2) << "only the new records";
+    EXPECT_EQ(handedOut->size(), 4u) << "what was handed out stays as it was";
+    EXPECT_EQ(handedOut->back().fact, 5);
+    EXPECT_EQ(digest.gatherer().gathered, 8) << "only the new records";
 }
 
 TEST_F(RecordDigestTest, ABoxOpenedUnwatchedOrRewrittenIsWalkedAgain) {
@@ -113,40 +109,37 @@ TEST_F(RecordDigestTest, ABoxOpenedUnwatchedOrRewrittenIsWalkedAgain) {
     EXPECT_EQ(held(digest), walked());
     EXPECT_EQ(digest.gatherer().gathered, 8);
 
+    // Every offset moved: what was held would read nothing.
     box->compact();
     EXPECT_EQ(held(digest), walked());
-    EXPECT_EQ(digest.gatherer().gathered, 16) << "the file was rewritten";
 
     // The same box name opened again: another file, whatever its size.
     box->close();
     box = BoxStore::open("sales");
     box->write("k0", numbered(100));
     EXPECT_EQ(held(digest), walked());
-    EXPECT_EQ(digest.gatherer().gathered, 24);
+    EXPECT_EQ(digest.gatherer().gathered, 8) << "walked afresh, not brought up to date";
 }
 
-TEST_F(RecordDigestTest, AnOpeningThatCutADamagedTailKeepsOnlyWhatItKept) {
+TEST_F(RecordDigestTest, ABackgroundGatheringOverARewrittenFileIsNotTaken) {
     RecordDigest<NumberGatherer> digest("sales");
-    digest.followOpenings("test");
-    std::uint64_t whole = 0;
-    {
-        auto box = BoxStore::open("sales");
-        box->write("a", numbered(1));
-        box->write("b", numbered(2));
-        whole = box->fileSize();
-        box->write("c", numbered(3));
-        box->close();
-    }
-    const std::string path = _dir.filePath("sales.box").toStdString();
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 2);
-    BoxStore::setConsole([](const std::string&) {});
     auto box = BoxStore::open("sales");
-    BoxStore::setConsole({});
-    ASSERT_EQ(box->fileSize(), whole);
-    box->write("d", numbered(4));
+    for (int n = 0; n < 20; ++n) {
+        box->write("k" + std::to_string(n % 4), numbered(n));
+    }
+    digest.gatherInBackground();
+    box->compact();
+    box->write("k9", numbered(99));
     EXPECT_EQ(held(digest), walked());
-    EXPECT_EQ(held(digest).size(), 3u);
-    EXPECT_EQ(digest.gatherer().gathered, 3) << "two at opening and one written since";
+    EXPECT_EQ(held(digest).size(), 5u);
+
+    // Nor one begun before the box was opened again.
+    digest.gatherInBackground();
+    box->close();
+    box = BoxStore::open("sales");
+    box->write("k8", numbered(98));
+    EXPECT_EQ(held(digest), walked());
+    EXPECT_EQ(held(digest).size(), 6u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ ROWS = [
     ("Start-up in process, empty shop (ms)", "BM_StartUpEmptyShop", "real_time"),
     ("Start-up in process to sign-in (ms)", "BM_StartUp/0", "real_time"),
     ("Start-up in process to cashier's home (ms)", "BM_StartUp/1", "real_time"),
+    ("Facts gathered after the first screen (ms)", "BM_GatherFacts", "real_time"),
     ("Open Caixa (ms)", "BM_OpenScreen/pos", "real_time"),
     ("Open Produtos (ms)", "BM_OpenScreen/products", "real_time"),
     ("Open Movimentos (ms)", "BM_OpenScreen/stock_log", "real_time"),

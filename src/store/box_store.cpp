@@ -131,10 +131,10 @@ OpeningObserver BoxStore::observerOf(const std::string& lowerName) const {
     for (const auto& [watcher, observer] : it->second) {
         all.push_back(observer);
     }
-    return {[all](std::uint64_t fileSize) {
+    return {[all] {
                 for (const OpeningObserver& observer : all) {
                     if (observer.started) {
-                        observer.started(fileSize);
+                        observer.started();
                     }
                 }
             },

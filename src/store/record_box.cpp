@@ -85,7 +85,7 @@ RecordBox::Scan RecordBox::scanFile() const {
     KeyView greatest;
     std::string greatestText;
     if (_openingObserver.started) {
-        _openingObserver.started(scan.file->bytes().size());
+        _openingObserver.started();
     }
     scan.damagedAt = scanBoxFileCopying(*scan.file, [&](const CheckedEntry& checked,
                                                         const std::uint8_t* copied) {
@@ -181,9 +181,8 @@ Value RecordBox::decode(const BoxEntry& entry) const {
     return decodeValue(entry.value());
 }
 
-std::optional<Value> RecordBox::read(const Key& key) const {
-    ensureOpen();
-    const BoxEntry* entry = _index.find(key.view());
+// A stored null reads as nothing, as an absent entry does.
+std::optional<Value> RecordBox::readEntry(const BoxEntry* entry) const {
     if (entry == nullptr) {
         return std::nullopt;
     }
@@ -192,6 +191,11 @@ std::optional<Value> RecordBox::read(const Key& key) const {
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<Value> RecordBox::read(const Key& key) const {
+    ensureOpen();
+    return readEntry(_index.find(key.view()));
 }
 
 bool RecordBox::containsKey(const Key& key) const {
@@ -407,15 +411,7 @@ const BoxEntry* RecordBox::liveEntryAt(std::uint64_t entryStart) const {
 
 std::optional<Value> RecordBox::readAt(std::uint64_t entryStart) const {
     ensureOpen();
-    const BoxEntry* entry = liveEntryAt(entryStart);
-    if (entry == nullptr) {
-        return std::nullopt;
-    }
-    Value value = decode(*entry);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    return value;
+    return readEntry(liveEntryAt(entryStart));
 }
 
 std::vector<std::uint64_t> RecordBox::liveOffsets() const {

@@ -27,8 +27,7 @@ class BoxStore;
 // that reads the file, with the offsets where the entry starts and ends; the bytes are valid
 // during the call only.
 struct OpeningObserver {
-    // Before the first entry of each opening, with the size of the file to be read.
-    std::function<void(std::uint64_t fileSize)> started;
+    std::function<void()> started;  // before the first entry of each opening
     std::function<void(ByteView value, std::uint64_t entryStart, std::uint64_t entryEnd)> entry;
 };
 
@@ -154,6 +153,7 @@ private:
     void releaseFiles();
     void ensureOpen() const;
     Value decode(const BoxEntry& entry) const;
+    std::optional<Value> readEntry(const BoxEntry* entry) const;
     const BoxEntry* liveEntryAt(std::uint64_t entryStart) const;
 
     BoxStore& _store;

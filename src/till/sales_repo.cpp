@@ -89,7 +89,7 @@ void noteStoredReceipt(qint64 receiptNo) {
 }  // namespace
 
 void SalesRepo::followReceiptsAtOpening() {
-    const auto started = [](std::uint64_t) { receiptsAtOpening() = {}; };
+    const auto started = [] { receiptsAtOpening() = {}; };
     const auto entry = [](store::ByteView value, std::uint64_t, std::uint64_t entryEnd) {
         ReceiptsAtOpening& seen = receiptsAtOpening();
         seen.end = entryEnd;

@@ -63,8 +63,8 @@ CsvExport expensesCsv(const std::vector<Record>& expenses, const ReportPeriod& p
     rows.push_back({QStringLiteral("Data"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
                     QStringLiteral("Utilizador")});
     for (const Record& expense : expensesWithin(expenses, period)) {
-        const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
-        rows.push_back({Utils::dateYmd(moment.toLocalTime().date()),
+        // Only expenses with a day are within a period.
+        rows.push_back({Utils::dateYmd(dateOfDay(expenseDay(expense).value_or(0))),
                         fieldText(expense, "description"),
                         csv::decimal(fieldReal(expense, "amount")),
                         userName(userNames, fieldText(expense, "userId"), "Desconhecido")});

@@ -13,14 +13,6 @@ namespace {
 
 const QString kBoxSuffix = QStringLiteral(" (Caixa)");
 
-std::optional<qint64> expenseDay(const Record& expense) {
-    const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
-    if (!moment.isValid()) {
-        return std::nullopt;
-    }
-    return dayNumber(moment.toLocalTime().date());
-}
-
 void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
               std::vector<ProductSales>& products, QHash<QString, std::size_t>& index) {
     const Value* items = sale.get("items");
@@ -51,6 +43,14 @@ void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
 }
 
 }  // namespace
+
+std::optional<qint64> expenseDay(const Record& expense) {
+    const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
+    if (!moment.isValid()) {
+        return std::nullopt;
+    }
+    return dayNumber(moment.toLocalTime().date());
+}
 
 std::vector<Record> expensesWithin(const std::vector<Record>& expenses,
                                    const ReportPeriod& period) {

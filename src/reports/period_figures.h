@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "common/record_access.h"
@@ -43,6 +44,8 @@ inline constexpr std::size_t kTopProducts = 20;
 PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& period,
                             const std::vector<Record>& expenses);
 
+// The local day (as dayNumber gives it) of an expense's `date`; nothing when it is no date.
+std::optional<qint64> expenseDay(const Record& expense);
 // The expenses dated within the period (by the local day of their `date`), oldest first.
 std::vector<Record> expensesWithin(const std::vector<Record>& expenses, const ReportPeriod& period);
 

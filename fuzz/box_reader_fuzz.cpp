@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -44,6 +45,24 @@ void require(bool holds, const char* invariant) {
     if (!holds) {
         broken(invariant);
     }
+}
+
+// Real files cost a sync and a dozen system calls per input. The inspector's statistics replay
+// the file as its dump does, and the values the box reads come from the entries whose places
+// are checked for every input. The libFuzzer run samples these, the replay of the corpus takes
+// every input every way.
+#ifdef VELASTRA_LIBFUZZER
+constexpr std::uint64_t kRealFilesEvery = 1000;
+constexpr std::uint64_t kWholeCheckEvery = 16;
+#else
+constexpr std::uint64_t kRealFilesEvery = 1;
+constexpr std::uint64_t kWholeCheckEvery = 1;
+#endif
+
+std::uint64_t inputsRun = 0;
+
+bool sampled(std::uint64_t every) {
+    return inputsRun % every == 0;
 }
 
 // Swallows the inspector's output; only its exit status and survival matter here.
@@ -135,25 +154,33 @@ BoxHome inMemory(ByteView file) {
     return {files, dir};
 }
 
-// What identifies a value in a comparison: its bytes (a NaN is not equal to itself), or its
-// printed form for a value that cannot be written again.
-std::string fingerprint(const Value& value) {
+// Two readings of one stored value agree: equal values, or equal bytes when written again
+// (a NaN is not equal to itself), or the same printed form when they cannot be written again.
+bool sameValue(const Value& a, const Value& b) {
+    if (a == b) {
+        return true;
+    }
     try {
-        const Bytes bytes = encodeValue(value);
-        return std::string(bytes.begin(), bytes.end());
+        return encodeValue(a) == encodeValue(b);
     } catch (const StoreError&) {
-        std::ostringstream text;
-        velastra::tools::writeJson(text, value);
-        return "unwritable " + text.str();
+        std::ostringstream textA;
+        std::ostringstream textB;
+        velastra::tools::writeJson(textA, a);
+        velastra::tools::writeJson(textB, b);
+        return textA.str() == textB.str();
     }
 }
 
-std::vector<std::string> fingerprints(const RecordBox& box) {
-    std::vector<std::string> all;
-    for (const Value& value : box.values()) {
-        all.push_back(fingerprint(value));
+// Where each live key's entry starts, in the order of the index.
+using EntryStarts = std::map<Key, std::uint64_t, KeyLess>;
+
+// The box holds exactly these keys, each read from the entry that starts there. Asking the
+// index for each key is enough: a key the box holds beyond them would show in the count.
+void requireEntries(const RecordBox& box, const EntryStarts& starts, const char* invariant) {
+    require(box.count() == starts.size(), invariant);
+    for (const auto& [key, start] : starts) {
+        require(box.offsetOf(key) == start, invariant);
     }
-    return all;
 }
 
 // Opens the input as a box file and checks the box against the replay, then appends to it
@@ -170,60 +197,71 @@ std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog*
         return std::nullopt;
     }
     require(log != nullptr, "the store opened a file with an unreadable entry");
-    std::vector<Key> keys;  // in the order of the index
-    std::vector<std::string> expected;
+    EntryStarts starts;
     for (const auto& [key, entry] : log->live) {
-        keys.push_back(key);
-        expected.push_back(fingerprint(decodeValue(
-            file.subspan(entry.offset + entry.layout.valueOffset, entry.layout.valueLength))));
+        starts.emplace_hint(starts.end(), key, entry.offset);
     }
-    require(box->keys() == keys, "the store and the replay disagree on the keys");
+    requireEntries(*box, starts, "the store and the replay disagree on the entries");
     require(box->supersededCount() == log->superseded, "superseded counts disagree");
     require(box->fileSize() == log->damagedAt.value_or(file.size()), "the cut is misplaced");
-    require(fingerprints(*box) == expected, "the store and the replay disagree on the values");
+    const auto storedValue = [&](const ScannedEntry& entry) {
+        return decodeValue(
+            file.subspan(entry.offset + entry.layout.valueOffset, entry.layout.valueLength));
+    };
+    if (sampled(kWholeCheckEvery)) {
+        const std::vector<Value> values = box->values();
+        auto value = values.begin();
+        for (const auto& [key, entry] : log->live) {
+            require(sameValue(*value++, storedValue(entry)),
+                    "the store and the replay disagree on the values");
+        }
+    }
 
-    // An append after the cut must give a file that opens clean with every entry in it.
-    // What the box must then hold follows from what it held, without decoding it again.
+    // An append after the cut must give a file that opens clean with every entry in it, the
+    // appended one at the old end of the file.
     const Key probe("fuzz-probe");
     const Value probeValue(1);
-    const auto at = std::lower_bound(keys.begin(), keys.end(), probe, KeyLess{});
-    const auto index = at - keys.begin();
-    if (at != keys.end() && *at == probe) {
-        expected[static_cast<std::size_t>(index)] = fingerprint(probeValue);
-    } else {
-        keys.insert(at, probe);
-        expected.insert(expected.begin() + index, fingerprint(probeValue));
-    }
+    const bool probeWasThere = !starts.insert_or_assign(probe, box->fileSize()).second;
     box->write(probe, probeValue);
-    require(box->keys() == keys, "the keys after a write after the cut are wrong");
+    if (box->rewrites() == 0) {
+        requireEntries(*box, starts, "the entries after a write after the cut are wrong");
+    } else {
+        // The write compacted the file and every entry moved: the values must not have.
+        require(box->count() == starts.size(), "a compaction changed the keys");
+        auto before = log->live.begin();
+        for (auto& [key, start] : starts) {
+            const bool isProbe = key == probe;
+            const Value wanted = isProbe ? probeValue : storedValue(before->second);
+            if (!isProbe || probeWasThere) {
+                ++before;
+            }
+            const auto moved = box->offsetOf(key);
+            // A stored null reads as nothing.
+            require(moved.has_value() && sameValue(box->readAt(*moved).value_or(Value()), wanted),
+                    "a compaction changed the values");
+            start = *moved;
+        }
+    }
+    require(box->read(probe) == probeValue, "a write after the cut reads back wrong");
     const std::uint64_t sizeBefore = box->fileSize();
     BoxStore::closeAll();
 
     box = BoxStore::open("fz");
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
-    require(box->keys() == keys, "a write after the cut was lost");
-    require(fingerprints(*box) == expected, "reopening changed the values");
+    requireEntries(*box, starts, "a write after the cut was lost");
+    require(box->read(probe) == probeValue, "the write after the cut reads back wrong");
     BoxStore::closeAll();
     return home.files->readAll(home.dir + pathSeparator() + "fz.box");
 }
 
-// Real files cost a sync and a dozen system calls per input; the libFuzzer run samples them,
-// the replay of the corpus takes every input both ways.
-#ifdef VELASTRA_LIBFUZZER
-constexpr std::uint64_t kRealFilesEvery = 1000;
-#else
-constexpr std::uint64_t kRealFilesEvery = 1;
-#endif
-
 void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
-    static std::uint64_t inputs = 0;
     static const bool quiet = [] {
         BoxStore::setConsole([](const std::string&) {});
         return true;
     }();
     (void)quiet;
     const auto inMemoryBytes = openAsBoxFile(file, log, inMemory(file));
-    if (inputs++ % kRealFilesEvery == 0) {
+    if (sampled(kRealFilesEvery)) {
         require(openAsBoxFile(file, log, onRealFiles(file)) == inMemoryBytes,
                 "real files and memory files end differently");
     }
@@ -282,7 +320,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NullBuffer nullBuffer;
     std::ostream null(&nullBuffer);
     const int dumped = velastra::tools::dumpBox(file, null, null);
-    require(velastra::tools::statBox(file, null, null) == dumped, "dump and stat disagree");
+    if (sampled(kWholeCheckEvery)) {
+        require(velastra::tools::statBox(file, null, null) == dumped, "dump and stat disagree");
+    }
 
     std::optional<velastra::tools::BoxLog> log;
     try {
@@ -291,5 +331,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(log.has_value() == (dumped == velastra::tools::kExitOk), "dump and replay disagree");
     openAsBoxFile(file, log ? &*log : nullptr);
+    ++inputsRun;
     return 0;
 }

@@ -23,7 +23,11 @@ void writeReal(std::ostream& out, double d) {
         out << (d > 0 ? "\"Infinity\"" : "\"-Infinity\"");
     } else {
         // nlohmann keeps ".0" on integral doubles, so a real never reads back as a whole number.
-        out << json(d).dump();
+        // Its number writer is used directly: this is the form json(d).dump() gives, without
+        // building a document and a string for each number of a long list.
+        char digits[64];
+        const char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, d);
+        out.write(digits, end - digits);
     }
 }
 

@@ -333,6 +333,20 @@ Walked<Build> made(Make&& make) {
     }
 }
 
+// A list or record being built, which does not exist when only proving: a walk that refuses
+// then unwinds through frames that have nothing to destroy, which costs far less at depth.
+template <bool Build, typename Built>
+using Building = std::conditional_t<Build, Built, Skipped>;
+
+template <bool Build, typename Built>
+Walked<Build> built(Built& value) {
+    if constexpr (Build) {
+        return Value(std::move(value));
+    } else {
+        return {};
+    }
+}
+
 // Reads one value, or with `Build` false only proves the bytes readable. One walker serves
 // both so that what opening accepts and what reading builds can never disagree.
 template <bool Build>
@@ -367,7 +381,7 @@ Walked<Build> readValue(Reader& r, int depth) {
         }
         case fmt::kWholeList: {
             const std::uint32_t n = r.count(8);
-            WholeList list;
+            Building<Build, WholeList> list;
             if constexpr (Build) {
                 list.items.reserve(n);
             }
@@ -377,7 +391,7 @@ Walked<Build> readValue(Reader& r, int depth) {
                     list.items.push_back(item);
                 }
             }
-            return made<Build>([&list] { return Value(std::move(list)); });
+            return built<Build>(list);
         }
         case fmt::kRealList: {
             const std::uint32_t n = r.count(8);
@@ -406,7 +420,7 @@ Walked<Build> readValue(Reader& r, int depth) {
         }
         case fmt::kTextList: {
             const std::uint32_t n = r.count(4);
-            TextList list;
+            Building<Build, TextList> list;
             if constexpr (Build) {
                 list.items.reserve(n);
             }
@@ -416,11 +430,11 @@ Walked<Build> readValue(Reader& r, int depth) {
                     list.items.emplace_back(s);
                 }
             }
-            return made<Build>([&list] { return Value(std::move(list)); });
+            return built<Build>(list);
         }
         case fmt::kAnyList: {
             const std::uint32_t n = r.count(1);
-            ValueList list;
+            Building<Build, ValueList> list;
             if constexpr (Build) {
                 list.reserve(n);
             }
@@ -430,11 +444,11 @@ Walked<Build> readValue(Reader& r, int depth) {
                     list.push_back(std::move(item));
                 }
             }
-            return made<Build>([&list] { return Value(std::move(list)); });
+            return built<Build>(list);
         }
         case fmt::kMap: {
             const std::uint32_t n = r.count(2);
-            Map map;
+            Building<Build, Map> map;
             if constexpr (Build) {
                 map.reserve(n);
             }
@@ -454,13 +468,13 @@ Walked<Build> readValue(Reader& r, int depth) {
                     map.append(std::move(k), std::move(item));
                 }
             }
-            return made<Build>([&map] { return Value(std::move(map)); });
+            return built<Build>(map);
         }
         case fmt::kRefList: {
             const std::uint32_t n = r.count(2);
             const std::size_t nameLength = r.u8();
             const auto* name = r.take(nameLength);
-            RefList refs;
+            Building<Build, RefList> refs;
             if constexpr (Build) {
                 // One byte per character: box names are stored as Latin-1.
                 for (std::size_t i = 0; i < nameLength; ++i) {
@@ -474,7 +488,7 @@ Walked<Build> readValue(Reader& r, int depth) {
                     refs.keys.push_back(k.toKey());
                 }
             }
-            return made<Build>([&refs] { return Value(std::move(refs)); });
+            return built<Build>(refs);
         }
         case fmt::kLocalDateTime: {
             const std::int64_t millis = wholeFromDouble(r.f64());

@@ -14,9 +14,9 @@ struct MemoryFileSystem::Inode {
 namespace {
 
 // Both separators, so that the same paths serve on every platform.
-std::string parentOf(const std::string& path) {
+std::string_view parentOf(std::string_view path) {
     const auto at = path.find_last_of("/\\");
-    return at == std::string::npos ? std::string() : path.substr(0, at);
+    return at == std::string_view::npos ? std::string_view() : path.substr(0, at);
 }
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& reason,
@@ -78,16 +78,16 @@ bool MemoryFileSystem::exists(const std::string& path) {
 }
 
 void MemoryFileSystem::createDirectories(const std::string& path) {
-    for (std::string dir = path; !dir.empty(); dir = parentOf(dir)) {
+    for (std::string_view dir = path; !dir.empty(); dir = parentOf(dir)) {
         if (_names.contains(dir)) {
-            fail("Cannot create directory", dir, "Not a directory", 20);
+            fail("Cannot create directory", std::string(dir), "Not a directory", 20);
         }
-        _directories.insert(dir);
+        _directories.emplace(dir);
     }
 }
 
 void MemoryFileSystem::requireDirectoryOf(const std::string& path, const std::string& what) const {
-    const std::string parent = parentOf(path);
+    const std::string_view parent = parentOf(path);
     if (!parent.empty() && !_directories.contains(parent)) {
         missing(what, path);
     }
@@ -166,7 +166,7 @@ void MemoryFileSystem::syncDirectory(const std::string& path) {
 }
 
 void MemoryFileSystem::putDurable(const std::string& path, ByteView bytes) {
-    createDirectories(parentOf(path));
+    createDirectories(std::string(parentOf(path)));
     auto inode = create(path, true);
     inode->data.assign(bytes.begin(), bytes.end());
     inode->synced = inode->data;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_system.h"
@@ -45,9 +46,10 @@ private:
     std::shared_ptr<Inode> create(const std::string& path, bool empty);
     void requireDirectoryOf(const std::string& path, const std::string& what) const;
 
-    std::map<std::string, std::shared_ptr<Inode>> _names;    // what reads see
-    std::map<std::string, std::shared_ptr<Inode>> _durable;  // what a crash leaves
-    std::set<std::string> _directories;
+    // Ordered by plain comparison, so that a directory part of a path is looked up in place.
+    std::map<std::string, std::shared_ptr<Inode>, std::less<>> _names;    // what reads see
+    std::map<std::string, std::shared_ptr<Inode>, std::less<>> _durable;  // what a crash leaves
+    std::set<std::string, std::less<>> _directories;
     std::shared_ptr<std::set<std::string>> _locked;
 };
 

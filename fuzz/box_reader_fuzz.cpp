@@ -4,7 +4,6 @@
 // lives in memory, so that millions of inputs run in minutes; a sample of them is opened from
 // real files too, and both must end in the same bytes.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -50,14 +50,17 @@ std::vector<std::size_t> positionsByDate(std::span<const Date> dates, Earlier ea
         return positions;
     }
     if (inOrder) {
-        // Reversed, then each run of equal dates turned back into its given order.
-        std::reverse(positions.begin(), positions.end());
-        for (auto run = positions.begin(); run != positions.end();) {
-            const auto end = std::find_if(run, positions.end(), [&](std::size_t p) {
-                return earlier(dates[p], dates[*run]) || earlier(dates[*run], dates[p]);
-            });
-            std::reverse(run, end);
-            run = end;
+        // Taken from the end, each run of equal dates in its given order: one pass.
+        positions.clear();
+        for (std::size_t end = dates.size(); end > 0;) {
+            std::size_t start = end - 1;
+            while (start > 0 && !earlier(dates[start - 1], dates[end - 1])) {
+                --start;
+            }
+            for (std::size_t i = start; i < end; ++i) {
+                positions.push_back(i);
+            }
+            end = start;
         }
         return positions;
     }

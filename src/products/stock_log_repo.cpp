@@ -4,6 +4,7 @@
 #include <deque>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/box_names.h"
@@ -68,26 +69,12 @@ std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst() {
     const auto earlier = [&dates](const Movement& a, const Movement& b) {
         return dates.less(a.fact, b.fact);
     };
-    std::vector<std::uint64_t> offsets;
-    offsets.reserve(movements.size());
-    if (std::is_sorted(movements.begin(), movements.end(), earlier)) {
-        // Written in date order, as this program writes them: taken from the end, each run of
-        // equal dates in written order. A million movements take one pass.
-        for (std::size_t end = movements.size(); end > 0;) {
-            std::size_t start = end - 1;
-            while (start > 0 && !earlier(movements[start - 1], movements[end - 1])) {
-                --start;
-            }
-            for (std::size_t i = start; i < end; ++i) {
-                offsets.push_back(movements[i].offset);
-            }
-            end = start;
-        }
-        return offsets;
-    }
-    for (const std::size_t position :
-         positionsByDate(std::span<const Movement>(movements), earlier, DateOrder::NewestFirst)) {
-        offsets.push_back(movements[position].offset);
+    // Each position turned into the offset of its movement, in place.
+    static_assert(std::is_same_v<std::size_t, std::uint64_t>);
+    std::vector<std::uint64_t> offsets =
+        positionsByDate(std::span<const Movement>(movements), earlier, DateOrder::NewestFirst);
+    for (std::uint64_t& position : offsets) {
+        position = movements[position].offset;
     }
     return offsets;
 }

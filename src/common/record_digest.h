@@ -50,28 +50,29 @@ public:
             _pending.wait();
         }
         const auto box = store::BoxStore::find(_boxName);
-        _pendingBox = box;
-        _pendingEnd = box->fileSize();
-        _pendingRewrites = box->rewrites();
-        _pending = std::async(std::launch::async, [box, end = _pendingEnd] {
-            Gathered gathered;
-            try {
-                // Room for a record in every hundred bytes, more than a box of records holds:
-                // a list of a million records is not copied again and again as it grows, and
-                // the room never used is never touched.
-                gathered.items.reserve(static_cast<std::size_t>(end / 100));
-                store::StoredRecord record;
-                box->readFileAgain(end, [&](store::ByteView value, std::uint64_t start) {
-                    if (record.read(value)) {
-                        gathered.items.push_back({start, gathered.gatherer.gather(record)});
-                    }
-                });
-                gathered.complete = true;
-            } catch (const std::exception&) {
-                // Walked over instead when asked for.
-            }
-            return gathered;
-        });
+        _pending = std::async(
+            std::launch::async, [box, end = box->fileSize(), rewrites = box->rewrites()] {
+                Gathered gathered;
+                gathered.box = box;
+                gathered.end = end;
+                gathered.rewrites = rewrites;
+                try {
+                    // Room for a record in every hundred bytes, more than a box of records holds:
+                    // a list of a million records is not copied again and again as it grows, and
+                    // the room never used is never touched.
+                    gathered.items.reserve(static_cast<std::size_t>(end / 100));
+                    store::StoredRecord record;
+                    box->readFileAgain(end, [&](store::ByteView value, std::uint64_t start) {
+                        if (record.read(value)) {
+                            gathered.items.push_back({start, gathered.gatherer.gather(record)});
+                        }
+                    });
+                    gathered.complete = true;
+                } catch (const std::exception&) {
+                    // Walked over instead when asked for.
+                }
+                return gathered;
+            });
     }
 
     using Items = std::vector<Item>;
@@ -95,7 +96,11 @@ public:
     const Gatherer& gatherer() const { return _gatherer; }
 
 private:
+    // What the other thread gathered, and the box and file it read.
     struct Gathered {
+        std::weak_ptr<store::RecordBox> box;
+        std::uint64_t end = 0;
+        std::uint64_t rewrites = 0;
         std::vector<Item> items;
         Gatherer gatherer;
         bool complete = false;
@@ -109,15 +114,15 @@ private:
     // Takes what the other thread gathered, unless the box was opened again or its file
     // rewritten since it began.
     void adopt(Gathered gathered, const std::shared_ptr<store::RecordBox>& box) {
-        if (!gathered.complete || !sameBox(_pendingBox, box) ||
-            box->rewrites() != _pendingRewrites || box->fileSize() < _pendingEnd) {
+        if (!gathered.complete || !sameBox(gathered.box, box) ||
+            box->rewrites() != gathered.rewrites || box->fileSize() < gathered.end) {
             return;
         }
         _items = std::make_shared<Items>(std::move(gathered.items));
         _gatherer = std::move(gathered.gatherer);
         _box = box;
-        _end = _pendingEnd;
-        _rewrites = _pendingRewrites;
+        _end = gathered.end;
+        _rewrites = gathered.rewrites;
         _superseded = 0;  // superseded entries were read too: taken out next
     }
 
@@ -181,9 +186,6 @@ private:
     std::uint64_t _rewrites = 0;
     std::uint64_t _superseded = 0;  // the box's count when dead records were last taken out
     std::future<Gathered> _pending;
-    std::weak_ptr<store::RecordBox> _pendingBox;
-    std::uint64_t _pendingEnd = 0;
-    std::uint64_t _pendingRewrites = 0;
 };
 
 }  // namespace velastra

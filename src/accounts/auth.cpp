@@ -11,13 +11,11 @@
 #include "common/record_ids.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
-#include "store/box_store.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
 namespace {
 
-using store::BoxStore;
 
 // A field as text, where a missing field and a stored null both count as the empty text.
 QString textOf(const Record& record, const char* field) {
@@ -31,38 +29,38 @@ bool sameUsername(const Record& record, const QString& lowered) {
 
 }  // namespace
 
-std::shared_ptr<store::RecordBox> Auth::usersBox() {
-    return BoxStore::find(boxes::kUsers);
+std::shared_ptr<store::RecordBox> Auth::usersBox(Shop& shop) {
+    return shop.box(boxes::kUsers);
 }
 
 CloudCollection Auth::_firestoreUsers() {
     return Cloud::col(boxes::kUsers);
 }
 
-bool Auth::hasAnyUser() {
-    return !usersBox()->isEmpty();
+bool Auth::hasAnyUser(Shop& shop) {
+    return !usersBox(shop)->isEmpty();
 }
 
-std::optional<Record> Auth::currentUser() {
-    const auto id = BoxStore::find(settings::kBox)->read(settings::kCurrentUserId);
+std::optional<Record> Auth::currentUser(Shop& shop) {
+    const auto id = shop.box(settings::kBox)->read(settings::kCurrentUserId);
     if (!id || !id->isText()) {
         return std::nullopt;
     }
-    return asRecord(usersBox()->read(id->text()));
+    return asRecord(usersBox(shop)->read(id->text()));
 }
 
-void Auth::setCurrentUser(const QString& id) {
-    BoxStore::find(settings::kBox)->write(settings::kCurrentUserId, textValue(id));
+void Auth::setCurrentUser(Shop& shop, const QString& id) {
+    shop.box(settings::kBox)->write(settings::kCurrentUserId, textValue(id));
 }
 
-void Auth::logout() {
-    BoxStore::find(settings::kBox)->remove(settings::kCurrentUserId);
+void Auth::logout(Shop& shop) {
+    shop.box(settings::kBox)->remove(settings::kCurrentUserId);
 }
 
-std::optional<Record> Auth::validateLogin(const QString& username, const QString& password) {
+std::optional<Record> Auth::validateLogin(Shop& shop, const QString& username, const QString& password) {
     const QString lowered = username.toLower();
     std::optional<Record> found;
-    usersBox()->forEachValue([&](const store::Key&, Value value) {
+    usersBox(shop)->forEachValue([&](const store::Key&, Value value) {
         if (!value.isMap() || !sameUsername(value.map(), lowered)) {
             return true;
         }
@@ -79,17 +77,17 @@ std::optional<Record> Auth::validateLogin(const QString& username, const QString
     return found;
 }
 
-QString Auth::createFirstAdmin(const QString& name, const QString& password,
+QString Auth::createFirstAdmin(Shop& shop, const QString& name, const QString& password,
                                const QString& username) {
-    if (hasAnyUser()) {
+    if (hasAnyUser(shop)) {
         throw RepoError(QStringLiteral("Já existem utilizadores."));
     }
-    return createUser(name, password, QLatin1String(kRoleAdmin), username);
+    return createUser(shop, name, password, QLatin1String(kRoleAdmin), username);
 }
 
-QString Auth::createUser(const QString& name, const QString& password, const QString& role,
+QString Auth::createUser(Shop& shop, const QString& name, const QString& password, const QString& role,
                          const QString& username) {
-    const auto box = usersBox();
+    const auto box = usersBox(shop);
     const QString lowered = username.toLower();
     bool taken = false;
     box->forEachValue([&](const store::Key&, const Value& value) {
@@ -118,32 +116,32 @@ QString Auth::createUser(const QString& name, const QString& password, const QSt
     return id;
 }
 
-Record Auth::_existingUser(const QString& id) {
-    auto user = asRecord(usersBox()->read(ss(id)));
+Record Auth::_existingUser(Shop& shop, const QString& id) {
+    auto user = asRecord(usersBox(shop)->read(ss(id)));
     if (!user) {
         throw RepoError(QStringLiteral("Utilizador não encontrado."));
     }
     return std::move(*user);
 }
 
-void Auth::setActive(const QString& id, bool active) {
-    Record user = _existingUser(id);
+void Auth::setActive(Shop& shop, const QString& id, bool active) {
+    Record user = _existingUser(shop, id);
     user.set(userfield::kActive, active);
-    usersBox()->write(ss(id), std::move(user));
+    usersBox(shop)->write(ss(id), std::move(user));
     mirror([] { _firestoreUsers(); }, "Failed to sync user status to Firestore: ");
 }
 
-void Auth::resetPassword(const QString& id, const QString& newPassword) {
-    Record user = _existingUser(id);
+void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPassword) {
+    Record user = _existingUser(shop, id);
     const QString salt = _randString(16);
     user.set(userfield::kSalt, textValue(salt));
     user.set(userfield::kPasswordHash, textValue(_hash(newPassword, salt)));
-    usersBox()->write(ss(id), std::move(user));
+    usersBox(shop)->write(ss(id), std::move(user));
 }
 
-std::vector<Record> Auth::listUsers() {
+std::vector<Record> Auth::listUsers(Shop& shop) {
     std::vector<std::pair<QString, Record>> keyed;
-    usersBox()->forEachValue([&](const store::Key&, Value value) {
+    usersBox(shop)->forEachValue([&](const store::Key&, Value value) {
         if (value.isMap()) {
             keyed.emplace_back(textOf(value.map(), userfield::kCreatedAt), std::move(value.map()));
         }

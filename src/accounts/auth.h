@@ -9,6 +9,7 @@
 #include "cloud/cloud.h"
 #include "store/record_box.h"
 #include "store/value.h"
+#include "common/shop.h"
 
 namespace velastra {
 
@@ -30,36 +31,36 @@ inline constexpr const char* kCreatedAt = "createdAt";
 // as StoreError and leave the stored record as it was. No operation trims what it is given.
 class Auth {
 public:
-    static std::shared_ptr<store::RecordBox> usersBox();
+    static std::shared_ptr<store::RecordBox> usersBox(Shop& shop);
 
     // Whether "users" holds any value at all, record or not.
-    static bool hasAnyUser();
+    static bool hasAnyUser(Shop& shop);
     // A copy of the record named by "currentUserId", whatever its `active` flag; nothing
     // when no id is remembered or no record is stored under it.
-    static std::optional<store::Record> currentUser();
-    static void setCurrentUser(const QString& id);
-    static void logout();
+    static std::optional<store::Record> currentUser(Shop& shop);
+    static void setCurrentUser(Shop& shop, const QString& id);
+    static void logout(Shop& shop);
 
     // A copy of the first record in key order whose username matches without regard to
     // letter case, provided it is active and the password matches exactly; else nothing.
     // Reads memory only.
-    static std::optional<store::Record> validateLogin(const QString& username,
+    static std::optional<store::Record> validateLogin(Shop& shop, const QString& username,
                                                       const QString& password);
 
     // Refused with "Já existem utilizadores." once any value is stored; returns the new id.
-    static QString createFirstAdmin(const QString& name, const QString& password,
+    static QString createFirstAdmin(Shop& shop, const QString& name, const QString& password,
                                     const QString& username);
     // Refused with "Já existe um utilizador com esse username." when the username is taken,
     // ignoring case; returns the new id.
-    static QString createUser(const QString& name, const QString& password, const QString& role,
+    static QString createUser(Shop& shop, const QString& name, const QString& password, const QString& role,
                               const QString& username);
     // Both refused with "Utilizador não encontrado." when no record is stored under `id`.
-    static void setActive(const QString& id, bool active);
-    static void resetPassword(const QString& id, const QString& newPassword);
+    static void setActive(Shop& shop, const QString& id, bool active);
+    static void resetPassword(Shop& shop, const QString& id, const QString& newPassword);
 
     // Copies of every user record, oldest `createdAt` first; values that are not records
     // are left out.
-    static std::vector<store::Record> listUsers();
+    static std::vector<store::Record> listUsers(Shop& shop);
 
     // SHA-256 of the UTF-8 bytes of password + ":" + salt, as 64 lower-case hex digits.
     static QString _hash(const QString& password, const QString& salt);
@@ -68,7 +69,7 @@ public:
 
 private:
     static CloudCollection _firestoreUsers();
-    static store::Record _existingUser(const QString& id);
+    static store::Record _existingUser(Shop& shop, const QString& id);
 };
 
 }  // namespace velastra

@@ -41,8 +41,9 @@ store::Bytes readPrefix(const BoxSnapshot& snapshot) {
 
 }  // namespace
 
-BoxSnapshot snapshotBox(const QString& dataDirectory, const char* name) {
-    const auto box = store::BoxStore::find(name);
+BoxSnapshot snapshotBox(const store::BoxStore& store, const char* name) {
+    const auto box = store.find(name);
+    const QString dataDirectory = QString::fromStdString(store.directory());
     const QString fileName = boxFileName(QString::fromLatin1(name));
     return BoxSnapshot{QString::fromLatin1(name), dataDirectory + QLatin1Char('/') + fileName,
                        box->fileSize(), box->count()};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "store/box_store.h"
 #include "store/file_system.h"
 
 namespace velastra::backup {
@@ -22,8 +23,8 @@ struct BoxSnapshot {
     std::size_t liveCount = 0;
 };
 
-// The snapshot of the open box `name`, whose file lies in `dataDirectory`.
-BoxSnapshot snapshotBox(const QString& dataDirectory, const char* name);
+// The snapshot of the store's open box `name`.
+BoxSnapshot snapshotBox(const store::BoxStore& store, const char* name);
 
 // One box file of a copy, as the manifest lists it.
 struct CopiedFile {

@@ -38,8 +38,8 @@ void removeOldCopies(const QString& backups, const QDate& today) {
 
 }  // namespace
 
-DailyCopy::DailyCopy(QString dataDirectory, QObject* parent)
-    : QObject(parent), _directory(std::move(dataDirectory)) {}
+DailyCopy::DailyCopy(const store::BoxStore& store, QObject* parent)
+    : QObject(parent), _store(store), _directory(QString::fromStdString(store.directory())) {}
 
 DailyCopy::~DailyCopy() {
     if (_worker != nullptr) {
@@ -86,7 +86,7 @@ void DailyCopy::launch() {
     std::vector<BoxSnapshot> snapshots;
     try {
         for (const char* name : boxes::kStartupOrder) {
-            snapshots.push_back(snapshotBox(_directory, name));
+            snapshots.push_back(snapshotBox(_store, name));
         }
     } catch (const std::exception& error) {
         // Deferred so that the caller of start() is never called back from inside it.

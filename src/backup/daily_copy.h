@@ -19,7 +19,8 @@ namespace velastra::backup {
 class DailyCopy final : public QObject {
     Q_OBJECT
 public:
-    explicit DailyCopy(QString dataDirectory, QObject* parent = nullptr);
+    // Copies the boxes of `store`, which must outlive the copy.
+    explicit DailyCopy(const store::BoxStore& store, QObject* parent = nullptr);
     // Waits for a copy under way: it must not outlive the folder it writes to.
     ~DailyCopy() override;
 
@@ -41,6 +42,7 @@ private:
     void launch();
     void workerDone(bool boxChanged, const QString& failure);
 
+    const store::BoxStore& _store;
     QString _directory;
     QString _target;
     QThread* _worker = nullptr;

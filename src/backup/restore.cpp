@@ -56,9 +56,10 @@ void undo(std::vector<Placement>& placements, store::FileSystem& fileSystem) {
 
 }  // namespace
 
-void restoreBackup(const QString& folder, const QString& dataDirectory, const QDateTime& now,
+void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTime& now,
                    const std::function<void()>& reopen) {
-    auto fileSystem = store::FileSystem::native();
+    const auto fileSystem = store.fileSystem();
+    const QString dataDirectory = QString::fromStdString(store.directory());
     const Manifest manifest = checkBackupFolder(folder, *fileSystem);
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
 
@@ -94,7 +95,7 @@ void restoreBackup(const QString& folder, const QString& dataDirectory, const QD
         throw;
     }
 
-    store::BoxStore::closeAll();
+    store.closeAll();
     try {
         for (Placement& placement : placements) {
             placement.hadBox = fileSystem->exists(placement.box);

@@ -52,9 +52,8 @@ std::string_view storedDateText(const store::StoredRecord& record, std::deque<st
     return date ? std::string_view(made.emplace_back(date->toText())) : std::string_view();
 }
 
-std::vector<Record> recordsByDate(const char* box, DateOrder order) {
-    const auto records = store::BoxStore::find(box);
-    return sortedByDate([&records](const Visit& visit) { records->forEachValue(visit); }, order);
+std::vector<Record> recordsByDate(const store::RecordBox& box, DateOrder order) {
+    return sortedByDate([&box](const Visit& visit) { box.forEachValue(visit); }, order);
 }
 
 }  // namespace velastra

@@ -10,6 +10,7 @@
 #include "record_access.h"
 #include "store/entry_codec.h"
 #include "store/key.h"
+#include "store/record_box.h"
 
 namespace velastra {
 
@@ -19,7 +20,7 @@ enum class DateOrder { OldestFirst, NewestFirst };
 // significant part first at fixed widths, so text order is time order; a record without a
 // date counts as the empty text (first when oldest first, last when newest first). Values that
 // are not records are skipped; records with equal dates keep their key order.
-std::vector<Record> recordsByDate(const char* box, DateOrder order);
+std::vector<Record> recordsByDate(const store::RecordBox& box, DateOrder order);
 // Positions of `dates` in the order asked for; equal dates keep their given (key) order.
 std::vector<std::size_t> positionsByDate(std::span<const std::string_view> dates, DateOrder order);
 // The same over any dates that `earlier` orders.

@@ -35,7 +35,8 @@ public:
         Fact fact;
     };
 
-    explicit RecordDigest(std::string box) : _boxName(std::move(box)) {}
+    RecordDigest(const store::BoxStore& store, std::string box)
+        : _store(store), _boxName(std::move(box)) {}
     RecordDigest(const RecordDigest&) = delete;
     RecordDigest& operator=(const RecordDigest&) = delete;
     ~RecordDigest() {
@@ -49,7 +50,7 @@ public:
         if (_pending.valid()) {
             _pending.wait();
         }
-        const auto box = store::BoxStore::find(_boxName);
+        const auto box = _store.find(_boxName);
         _pending = std::async(
             std::launch::async, [box, end = box->fileSize(), rewrites = box->rewrites()] {
                 Gathered gathered;
@@ -79,7 +80,7 @@ public:
 
     // The facts of every live record of the open box, by offset ascending.
     std::shared_ptr<const Items> items() {
-        const auto box = store::BoxStore::find(_boxName);
+        const auto box = _store.find(_boxName);
         if (_pending.valid()) {
             adopt(_pending.get(), box);
         }
@@ -178,6 +179,7 @@ private:
         _superseded = box.supersededCount();
     }
 
+    const store::BoxStore& _store;
     std::string _boxName;
     Gatherer _gatherer;
     std::shared_ptr<Items> _items = std::make_shared<Items>();  // by offset

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "clock.h"
-#include "store/box_store.h"
+#include "store/record_box.h"
 
 namespace velastra::ids {
 
@@ -24,12 +24,11 @@ QString make(const char* prefix, const QString& suffix) {
            QLatin1Char('_') + suffix;
 }
 
-QString withPlainSuffix(const char* prefix, const char* box) {
-    const auto records = store::BoxStore::find(box);
+QString withPlainSuffix(const char* prefix, const store::RecordBox& box) {
     QString id;
     do {
         id = make(prefix, QString::number(QRandomGenerator::global()->bounded(99999)));
-    } while (records->containsKey(id.toStdString()));
+    } while (box.containsKey(id.toStdString()));
     return id;
 }
 

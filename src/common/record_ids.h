@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "store/record_box.h"
+
 namespace velastra::ids {
 
 inline constexpr const char* kLettersAndDigits =
@@ -20,6 +22,6 @@ QString make(const char* prefix, const QString& suffix);
 // ordinary pseudo-random generator: the ids of stock movements, sales and expenses. Drawn
 // again while `box` already holds the id: records written within one millisecond would
 // otherwise, now and then, overwrite one another.
-QString withPlainSuffix(const char* prefix, const char* box);
+QString withPlainSuffix(const char* prefix, const store::RecordBox& box);
 
 }  // namespace velastra::ids

@@ -3,13 +3,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/box_store.h"
+#include "shop.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
 
-qint64 settingWhole(const char* key, qint64 whenAbsent) {
-    const std::optional<store::Value> value = store::BoxStore::find(settings::kBox)->read(key);
+qint64 settingWhole(const Shop& shop, const char* key, qint64 whenAbsent) {
+    const std::optional<store::Value> value = shop.box(settings::kBox)->read(key);
     if (!value || value->isNull()) {
         return whenAbsent;
     }

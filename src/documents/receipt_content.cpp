@@ -7,7 +7,7 @@
 #include "common/voided_sale.h"
 #include "documents/maker_contact.h"
 #include "documents/shop_settings.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
@@ -16,8 +16,8 @@ namespace {
 // The shop that the till was made for; the QR code names it whatever the configured name.
 const QString kDefaultShopName = QStringLiteral("Farmácia Tovane, E.I");
 
-QString cashierName(const QString& userId) {
-    const auto user = asRecord(store::BoxStore::find(boxes::kUsers)->read(ss(userId)));
+QString cashierName(const Shop& shop, const QString& userId) {
+    const auto user = asRecord(shop.box(boxes::kUsers)->read(ss(userId)));
     return user ? fieldText(*user, "name") : QString();
 }
 
@@ -58,14 +58,14 @@ QString ReceiptContent::qrText() const {
         .join(QLatin1Char('\n'));
 }
 
-ReceiptContent receiptContent(const Record& sale) {
+ReceiptContent receiptContent(Shop& shop, const Record& sale) {
     ReceiptContent content;
-    const ReceiptShop shop = readReceiptShop();
-    content.shopName = shop.name;
-    content.shopAddress = shop.address;
-    content.shopPhone = shop.phone;
-    content.footer = shop.footer;
-    content.cashierName = cashierName(fieldText(sale, "userId"));
+    const ReceiptShop texts = readReceiptShop(shop);
+    content.shopName = texts.name;
+    content.shopAddress = texts.address;
+    content.shopPhone = texts.phone;
+    content.footer = texts.footer;
+    content.cashierName = cashierName(shop, fieldText(sale, "userId"));
     content.items = itemsOf(sale);
     content.total = fieldReal(sale, "total");
     content.received = fieldReal(sale, "received");

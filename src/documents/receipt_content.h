@@ -9,6 +9,8 @@
 
 namespace velastra {
 
+class Shop;
+
 struct ReceiptItem {
     QString name;
     qint64 qty = 0;
@@ -40,6 +42,6 @@ struct ReceiptContent {
 // Reads a stored sale with the shop's settings and the cashier's name. Absent sale fields
 // take defaults and a date that does not parse is now; a shop setting that is present but
 // not a text throws std::runtime_error. Needs the boxes "kv" and "users" open.
-ReceiptContent receiptContent(const Record& sale);
+ReceiptContent receiptContent(Shop& shop, const Record& sale);
 
 }  // namespace velastra

@@ -6,14 +6,14 @@
 
 namespace velastra {
 
-QByteArray ReceiptPrinter::receiptPdf(const Record& sale) {
+QByteArray ReceiptPrinter::receiptPdf(Shop& shop, const Record& sale) {
     PdfFonts::ensureLoaded();
     const PdfTheme theme = PdfFonts::theme();
-    return buildReceiptPdf(receiptContent(sale), theme);
+    return buildReceiptPdf(receiptContent(shop, sale), theme);
 }
 
-void ReceiptPrinter::printSale(const Record& sale, PrintService& printService) {
-    printService.printPdf(receiptPdf(sale), QString::fromLatin1(PrintService::kDefaultJobName));
+void ReceiptPrinter::printSale(Shop& shop, const Record& sale, PrintService& printService) {
+    printService.printPdf(receiptPdf(shop, sale), QString::fromLatin1(PrintService::kDefaultJobName));
 }
 
 }  // namespace velastra

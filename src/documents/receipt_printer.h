@@ -7,6 +7,8 @@
 
 namespace velastra {
 
+class Shop;
+
 // The receipt of a stored sale, for a 72.1 mm paper roll.
 class ReceiptPrinter final {
 public:
@@ -15,10 +17,10 @@ public:
     // Loads the fonts when needed and builds the receipt PDF of the sale with the shop's
     // settings and the cashier's name as they are now. Throws when a font cannot be loaded
     // or a shop setting is not a text.
-    static QByteArray receiptPdf(const Record& sale);
+    static QByteArray receiptPdf(Shop& shop, const Record& sale);
     // Builds the receipt and hands it to the print dialog as a job named "Document"; returns
     // when the dialog has closed, printed or not. Every failure propagates.
-    static void printSale(const Record& sale, PrintService& printService);
+    static void printSale(Shop& shop, const Record& sale, PrintService& printService);
 };
 
 }  // namespace velastra

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "common/record_access.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
@@ -18,9 +18,9 @@ const ReceiptShop kReceiptDefaults{
 };
 
 // A stored value that is not a text shows the default: saving the dialog replaces it.
-QString lenientSettingText(const char* key, const QString& whenNotText) {
+QString lenientSettingText(Shop& shop, const char* key, const QString& whenNotText) {
     try {
-        return settingText(key, whenNotText);
+        return settingText(shop, key, whenNotText);
     } catch (const std::runtime_error&) {
         return whenNotText;
     }
@@ -28,8 +28,8 @@ QString lenientSettingText(const char* key, const QString& whenNotText) {
 
 }  // namespace
 
-QString settingText(const char* key, const QString& whenAbsent) {
-    const std::optional<Value> value = store::BoxStore::find(settings::kBox)->read(key);
+QString settingText(Shop& shop, const char* key, const QString& whenAbsent) {
+    const std::optional<Value> value = shop.box(settings::kBox)->read(key);
     if (!value) {
         return whenAbsent;
     }
@@ -42,21 +42,21 @@ QString settingText(const char* key, const QString& whenAbsent) {
 
 // The four texts, each read with `read` and the receipt's default.
 template <typename Read>
-ReceiptShop receiptShopReadWith(Read read) {
+ReceiptShop receiptShopReadWith(Shop& shop, Read read) {
     return ReceiptShop{
-        read(settings::kShopName, kReceiptDefaults.name),
-        read(settings::kShopAddress, kReceiptDefaults.address),
-        read(settings::kShopPhone, kReceiptDefaults.phone),
-        read(settings::kReceiptFooter, kReceiptDefaults.footer),
+        read(shop, settings::kShopName, kReceiptDefaults.name),
+        read(shop, settings::kShopAddress, kReceiptDefaults.address),
+        read(shop, settings::kShopPhone, kReceiptDefaults.phone),
+        read(shop, settings::kReceiptFooter, kReceiptDefaults.footer),
     };
 }
 
-ReceiptShop readReceiptShop() {
-    return receiptShopReadWith(settingText);
+ReceiptShop readReceiptShop(Shop& shop) {
+    return receiptShopReadWith(shop, settingText);
 }
 
-ReceiptShop receiptShopForEditing() {
-    return receiptShopReadWith(lenientSettingText);
+ReceiptShop receiptShopForEditing(Shop& shop) {
+    return receiptShopReadWith(shop, lenientSettingText);
 }
 
 }  // namespace velastra

@@ -4,10 +4,12 @@
 
 namespace velastra {
 
+class Shop;
+
 // A text setting of the "kv" box as the documents read it: `whenAbsent` only when the key is
 // absent (a stored empty text stays empty). Throws std::runtime_error when the stored value
 // is not a text.
-QString settingText(const char* key, const QString& whenAbsent);
+QString settingText(Shop& shop, const char* key, const QString& whenAbsent);
 
 // The shop's texts as the receipt prints them: each stored text, or the receipt's default
 // when its key is absent.
@@ -19,9 +21,9 @@ struct ReceiptShop {
 };
 
 // Throws std::runtime_error when a stored value is not a text.
-ReceiptShop readReceiptShop();
+ReceiptShop readReceiptShop(Shop& shop);
 // What the shop details dialog starts with: as readReceiptShop, but a stored value that is
 // not a text, which saving the dialog replaces, shows the default instead of failing.
-ReceiptShop receiptShopForEditing();
+ReceiptShop receiptShopForEditing(Shop& shop);
 
 }  // namespace velastra

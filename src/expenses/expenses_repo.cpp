@@ -8,16 +8,17 @@
 #include "common/dated_records.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
-#include "store/box_store.h"
 
 namespace velastra {
 
-std::vector<Record> ExpensesRepo::list() {
-    return recordsByDate(boxes::kExpenses, DateOrder::NewestFirst);
+std::vector<Record> ExpensesRepo::list(Shop& shop) {
+    return recordsByDate(*shop.box(boxes::kExpenses), DateOrder::NewestFirst);
 }
 
-QString ExpensesRepo::create(const QString& description, const QString& userId, double amount) {
-    const QString id = ids::withPlainSuffix("exp_", boxes::kExpenses);
+QString ExpensesRepo::create(Shop& shop, const QString& description, const QString& userId,
+                             double amount) {
+    const auto expenses = shop.box(boxes::kExpenses);
+    const QString id = ids::withPlainSuffix("exp_", *expenses);
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
     // keeps exactly these five fields.
     Record expense{
@@ -27,7 +28,7 @@ QString ExpensesRepo::create(const QString& description, const QString& userId, 
         {"amount", Value(amount)},
         {"userId", textValue(userId)},
     };
-    store::BoxStore::find(boxes::kExpenses)->write(ss(id), std::move(expense));
+    expenses->write(ss(id), std::move(expense));
     mirror([] { _firestoreExpenses(); }, "Failed to sync expense to Firestore: ");
     return id;
 }

@@ -162,12 +162,12 @@ ImportPlan planImport(const QStringList& names, const std::vector<Record>& loade
     return plan;
 }
 
-ImportCounts createProducts(const ImportPlan& plan, const Progress& progress) {
+ImportCounts createProducts(Shop& shop, const ImportPlan& plan, const Progress& progress) {
     ImportCounts counts{0, plan.ignored};
     const qsizetype total = plan.newNames.size();
     while (counts.created < total) {
         const qsizetype size = std::min(kBatchSize, total - counts.created);
-        ProductsRepo::createMany(plan.newNames.mid(counts.created, size), importExpiry());
+        ProductsRepo::createMany(shop, plan.newNames.mid(counts.created, size), importExpiry());
         counts.created += size;
         if (progress) {
             progress(counts.created, total);
@@ -176,9 +176,9 @@ ImportCounts createProducts(const ImportPlan& plan, const Progress& progress) {
     return counts;
 }
 
-ImportCounts bulkCreateNames(const QStringList& names, const std::vector<Record>& loadedProducts,
+ImportCounts bulkCreateNames(Shop& shop, const QStringList& names, const std::vector<Record>& loadedProducts,
                              const Progress& progress) {
-    return createProducts(planImport(names, loadedProducts), progress);
+    return createProducts(shop, planImport(names, loadedProducts), progress);
 }
 
 QString importMessage(const ImportCounts& counts) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "common/shop.h"
 
 // Reading product names from an imported file or pasted text, and creating the products that
 // the catalogue does not hold yet. Everything here runs in time linear in the input, so a
@@ -62,10 +63,10 @@ inline QDate importExpiry() {
 // Creates the plan's new products in order, in batches, each with stock 0, prices 0.0, 0 units
 // per box and importExpiry(). A store failure passes to the caller; the batches stored before
 // it stay.
-ImportCounts createProducts(const ImportPlan& plan, const Progress& progress = {});
+ImportCounts createProducts(Shop& shop, const ImportPlan& plan, const Progress& progress = {});
 
 // planImport and createProducts in one step.
-ImportCounts bulkCreateNames(const QStringList& names, const std::vector<Record>& loadedProducts,
+ImportCounts bulkCreateNames(Shop& shop, const QStringList& names, const std::vector<Record>& loadedProducts,
                              const Progress& progress = {});
 
 // "Importado: 2 novos, 3 ignorados."

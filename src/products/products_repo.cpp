@@ -13,12 +13,10 @@
 #include "common/utils.h"
 #include "products/stock_log_repo.h"
 #include "products/text_trim.h"
-#include "store/box_store.h"
 
 namespace velastra {
 namespace {
 
-using store::BoxStore;
 using store::RecordBox;
 
 const char* const kNotFound = "Produto não encontrado.";
@@ -38,8 +36,8 @@ bool isBarcodeText(const QString& code) {
     });
 }
 
-std::shared_ptr<RecordBox> productsBox() {
-    return BoxStore::find(boxes::kProducts);
+std::shared_ptr<RecordBox> productsBox(const Shop& shop) {
+    return shop.box(boxes::kProducts);
 }
 
 // A stock stored as a real counts by its whole part; a missing one counts as 0.
@@ -121,13 +119,13 @@ std::optional<qint64> datePart(QStringView part) {
 
 }  // namespace
 
-std::optional<Record> ProductsRepo::get(const QString& id) {
-    return asRecord(productsBox()->read(ss(id)));
+std::optional<Record> ProductsRepo::get(Shop& shop, const QString& id) {
+    return asRecord(productsBox(shop)->read(ss(id)));
 }
 
-std::vector<Record> ProductsRepo::list() {
+std::vector<Record> ProductsRepo::list(Shop& shop) {
     std::vector<std::pair<QString, Record>> keyed;
-    productsBox()->forEachValue([&keyed](const store::Key&, Value value) {
+    productsBox(shop)->forEachValue([&keyed](const store::Key&, Value value) {
         if (value.isMap()) {
             Record& product = value.map();
             QString key = fieldText(product, "name").toLower();
@@ -146,14 +144,14 @@ std::vector<Record> ProductsRepo::list() {
     return products;
 }
 
-QString ProductsRepo::create(const QString& name, qint64 initialStock, const QDate& expiry,
+QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStock, const QDate& expiry,
                              double priceUnit, double priceBox, qint64 unitsPerBox,
                              const QString& userId, const QString& barcode) {
     const QString code = barcode.trimmed();
     if (!code.isEmpty()) {
-        checkBarcode(code);
+        checkBarcode(shop, code);
     }
-    const auto box = productsBox();
+    const auto box = productsBox(shop);
     QString id = _newId();
     // Two products made in one millisecond may draw the same suffix: draw again rather than
     // replace the earlier product.
@@ -169,14 +167,14 @@ QString ProductsRepo::create(const QString& name, qint64 initialStock, const QDa
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
-        StockLogRepo::log(id, trimmedName, initialStock, QString::fromUtf8(kInitialStockReason),
+        StockLogRepo::log(shop, id, trimmedName, initialStock, QString::fromUtf8(kInitialStockReason),
                           userId);
     }
     return id;
 }
 
-QStringList ProductsRepo::createMany(const QStringList& names, const QDate& expiry) {
-    const auto box = productsBox();
+QStringList ProductsRepo::createMany(Shop& shop, const QStringList& names, const QDate& expiry) {
+    const auto box = productsBox(shop);
     const QString now = Utils::timestamp(clock::now());
     QStringList ids;
     ids.reserve(names.size());
@@ -203,8 +201,8 @@ QStringList ProductsRepo::createMany(const QStringList& names, const QDate& expi
     return ids;
 }
 
-void ProductsRepo::update(const QString& id, const Record& changes) {
-    const auto box = productsBox();
+void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) {
+    const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
     const qint64 current = storedStock(product);
     for (const auto& [field, value] : changes) {
@@ -220,7 +218,7 @@ void ProductsRepo::update(const QString& id, const Record& changes) {
         if (code.isEmpty()) {
             product.remove(kBarcodeField);
         } else {
-            checkBarcode(code, id);
+            checkBarcode(shop, code, id);
             product.set(kBarcodeField, textValue(code));
         }
     }
@@ -228,9 +226,9 @@ void ProductsRepo::update(const QString& id, const Record& changes) {
     mirror([] { _firestoreProducts(); }, "Failed to sync product update to Firestore: ");
 }
 
-void ProductsRepo::adjustStock(const QString& id, qint64 change, const QString& reason,
+void ProductsRepo::adjustStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
                                const QString& userId) {
-    const auto box = productsBox();
+    const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
     product.set("stock", Value(addWithFloor(storedStock(product), change)));
     product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
@@ -239,26 +237,26 @@ void ProductsRepo::adjustStock(const QString& id, qint64 change, const QString& 
     mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
     if (change != 0) {
         // The requested change is logged even where the floor made the real one smaller.
-        StockLogRepo::log(id, name, change, reason, userId);
+        StockLogRepo::log(shop, id, name, change, reason, userId);
     }
 }
 
-void ProductsRepo::checkBarcode(const QString& barcode, const QString& ownerId) {
+void ProductsRepo::checkBarcode(Shop& shop, const QString& barcode, const QString& ownerId) {
     if (!isBarcodeText(barcode)) {
         throw RepoError(QString::fromUtf8(kBadBarcode));
     }
-    if (const std::optional<Record> holder = findByBarcode(barcode);
+    if (const std::optional<Record> holder = findByBarcode(shop, barcode);
         holder && fieldText(*holder, "id") != ownerId) {
         throw RepoError(QStringLiteral("Código de barras já usado por ") +
                         fieldText(*holder, "name") + QStringLiteral("."));
     }
 }
 
-std::optional<Record> ProductsRepo::findByBarcode(const QString& barcode) {
+std::optional<Record> ProductsRepo::findByBarcode(Shop& shop, const QString& barcode) {
     const std::string wanted = ss(barcode);
     std::optional<store::Key> found;
     // Only the barcode of each product is read in place; the one found is built whole.
-    productsBox()->forEachStoredRecord(
+    productsBox(shop)->forEachStoredRecord(
         [&](const store::KeyView& key, const store::StoredRecord& product) {
             const std::optional<std::string_view> code = product.text(kBarcodeField);
             if (code && *code == wanted) {
@@ -267,11 +265,11 @@ std::optional<Record> ProductsRepo::findByBarcode(const QString& barcode) {
             }
             return true;
         });
-    return found ? asRecord(productsBox()->read(*found)) : std::nullopt;
+    return found ? asRecord(productsBox(shop)->read(*found)) : std::nullopt;
 }
 
-void ProductsRepo::remove(const QString& id) {
-    productsBox()->remove(ss(id));
+void ProductsRepo::remove(Shop& shop, const QString& id) {
+    productsBox(shop)->remove(ss(id));
     mirror([] { _firestoreProducts(); }, "Failed to sync product deletion to Firestore: ");
 }
 

@@ -9,6 +9,7 @@
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 
 namespace velastra {
 
@@ -30,44 +31,44 @@ public:
 
     // Copies of every product record (other values are skipped), ascending by the lower-cased
     // name compared code unit by code unit, so "Ácido" sorts after "Zinco".
-    static std::vector<Record> list();
+    static std::vector<Record> list(Shop& shop);
     // A fresh copy of the product stored under `id`, or nothing.
-    static std::optional<Record> get(const QString& id);
+    static std::optional<Record> get(Shop& shop, const QString& id);
 
     // Stores a new product and gives its id. The name is stored trimmed, prices as reals and
     // stock and units per box as whole numbers. An initial stock above 0 is logged as
     // "Entrada Inicial" by `userId`. Nothing is checked but a non-empty barcode, which is
     // refused as checkBarcode() says; the screens validate the rest first.
-    static QString create(const QString& name, qint64 initialStock, const QDate& expiry,
+    static QString create(Shop& shop, const QString& name, qint64 initialStock, const QDate& expiry,
                           double priceUnit, double priceBox, qint64 unitsPerBox,
                           const QString& userId, const QString& barcode = QString());
 
     // Stores one product per name in a single write, each as create() would store it with
     // initial stock 0, prices 0.0 and 0 units per box; gives their ids in the same order.
     // With no stock no movement is logged. Either every product of the call is stored or none.
-    static QStringList createMany(const QStringList& names, const QDate& expiry);
+    static QStringList createMany(Shop& shop, const QStringList& names, const QDate& expiry);
 
     // Writes every field of `changes` over the stored record and renews updatedAt. Refuses
     // with "Produto não encontrado." when there is no record, and refuses a `stock` that is
     // not numerically equal to the stored one (5 and 5.0 are equal); a refusal stores nothing.
     // A `barcode` change is checked as checkBarcode() says; an empty one removes the field.
-    static void update(const QString& id, const Record& changes);
+    static void update(Shop& shop, const QString& id, const Record& changes);
 
     // Refuses a barcode that is not 4 to 32 letters or digits, or that another product than
     // `ownerId` already carries ("Código de barras já usado por " + its name + ".").
-    static void checkBarcode(const QString& barcode, const QString& ownerId = QString());
+    static void checkBarcode(Shop& shop, const QString& barcode, const QString& ownerId = QString());
     // The product carrying the barcode, or nothing.
-    static std::optional<Record> findByBarcode(const QString& barcode);
+    static std::optional<Record> findByBarcode(Shop& shop, const QString& barcode);
 
     // Adds `change` to the stock with a floor at 0, renews updatedAt and, for a non-zero
     // change, logs the change as requested (not as clamped). Refuses a missing product with
     // "Produto não encontrado.". When the log write fails the new stock stays and the failure
     // reaches the caller.
-    static void adjustStock(const QString& id, qint64 change, const QString& reason,
+    static void adjustStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
                             const QString& userId);
 
     // Removes the product; a missing id is no error. Its movements stay in the log.
-    static void remove(const QString& id);
+    static void remove(Shop& shop, const QString& id);
 
     // Reads a stored expiry "year-month-day". Parts out of range roll over as the calendar
     // does (2025-02-30 is 2 March 2025) and one-digit parts are accepted. Nothing for an

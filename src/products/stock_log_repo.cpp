@@ -14,7 +14,6 @@
 #include "common/record_digest.h"
 #include "common/record_ids.h"
 #include "common/utils.h"
-#include "store/box_store.h"
 
 namespace velastra {
 namespace {
@@ -31,16 +30,22 @@ struct DateGatherer {
     }
 };
 
-RecordDigest<DateGatherer>& movementDates() {
-    static RecordDigest<DateGatherer> digest(boxes::kStockLog);
-    return digest;
+// The movements' dates of one shop, kept by the shop.
+struct MovementDates {
+    explicit MovementDates(Shop& shop) : digest(shop.store(), boxes::kStockLog) {}
+    RecordDigest<DateGatherer> digest;
+};
+
+RecordDigest<DateGatherer>& movementDates(Shop& shop) {
+    return shop.part<MovementDates>().digest;
 }
 
 }  // namespace
 
-void StockLogRepo::log(const QString& productId, const QString& productName, qint64 quantityChange,
+void StockLogRepo::log(Shop& shop, const QString& productId, const QString& productName, qint64 quantityChange,
                        const QString& reason, const QString& userId) {
-    const QString id = ids::withPlainSuffix("log_", boxes::kStockLog);
+    const auto movements = shop.box(boxes::kStockLog);
+    const QString id = ids::withPlainSuffix("log_", *movements);
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
     // keeps exactly these seven fields.
     Record movement{
@@ -52,16 +57,16 @@ void StockLogRepo::log(const QString& productId, const QString& productName, qin
         {"reason", textValue(reason)},
         {"userId", textValue(userId)},
     };
-    store::BoxStore::find(boxes::kStockLog)->write(ss(id), std::move(movement));
+    movements->write(ss(id), std::move(movement));
     mirror([] { _firestoreLog(); }, "Failed to sync stock log to Firestore: ");
 }
 
-std::vector<Record> StockLogRepo::list() {
-    return recordsByDate(boxes::kStockLog, DateOrder::NewestFirst);
+std::vector<Record> StockLogRepo::list(Shop& shop) {
+    return recordsByDate(*shop.box(boxes::kStockLog), DateOrder::NewestFirst);
 }
 
-std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst() {
-    auto& digest = movementDates();
+std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst(Shop& shop) {
+    auto& digest = movementDates(shop);
     const auto snapshot = digest.items();
     const auto& movements = *snapshot;
     using Movement = RecordDigest<DateGatherer>::Item;
@@ -79,12 +84,12 @@ std::vector<std::uint64_t> StockLogRepo::offsetsNewestFirst() {
     return offsets;
 }
 
-std::optional<Record> StockLogRepo::readAt(std::uint64_t offset) {
-    return asRecord(store::BoxStore::find(boxes::kStockLog)->readAt(offset));
+std::optional<Record> StockLogRepo::readAt(Shop& shop, std::uint64_t offset) {
+    return asRecord(shop.box(boxes::kStockLog)->readAt(offset));
 }
 
-void StockLogRepo::gatherDatesInBackground() {
-    movementDates().gatherInBackground();
+void StockLogRepo::gatherDatesInBackground(Shop& shop) {
+    movementDates(shop).gatherInBackground();
 }
 
 CloudCollection StockLogRepo::_firestoreLog() {

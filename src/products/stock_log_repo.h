@@ -8,6 +8,7 @@
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 
 namespace velastra {
 
@@ -19,20 +20,20 @@ public:
 
     // Stores one movement, dated now, with the values as given (nothing is checked), then
     // mirrors it. A store failure passes to the caller as StoreError.
-    static void log(const QString& productId, const QString& productName, qint64 quantityChange,
+    static void log(Shop& shop, const QString& productId, const QString& productName, qint64 quantityChange,
                     const QString& reason, const QString& userId);
 
     // Copies of every movement record, newest first by their `date` text; a movement without
     // a date comes last.
-    static std::vector<Record> list();
+    static std::vector<Record> list(Shop& shop);
     // Where the same movements lie in the box (RecordBox::readAt), in the same order: for a
     // screen that makes only the rows it shows. Their dates are noted once, on another thread
     // (gatherDatesInBackground), so that years of movements are not read again.
-    static std::vector<std::uint64_t> offsetsNewestFirst();
+    static std::vector<std::uint64_t> offsetsNewestFirst(Shop& shop);
     // A fresh copy of the movement whose entry starts at `offset`, or nothing.
-    static std::optional<Record> readAt(std::uint64_t offset);
+    static std::optional<Record> readAt(Shop& shop, std::uint64_t offset);
     // Starts noting every movement's date on another thread, for offsetsNewestFirst.
-    static void gatherDatesInBackground();
+    static void gatherDatesInBackground(Shop& shop);
 
 private:
     static CloudCollection _firestoreLog();

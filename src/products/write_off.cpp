@@ -4,14 +4,14 @@
 #include "common/record_access.h"
 #include "common/repo_error.h"
 #include "products/products_repo.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-void writeOffStock(const QString& productId, qint64 units, const QString& reason,
+void writeOffStock(Shop& shop, const QString& productId, qint64 units, const QString& reason,
                    const QString& userId) {
     const std::optional<Record> product =
-        asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(productId)));
+        asRecord(shop.box(boxes::kProducts)->read(ss(productId)));
     if (!product) {
         throw RepoError(QStringLiteral("Produto não encontrado."));
     }
@@ -20,7 +20,7 @@ void writeOffStock(const QString& productId, qint64 units, const QString& reason
         throw RepoError(QStringLiteral("Quantidade superior ao stock (") + QString::number(stock) +
                         QStringLiteral(")."));
     }
-    ProductsRepo::adjustStock(productId, -units, reason, userId);
+    ProductsRepo::adjustStock(shop, productId, -units, reason, userId);
 }
 
 }  // namespace velastra

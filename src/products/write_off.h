@@ -6,6 +6,8 @@
 
 namespace velastra {
 
+class Shop;
+
 // Why stock is taken out by hand, in the order the write-off dialog offers them.
 inline constexpr std::array<const char*, 3> kWriteOffReasons = {"Expirado", "Danificado",
                                                                 "Ajuste de inventário"};
@@ -14,7 +16,7 @@ inline constexpr std::array<const char*, 3> kWriteOffReasons = {"Expirado", "Dan
 // logged with `reason` by `userId`. Refuses, storing nothing, a missing product ("Produto não
 // encontrado.") and more units than the stock holds ("Quantidade superior ao stock (" + stock
 // + ")."), so a write-off never meets the floor at 0.
-void writeOffStock(const QString& productId, qint64 units, const QString& reason,
+void writeOffStock(Shop& shop, const QString& productId, qint64 units, const QString& reason,
                    const QString& userId);
 
 }  // namespace velastra

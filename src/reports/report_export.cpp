@@ -8,13 +8,13 @@
 
 namespace velastra {
 
-std::optional<QString> exportDailyReport(const ReportFigures& figures, const UserNames& userNames,
+std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figures, const UserNames& userNames,
                                          ShareService& shareService) {
     PdfFonts::ensureLoaded();
     const PdfTheme theme = PdfFonts::theme();
-    const ReportShop shop = readReportShop();
+    const ReportShop texts = readReportShop(shop);
     const QDateTime now = clock::now();
-    const QByteArray pdf = buildDailyReportPdf(dailyReport(figures, shop, userNames, now), theme);
+    const QByteArray pdf = buildDailyReportPdf(dailyReport(figures, texts, userNames, now), theme);
     // The name takes the date anew: an export begun just before midnight is named by the
     // day on which it is offered.
     const QString fileName = dailyReportFileName(clock::now().toLocalTime().date());

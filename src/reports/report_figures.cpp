@@ -82,30 +82,31 @@ ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> prod
     indexProducts();
 }
 
-ReportFigures ReportFigures::load() {
+ReportFigures ReportFigures::load(Shop& shop) {
     ReportFigures figures;
-    figures._thresholds = readReportThresholds();
+    figures._shop = &shop;
+    figures._thresholds = readReportThresholds(shop);
     figures.reload();
     return figures;
 }
 
 void ReportFigures::reload() {
     loadSales();
-    _products = ProductsRepo::list();
+    _products = ProductsRepo::list(*_shop);
     indexProducts();
 }
 
 void ReportFigures::loadSales() {
     _givenSales.clear();
     _wholeSales.clear();
-    RecordDigest<SaleGatherer>& digest = saleDigest();
+    RecordDigest<SaleGatherer>& digest = saleDigest(*_shop);
     _sales = digest.items();
     const SaleGatherer& gathered = digest.gatherer();
     _payments = gathered.payments();
     using Sale = SaleItems::value_type;
     for (const Sale& sale : *_sales) {
         if (sale.fact.sale.totalNotANumber) {
-            const Record record = SalesRepo::readAt(sale.offset).value_or(Record());
+            const Record record = SalesRepo::readAt(*_shop, sale.offset).value_or(Record());
             const Value* total = record.get("total");
             notANumber(reportText(record, "id"), total ? *total : Value(), "total");
         }
@@ -138,7 +139,7 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
         built =
             _wholeSales
                 .emplace(position,
-                         SalesRepo::readAt((*_sales)[_order[position]].offset).value_or(Record()))
+                         SalesRepo::readAt(*_shop, (*_sales)[_order[position]].offset).value_or(Record()))
                 .first;
     }
     return &built->second;
@@ -173,7 +174,7 @@ Record ReportFigures::readSale(std::size_t position) const {
     if (!_givenSales.empty()) {
         return _givenSales[position];
     }
-    return SalesRepo::readAt((*_sales)[_order[position]].offset).value_or(Record());
+    return SalesRepo::readAt(*_shop, (*_sales)[_order[position]].offset).value_or(Record());
 }
 
 std::vector<const Record*> ReportFigures::_todaySales(const QDateTime& now) const {

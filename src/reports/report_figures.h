@@ -21,6 +21,8 @@
 
 namespace velastra {
 
+class Shop;
+
 // A field as text, numbers in their text form; the empty text when missing or null.
 QString reportText(const Record& record, const char* field);
 
@@ -46,8 +48,9 @@ public:
     ReportFigures(std::vector<Record> sales, std::vector<Record> products,
                   ReportThresholds thresholds = {});
 
-    // Every sale and every product from their repositories, with the stored thresholds.
-    static ReportFigures load();
+    // Every sale and every product of the shop from their repositories, with the stored
+    // thresholds; the sales are read from that shop as long as the figures are used.
+    static ReportFigures load(Shop& shop);
     // Reads the two lists again, keeping the thresholds.
     void reload();
 
@@ -120,6 +123,7 @@ private:
     // lies), or made from the sales given; and their positions there, oldest first.
     std::shared_ptr<const SaleItems> _sales = std::make_shared<SaleItems>();
     std::vector<std::size_t> _order;
+    Shop* _shop = nullptr;  // where the sales are read from, unless given
     std::vector<Record> _givenSales;  // one per sale when given
     PaymentCodes _payments;
     std::vector<std::size_t> _recent;  // positions, newest first

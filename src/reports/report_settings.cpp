@@ -17,24 +17,24 @@ const QString kReportShopName = QStringLiteral("Farmácia Tovane,E.I");
 
 }  // namespace
 
-ReportThresholds readReportThresholds() {
+ReportThresholds readReportThresholds(Shop& shop) {
     return ReportThresholds{
-        settingWhole(settings::kLowStockThreshold, kDefaultLowStockThreshold),
-        settingWhole(settings::kExpiryWarnDays, kDefaultExpiryWarnDays),
+        settingWhole(shop, settings::kLowStockThreshold, kDefaultLowStockThreshold),
+        settingWhole(shop, settings::kExpiryWarnDays, kDefaultExpiryWarnDays),
     };
 }
 
-ReportShop readReportShop() {
+ReportShop readReportShop(Shop& shop) {
     return ReportShop{
-        settingText(settings::kShopName, kReportShopName),
-        settingText(settings::kShopAddress, QString()),
-        settingText(settings::kShopPhone, QString()),
+        settingText(shop, settings::kShopName, kReportShopName),
+        settingText(shop, settings::kShopAddress, QString()),
+        settingText(shop, settings::kShopPhone, QString()),
     };
 }
 
-UserNames readUserNames() {
+UserNames readUserNames(Shop& shop) {
     UserNames names;
-    for (const Record& user : Auth::listUsers()) {
+    for (const Record& user : Auth::listUsers(shop)) {
         names.insert(fieldText(user, "id"), fieldText(user, "name"));
     }
     return names;

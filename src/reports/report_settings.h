@@ -7,6 +7,8 @@
 
 namespace velastra {
 
+class Shop;
+
 inline constexpr qint64 kDefaultLowStockThreshold = 5;
 
 struct ReportThresholds {
@@ -16,7 +18,7 @@ struct ReportThresholds {
 
 // "low_stock_threshold" and "expiry_warn_days" from the "kv" box, 5 and 30 when absent.
 // Throws std::runtime_error when a stored value is not a number.
-ReportThresholds readReportThresholds();
+ReportThresholds readReportThresholds(Shop& shop);
 
 // The shop as the daily report's title shows it.
 struct ReportShop {
@@ -28,11 +30,11 @@ struct ReportShop {
 // "shop_name", "shop_address" and "shop_phone" from "kv". Only an absent key takes the
 // report's default ("Farmácia Tovane,E.I", no address, no phone); a stored empty text stays
 // empty. Throws std::runtime_error when a stored value is not a text.
-ReportShop readReportShop();
+ReportShop readReportShop(Shop& shop);
 
 // User id to name, for every user record as it is now.
 using UserNames = QHash<QString, QString>;
-UserNames readUserNames();
+UserNames readUserNames(Shop& shop);
 
 // The name of the sale's user, or "N/A" when the id is missing or names no known user.
 QString saleUserName(const UserNames& names, const QString& userId);

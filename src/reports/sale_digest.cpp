@@ -36,13 +36,22 @@ SaleGatherer::Fact SaleGatherer::gather(const store::StoredRecord& sale) {
     return fact;
 }
 
-RecordDigest<SaleGatherer>& saleDigest() {
-    static RecordDigest<SaleGatherer> digest(boxes::kSales);
-    return digest;
+namespace {
+
+// The sales' facts of one shop, kept by the shop.
+struct SaleDigest {
+    explicit SaleDigest(Shop& shop) : digest(shop.store(), boxes::kSales) {}
+    RecordDigest<SaleGatherer> digest;
+};
+
+}  // namespace
+
+RecordDigest<SaleGatherer>& saleDigest(Shop& shop) {
+    return shop.part<SaleDigest>().digest;
 }
 
-void gatherSaleFactsInBackground() {
-    saleDigest().gatherInBackground();
+void gatherSaleFactsInBackground(Shop& shop) {
+    saleDigest(shop).gatherInBackground();
 }
 
 }  // namespace velastra

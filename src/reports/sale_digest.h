@@ -7,6 +7,7 @@
 
 #include "common/packed_dates.h"
 #include "common/record_digest.h"
+#include "common/shop.h"
 #include "reports/payment_codes.h"
 #include "reports/sale_moment.h"
 #include "store/entry_codec.h"
@@ -50,7 +51,7 @@ private:
 // The facts of every sale, noted once on another thread (gatherSaleFactsInBackground) and
 // kept up to date with the sales written since: years of sales are not read again for the
 // figures.
-RecordDigest<SaleGatherer>& saleDigest();
-void gatherSaleFactsInBackground();
+RecordDigest<SaleGatherer>& saleDigest(Shop& shop);
+void gatherSaleFactsInBackground(Shop& shop);
 
 }  // namespace velastra

@@ -8,39 +8,42 @@
 #include "common/record_access.h"
 #include "routes.h"
 #include "users_lost_screen.h"
+#include "common/shop.h"
 
 namespace velastra {
 namespace {
 
-std::unique_ptr<ui::Screen> chooseRoot(const ModuleServices& services) {
+std::unique_ptr<ui::Screen> chooseRoot(Shop& shop, const ModuleServices& services) {
     // In this order: an existing but empty users box always asks for the first
     // administrator, whatever "kv" remembers.
-    if (!Auth::hasAnyUser()) {
+    if (!Auth::hasAnyUser(shop)) {
         // Records without any user mean the users were lost, not that this is a first run:
         // the first-administrator screen would hand the shop to whoever is at the till.
-        if (usersLost()) {
-            const QString directory = dataDirectory();
+        if (usersLost(shop)) {
+            const QString directory = shop.directory();
             const QString latest = backup::DailyCopy::latestCopy(directory);
             if (!latest.isEmpty()) {
-                return std::make_unique<UsersLostScreen>(keptUsersFile(directory), latest,
+                return std::make_unique<UsersLostScreen>(shop, keptUsersFile(directory), latest,
                                                          services);
             }
         }
-        return makeCreateAdmin(services);
+        return makeCreateAdmin(shop, services);
     }
     // A remembered user who has since been switched off signs in like anyone else, and is
     // refused there.
-    const std::optional<Record> remembered = Auth::currentUser();
+    const std::optional<Record> remembered = Auth::currentUser(shop);
     if (!remembered || !fieldIsTrue(*remembered, userfield::kActive)) {
-        return makeSignIn(services);
+        return makeSignIn(shop, services);
     }
-    return makeHome(services);
+    return makeHome(shop, services);
 }
 
 }  // namespace
 
-AuthGate::AuthGate(const ModuleServices& services, QWidget* parent)
-    : ui::Screen(HostOnly{}, parent), _shown(chooseRoot(services).release()) {
+AuthGate::AuthGate(Shop& shop, const ModuleServices& services, QWidget* parent)
+    : ui::Screen(HostOnly{}, parent),
+      _shop(shop),
+      _shown(chooseRoot(shop, services).release()) {
     _shown->setParent(this);
     body()->addWidget(_shown);
 }

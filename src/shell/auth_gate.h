@@ -5,6 +5,8 @@
 
 namespace velastra {
 
+class Shop;
+
 // The first screen: chooses once, when it is built, between the first-administrator screen
 // (no user at all), the sign-in screen (nobody remembered as signed in) and the home
 // screen, and shows the chosen screen inside itself.
@@ -12,12 +14,13 @@ class AuthGate final : public ui::Screen {
     Q_OBJECT
 public:
     // `services` reach every home screen shown from here on.
-    explicit AuthGate(const ModuleServices& services = {}, QWidget* parent = nullptr);
+    AuthGate(Shop& shop, const ModuleServices& services, QWidget* parent = nullptr);
 
     ui::Screen* shown() const { return _shown; }
     void setBackAvailable(bool available) override;
 
 private:
+    Shop& _shop;
     ui::Screen* _shown;
 };
 

@@ -9,7 +9,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "startup.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "ui/form_dialog.h"
 
 namespace velastra {
@@ -29,24 +29,20 @@ QString countsText(const backup::Manifest& manifest) {
 
 }  // namespace
 
-QString dataDirectory() {
-    return QString::fromStdString(store::BoxStore::directory());
-}
-
-QString copyToFolder(const QString& parentFolder) {
+QString copyToFolder(Shop& shop, const QString& parentFolder) {
     const QDateTime now = clock::now();
     const QString folder = parentFolder + QStringLiteral("/velastra-backup-") +
                            now.toString(QStringLiteral("yyyy-MM-dd-HHmm"));
     std::vector<backup::BoxSnapshot> snapshots;
     for (const char* name : boxes::kStartupOrder) {
-        snapshots.push_back(backup::snapshotBox(dataDirectory(), name));
+        snapshots.push_back(backup::snapshotBox(shop.store(), name));
     }
     backup::writeBackupFolder(snapshots, folder, now, *store::FileSystem::native());
     return QStringLiteral("Cópia de segurança guardada em ") + backup::shownPath(folder) +
            QLatin1Char('.');
 }
 
-RestoreAnswer restoreWithConfirmation(QWidget* parent, const QString& folder) {
+RestoreAnswer restoreWithConfirmation(Shop& shop, QWidget* parent, const QString& folder) {
     backup::Manifest manifest;
     try {
         manifest = backup::checkBackupFolder(folder, *store::FileSystem::native());
@@ -61,13 +57,11 @@ RestoreAnswer restoreWithConfirmation(QWidget* parent, const QString& folder) {
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
-    const QString directory = dataDirectory();
     try {
-        backup::restoreBackup(folder, directory, clock::now(),
-                              [directory] { openStore(directory); });
+        backup::restoreBackup(folder, shop.store(), clock::now(), [&shop] { openStore(shop); });
         // The copy may remember whoever was signed in when it was made; after a restore
         // everyone signs in again.
-        Auth::logout();
+        Auth::logout(shop);
     } catch (const std::exception& error) {
         return {false, QString::fromStdString(error.what())};
     }

@@ -3,13 +3,14 @@
 #include <iostream>
 
 #include "backup/daily_copy.h"
+#include "common/shop.h"
 #include "ui/main_window.h"
 #include "ui/message_bar.h"
 
 namespace velastra {
 
-backup::DailyCopy* startDailyCopy(ui::MainWindow& window, const QString& dataDirectory) {
-    auto* copy = new backup::DailyCopy(dataDirectory, &window);
+backup::DailyCopy* startDailyCopy(ui::MainWindow& window, Shop& shop) {
+    auto* copy = new backup::DailyCopy(shop.store(), &window);
     QObject::connect(
         copy, &backup::DailyCopy::finished, &window, [&window](const QString& failure) {
             if (failure.isEmpty()) {

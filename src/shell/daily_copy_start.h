@@ -12,10 +12,11 @@ class DailyCopy;
 
 namespace velastra {
 
-// Starts today's automatic copy of the boxes in `dataDirectory`, unless it exists, once the
-// window is up. A failure is one console line and one message in the window's message bar;
+class Shop;
+
+// Starts today's automatic copy of the shop's boxes, unless it exists, once the window is up. A failure is one console line and one message in the window's message bar;
 // start-up goes on either way. Returns the copy, owned by the window, or nullptr when none
 // was due.
-backup::DailyCopy* startDailyCopy(ui::MainWindow& window, const QString& dataDirectory);
+backup::DailyCopy* startDailyCopy(ui::MainWindow& window, Shop& shop);
 
 }  // namespace velastra

@@ -19,18 +19,19 @@ ModuleServices platformServices() {
         std::make_shared<FileSaveService>(), std::make_shared<DialogFolderService>()};
 }
 
-std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services) {
+std::unique_ptr<ui::Screen> createModuleScreen(Shop& shop, Module module,
+                                               const ModuleServices& services) {
     switch (module) {
         case Module::Products:
-            return std::make_unique<ProductsScreen>(services.fileOpen);
+            return std::make_unique<ProductsScreen>(shop, services.fileOpen);
         case Module::StockLog:
-            return std::make_unique<StockLogScreen>();
+            return std::make_unique<StockLogScreen>(shop);
         case Module::Expenses:
-            return std::make_unique<ExpensesScreen>();
+            return std::make_unique<ExpensesScreen>(shop);
         case Module::Pos:
-            return std::make_unique<POSScreen>(services.print);
+            return std::make_unique<POSScreen>(shop, services.print);
         case Module::Reports:
-            return std::make_unique<ReportsScreen>(services.print, services.share);
+            return std::make_unique<ReportsScreen>(shop, services.print, services.share);
     }
     for (const ModuleCardInfo& card : kModuleCards) {
         if (card.module == module) {

@@ -9,6 +9,7 @@
 namespace velastra {
 
 class FileOpenService;
+class Shop;
 class FolderService;
 class PrintService;
 class ShareService;
@@ -49,6 +50,7 @@ ModuleServices platformServices();
 
 // The screen a card opens on top of the home screen. This is where each module's screen
 // is plugged in.
-std::unique_ptr<ui::Screen> createModuleScreen(Module module, const ModuleServices& services);
+std::unique_ptr<ui::Screen> createModuleScreen(Shop& shop, Module module,
+                                               const ModuleServices& services);
 
 }  // namespace velastra

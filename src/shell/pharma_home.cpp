@@ -25,13 +25,15 @@
 #include "ui/screen_stack.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
+PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     : ui::Screen(QStringLiteral("Velastra — Início"), parent),
+      _shop(shop),
       _services(std::move(services)),
-      _user(Auth::currentUser()),
+      _user(Auth::currentUser(_shop)),
       _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
                              QStringLiteral("Utilizadores"))),
       _backup(new QToolButton),
@@ -70,7 +72,7 @@ PharmaHome::PharmaHome(ModuleServices services, QWidget* parent)
     for (const ModuleCardInfo& info : kModuleCards) {
         const Module module = info.module;
         flow->addWidget(_card(info.icon, QString::fromUtf8(info.title), [this, module] {
-            stack()->push(createModuleScreen(module, _services));
+            stack()->push(createModuleScreen(_shop, module, _services));
         }));
     }
     column->addWidget(_greeting);
@@ -118,10 +120,10 @@ void PharmaHome::_render() {
 }
 
 void PharmaHome::_openUsers() {
-    auto screen = std::make_unique<UserManagementScreen>();
+    auto screen = std::make_unique<UserManagementScreen>(_shop);
     // What the administrator changed there may be the signed-in user: read it again.
     connect(screen.get(), &ui::Screen::closed, this, [this] {
-        _user = Auth::currentUser();
+        _user = Auth::currentUser(_shop);
         _render();
     });
     stack()->push(std::move(screen));
@@ -141,7 +143,7 @@ void PharmaHome::_copyToFolder() {
         return;
     }
     try {
-        _toast(copyToFolder(*folder));
+        _toast(copyToFolder(_shop, *folder));
     } catch (const std::exception& error) {
         _showFailure(error);
     }
@@ -149,30 +151,30 @@ void PharmaHome::_copyToFolder() {
 
 void PharmaHome::_restoreCopy() {
     const auto folder = _folders().chooseFolder(QStringLiteral("Restaurar cópia"),
-                                                backup::DailyCopy::folderOf(dataDirectory()));
+                                                backup::DailyCopy::folderOf(_shop.directory()));
     if (!folder) {
         return;
     }
-    const RestoreAnswer answer = restoreWithConfirmation(this, *folder);
+    const RestoreAnswer answer = restoreWithConfirmation(_shop, this, *folder);
     if (!answer.message.isEmpty()) {
         std::cerr << "Restore refused: " << answer.message.toStdString() << '\n';
         _toast(answer.message);
     }
     if (answer.restored) {
-        stack()->replaceAll(makeSignIn(_services));
+        stack()->replaceAll(makeSignIn(_shop, _services));
     }
 }
 
 void PharmaHome::_logout() {
     try {
-        Auth::logout();
+        Auth::logout(_shop);
     } catch (const std::exception& error) {
         // Still remembered: showing the sign-in screen now would let the next start open
         // this user's home without a password.
         _showFailure(error);
         return;
     }
-    stack()->replaceAll(makeSignIn(_services));
+    stack()->replaceAll(makeSignIn(_shop, _services));
 }
 
 }  // namespace velastra

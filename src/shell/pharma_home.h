@@ -14,6 +14,8 @@ class QToolButton;
 
 namespace velastra {
 
+class Shop;
+
 class FolderService;
 class ModuleCard;
 
@@ -23,9 +25,10 @@ class PharmaHome final : public ui::Screen {
     Q_OBJECT
 public:
     // `services` are handed to the module screens that the cards open.
-    explicit PharmaHome(ModuleServices services = {}, QWidget* parent = nullptr);
+    PharmaHome(Shop& shop, ModuleServices services, QWidget* parent = nullptr);
 
 private:
+    Shop& _shop;
     ModuleCard* _card(ui::Icon icon, const QString& title, std::function<void()> action);
     void _render();
     QString _role() const;

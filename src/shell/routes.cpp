@@ -6,16 +6,18 @@
 
 namespace velastra {
 
-std::unique_ptr<ui::Screen> makeHome(const ModuleServices& services) {
-    return std::make_unique<PharmaHome>(services);
+std::unique_ptr<ui::Screen> makeHome(Shop& shop, const ModuleServices& services) {
+    return std::make_unique<PharmaHome>(shop, services);
 }
 
-std::unique_ptr<ui::Screen> makeSignIn(const ModuleServices& services) {
-    return std::make_unique<LoginScreen>([services] { return makeHome(services); });
+std::unique_ptr<ui::Screen> makeSignIn(Shop& shop, const ModuleServices& services) {
+    return std::make_unique<LoginScreen>(shop,
+                                         [&shop, services] { return makeHome(shop, services); });
 }
 
-std::unique_ptr<ui::Screen> makeCreateAdmin(const ModuleServices& services) {
-    return std::make_unique<CreateAdminScreen>([services] { return makeHome(services); });
+std::unique_ptr<ui::Screen> makeCreateAdmin(Shop& shop, const ModuleServices& services) {
+    return std::make_unique<CreateAdminScreen>(
+        shop, [&shop, services] { return makeHome(shop, services); });
 }
 
 }  // namespace velastra

@@ -7,11 +7,13 @@
 
 namespace velastra {
 
+class Shop;
+
 // The screens the shell moves the user between; the account screens reach the home
 // screen through these factories, as they cannot know it themselves. The services travel
 // along to every home screen that is made.
-std::unique_ptr<ui::Screen> makeHome(const ModuleServices& services);
-std::unique_ptr<ui::Screen> makeSignIn(const ModuleServices& services);
-std::unique_ptr<ui::Screen> makeCreateAdmin(const ModuleServices& services);
+std::unique_ptr<ui::Screen> makeHome(Shop& shop, const ModuleServices& services);
+std::unique_ptr<ui::Screen> makeSignIn(Shop& shop, const ModuleServices& services);
+std::unique_ptr<ui::Screen> makeCreateAdmin(Shop& shop, const ModuleServices& services);
 
 }  // namespace velastra

@@ -21,10 +21,10 @@
 #include "modules.h"
 #include "products/stock_log_repo.h"
 #include "reports/sale_digest.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "store/format.h"
 #include "store/store_error.h"
-#include "till/sales_repo.h"
+#include "till/receipt_numbers.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -32,7 +32,6 @@
 namespace velastra {
 namespace {
 
-using store::BoxStore;
 using store::StoreError;
 
 // Keeps the unreadable file beside the others for inspection, under a name that says what
@@ -70,27 +69,27 @@ QString applicationSupportDirectory() {
     return directory;
 }
 
-std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const char* name) {
+std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name) {
     try {
-        return BoxStore::open(name);
+        return shop.store().open(name);
     } catch (const std::exception& error) {
         if (std::string_view(error.what()).find("unknown typeId") == std::string_view::npos) {
             throw;
         }
     }
-    moveAside(directory, name);
-    return BoxStore::open(name);
+    moveAside(shop.directory(), name);
+    return shop.store().open(name);
 }
 
-void openStore(const QString& directory) {
-    BoxStore::initialize(ss(directory));
-    SalesRepo::followReceiptsAtOpening();
+void openStore(Shop& shop) {
+    // Watches the sales box's opening for the highest receipt number.
+    shop.part<ReceiptNumbers>();
     // The movements are about as large as the sales: their file is read on the second core
     // while the boxes before them open here.
-    BoxStore::openInBackground({boxes::kStockLog});
+    shop.store().openInBackground({boxes::kStockLog});
     for (const char* name : boxes::kStartupOrder) {
         try {
-            _openBoxSafe(directory, name);
+            _openBoxSafe(shop, name);
         } catch (const std::exception& error) {
             // Say which file stopped the start, so that it can be found and looked at.
             throw StoreError(std::string(name) + store::format::kBoxSuffix + ": " + error.what());
@@ -99,9 +98,9 @@ void openStore(const QString& directory) {
     Cloud::init();
 }
 
-void gatherFactsInBackground() {
-    StockLogRepo::gatherDatesInBackground();
-    gatherSaleFactsInBackground();
+void gatherFactsInBackground(Shop& shop) {
+    StockLogRepo::gatherDatesInBackground(shop);
+    gatherSaleFactsInBackground(shop);
 }
 
 bool isInteractivePlatform() {
@@ -126,16 +125,18 @@ int runApplication(QApplication& app) {
         std::cerr << "Could not register the icon font (Material Icons).\n";
     }
     ui::applyTheme(app);
+    std::unique_ptr<Shop> shop;
     try {
-        openStore(applicationSupportDirectory());
+        shop = std::make_unique<Shop>(applicationSupportDirectory());
+        openStore(*shop);
     } catch (const std::exception& error) {
         reportStartupFailure(QString::fromStdString(error.what()), isInteractivePlatform());
         return 1;
     }
-    ui::MainWindow window(std::make_unique<AuthGate>(platformServices()));
+    ui::MainWindow window(std::make_unique<AuthGate>(*shop, platformServices()));
     window.show();
-    gatherFactsInBackground();
-    startDailyCopy(window, applicationSupportDirectory());
+    gatherFactsInBackground(*shop);
+    startDailyCopy(window, *shop);
     return QApplication::exec();
 }
 

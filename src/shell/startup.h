@@ -10,23 +10,25 @@ class QApplication;
 
 namespace velastra {
 
+class Shop;
+
 // The per-user application-support directory; throws StoreError when the platform has none.
 QString applicationSupportDirectory();
 
-// Opens the box through BoxStore::open. A box file holding a value whose type cannot be
-// read is moved aside in `directory` as "<name>.box.unreadable-<local time>" (nothing is
-// ever deleted) and the box is opened empty. Any other failure, and any failure of that
-// recovery, is thrown unchanged.
-std::shared_ptr<store::RecordBox> _openBoxSafe(const QString& directory, const char* name);
+// Opens the shop's box. A box file holding a value whose type cannot be read is moved aside
+// in the shop's directory as "<name>.box.unreadable-<local time>" (nothing is ever deleted)
+// and the box is opened empty. Any other failure, and any failure of that recovery, is
+// thrown unchanged.
+std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name);
 
-// Initialises the box store in `directory`, opens the six boxes one after another in their
-// start-up order and starts the cloud mirror. Throws the failure that stops start-up.
-void openStore(const QString& directory);
+// Opens the shop's six boxes one after another in their start-up order and starts the cloud
+// mirror. Throws the failure that stops start-up.
+void openStore(Shop& shop);
 
 // Starts noting the few facts of every movement and sale that the movements and reports
 // screens order and sum, on other threads once the first screen is up: years of records are
 // then not read again when those screens open.
-void gatherFactsInBackground();
+void gatherFactsInBackground(Shop& shop);
 
 // Writes the failure that stopped start-up to the console and, where someone can see it,
 // shows it in an error dialog: a Windows desktop program has no visible console.

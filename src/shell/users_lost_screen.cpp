@@ -11,19 +11,19 @@
 #include "backup_actions.h"
 #include "common/box_names.h"
 #include "routes.h"
-#include "store/box_store.h"
 #include "store/format.h"
 #include "ui/centered_column.h"
 #include "ui/screen_stack.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-bool usersLost() {
-    if (!store::BoxStore::find(boxes::kUsers)->isEmpty()) {
+bool usersLost(const Shop& shop) {
+    if (!shop.box(boxes::kUsers)->isEmpty()) {
         return false;
     }
     for (const char* name : {boxes::kProducts, boxes::kSales, boxes::kStockLog, boxes::kExpenses}) {
-        if (!store::BoxStore::find(name)->isEmpty()) {
+        if (!shop.box(name)->isEmpty()) {
             return true;
         }
     }
@@ -40,9 +40,10 @@ QString keptUsersFile(const QString& dataDirectory) {
                                             : kept.constFirst().absoluteFilePath());
 }
 
-UsersLostScreen::UsersLostScreen(QString keptFile, QString latestCopy, ModuleServices services,
+UsersLostScreen::UsersLostScreen(Shop& shop, QString keptFile, QString latestCopy, ModuleServices services,
                                  QWidget* parent)
     : ui::Screen(QStringLiteral("Velastra"), parent),
+      _shop(shop),
       _latestCopy(std::move(latestCopy)),
       _services(std::move(services)),
       _button(new QPushButton(QStringLiteral("Restaurar a última cópia diária"))) {
@@ -69,13 +70,13 @@ UsersLostScreen::UsersLostScreen(QString keptFile, QString latestCopy, ModuleSer
 }
 
 void UsersLostScreen::_restore() {
-    const RestoreAnswer answer = restoreWithConfirmation(this, _latestCopy);
+    const RestoreAnswer answer = restoreWithConfirmation(_shop, this, _latestCopy);
     if (!answer.message.isEmpty()) {
         std::cerr << "Restore refused: " << answer.message.toStdString() << '\n';
         _toast(answer.message);
     }
     if (answer.restored) {
-        stack()->replaceAll(makeSignIn(_services));
+        stack()->replaceAll(makeSignIn(_shop, _services));
     }
 }
 

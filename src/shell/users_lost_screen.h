@@ -9,16 +9,19 @@ class QPushButton;
 
 namespace velastra {
 
+class Shop;
+
 // Shown instead of the first-administrator screen when the users box opened empty while the
 // other boxes hold records: whoever is at the till must not be able to make themselves
 // administrator. Names the kept users file and offers the latest daily copy.
 class UsersLostScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    UsersLostScreen(QString keptFile, QString latestCopy, ModuleServices services,
+    UsersLostScreen(Shop& shop, QString keptFile, QString latestCopy, ModuleServices services,
                     QWidget* parent = nullptr);
 
 private:
+    Shop& _shop;
     void _restore();
 
     QString _latestCopy;
@@ -27,7 +30,7 @@ private:
 };
 
 // Whether the users are lost: the users box is empty while another box of records is not.
-bool usersLost();
+bool usersLost(const Shop& shop);
 
 // The file the users box's records were last kept in: the newest ".cut-" or ".unreadable-"
 // file of the users box, or the users box file itself when there is none.

@@ -7,11 +7,6 @@
 
 namespace velastra::store {
 
-BoxStore& BoxStore::instance() {
-    static BoxStore store;
-    return store;
-}
-
 std::string BoxStore::boxName(std::string_view name) {
     std::string lower(name);
     for (char& c : lower) {
@@ -22,38 +17,32 @@ std::string BoxStore::boxName(std::string_view name) {
     return lower;
 }
 
-void BoxStore::initialize(std::string directory, std::shared_ptr<FileSystem> fileSystem) {
-    auto& store = instance();
-    store.dropBackgroundOpenings();
-    store._home = std::move(directory);
-    store._fs = std::move(fileSystem);
-}
-
-const std::string& BoxStore::homeOrFail() const {
-    if (!_home) {
-        throw StoreError("The box store has no home directory: call BoxStore::initialize first.");
+BoxStore::BoxStore(std::string directory, std::shared_ptr<FileSystem> fileSystem)
+    : _home(std::move(directory)), _fs(std::move(fileSystem)) {
+    if (_home.empty()) {
+        throw StoreError("The box store needs a home directory.");
     }
-    return *_home;
 }
 
-namespace {
+BoxStore::~BoxStore() {
+    try {
+        closeAll();
+    } catch (...) {
+        // Closing releases files and deletes lock files; a lock file left behind is taken
+        // over at the next opening.
+    }
+}
 
-std::string homeWithoutSeparator(const std::string& home) {
-    std::string dir = home;
+std::string BoxStore::homeWithoutSeparator() const {
+    std::string dir = _home;
     if (dir.size() > 1 && dir.back() == pathSeparator()) {
         dir.pop_back();
     }
     return dir;
 }
 
-}  // namespace
-
-std::string BoxStore::directory() {
-    return instance().homeOrFail();
-}
-
 std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
-    auto& store = instance();
+    auto& store = *this;
     const std::string lower = boxName(name);
     if (auto it = store._open.find(lower); it != store._open.end()) {
         return it->second;
@@ -71,7 +60,7 @@ std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
             throw;
         }
     } else {
-        const std::string dir = homeWithoutSeparator(store.homeOrFail());
+        const std::string dir = homeWithoutSeparator();
         if (!store._fs->exists(dir)) {
             store._fs->createDirectories(dir);
         }
@@ -89,8 +78,8 @@ std::shared_ptr<RecordBox> BoxStore::open(std::string_view name) {
 }
 
 void BoxStore::openInBackground(const std::vector<std::string>& names) {
-    auto& store = instance();
-    const std::string dir = homeWithoutSeparator(store.homeOrFail());
+    auto& store = *this;
+    const std::string dir = homeWithoutSeparator();
     if (!store._fs->exists(dir)) {
         store._fs->createDirectories(dir);
     }
@@ -111,7 +100,7 @@ void BoxStore::openInBackground(const std::vector<std::string>& names) {
 
 void BoxStore::observeOpening(std::string_view name, const std::string& watcher,
                               OpeningObserver observer) {
-    auto& watchers = instance()._observers[boxName(name)];
+    auto& watchers = _observers[boxName(name)];
     if (observer.started || observer.entry) {
         watchers[watcher] = std::move(observer);
     } else {
@@ -159,25 +148,24 @@ void BoxStore::dropBackgroundOpenings() {
     _opening.clear();
 }
 
-std::shared_ptr<RecordBox> BoxStore::find(std::string_view name) {
-    auto& store = instance();
+std::shared_ptr<RecordBox> BoxStore::find(std::string_view name) const {
     const std::string lower = boxName(name);
-    const auto it = store._open.find(lower);
-    if (it == store._open.end()) {
+    const auto it = _open.find(lower);
+    if (it == _open.end()) {
         throw StoreError("Box not found: " + lower + ". Did you forget to call BoxStore::open?");
     }
     return it->second;
 }
 
-bool BoxStore::isOpen(std::string_view name) {
-    return instance()._open.contains(boxName(name));
+bool BoxStore::isOpen(std::string_view name) const {
+    return _open.contains(boxName(name));
 }
 
 void BoxStore::destroy(std::string_view name) {
-    auto& store = instance();
+    auto& store = *this;
     store.dropBackgroundOpenings();
     const std::string lower = boxName(name);
-    const std::string dir = homeWithoutSeparator(store.homeOrFail());
+    const std::string dir = homeWithoutSeparator();
     const std::string base = dir + pathSeparator() + lower;
     if (auto it = store._open.find(lower); it != store._open.end()) {
         const auto box = it->second;
@@ -196,7 +184,7 @@ void BoxStore::destroy(std::string_view name) {
 }
 
 void BoxStore::closeAll() {
-    auto& store = instance();
+    auto& store = *this;
     store.dropBackgroundOpenings();
     while (!store._open.empty()) {
         const auto box = store._open.begin()->second;
@@ -205,7 +193,7 @@ void BoxStore::closeAll() {
 }
 
 void BoxStore::setConsole(std::function<void(const std::string&)> console) {
-    instance()._console = std::move(console);
+    _console = std::move(console);
 }
 
 void BoxStore::console(const std::string& line) {

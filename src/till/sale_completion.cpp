@@ -9,13 +9,15 @@
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "till/sale_lines.h"
 #include "till/sales_repo.h"
 
 namespace velastra {
-SaleCompletion::SaleCompletion(Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId)
-    : _cart(cart),
+SaleCompletion::SaleCompletion(Shop& shop, Cart& cart, PrintReceipt printReceipt,
+                               CurrentUserId currentUserId)
+    : _shop(shop),
+      _cart(cart),
       _printReceipt(std::move(printReceipt)),
       _currentUserId(std::move(currentUserId)) {}
 
@@ -76,18 +78,18 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
         return;
     }
 
-    const QString saleId = SalesRepo::createSale(saleItems(sold.lines), sold.payment, userId,
+    const QString saleId = SalesRepo::createSale(_shop, saleItems(sold.lines), sold.payment, userId,
                                                  sold.total(), sold.received(), sold.change());
 
     // The stock goes down before the print dialog opens: the dialog may stay open for
     // minutes, and a stored sale must never be left with its stock untouched by a crash.
     const auto reduction = stockReduction(sold.lines);
     for (const auto& [productId, units] : reduction) {
-        ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), userId);
+        ProductsRepo::adjustStock(_shop, productId, units, QStringLiteral("Venda"), userId);
     }
 
     try {
-        if (const std::optional<Record> stored = SalesRepo::get(saleId)) {
+        if (const std::optional<Record> stored = SalesRepo::get(_shop, saleId)) {
             _printReceipt(*stored);
         }
     } catch (const std::exception& error) {
@@ -98,9 +100,9 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     // Only the stock of the products sold has changed: those are read again, not the whole
     // catalogue, unless one of them has gone meanwhile.
     for (const auto& [productId, units] : reduction) {
-        std::optional<Record> fresh = ProductsRepo::get(productId);
+        std::optional<Record> fresh = ProductsRepo::get(_shop, productId);
         if (!fresh || !_cart.replaceProduct(std::move(*fresh))) {
-            _cart.setProducts(ProductsRepo::list());
+            _cart.setProducts(ProductsRepo::list(_shop));
             outcome.catalogueReloaded = true;
             break;
         }

@@ -9,6 +9,8 @@
 
 namespace velastra {
 
+class Shop;
+
 // What finishing a sale tells the screen.
 struct SaleOutcome {
     // Transient messages, in the order in which they are to be shown.
@@ -30,7 +32,7 @@ public:
     // The signed-in user's id; empty when nobody is signed in.
     using CurrentUserId = std::function<QString()>;
 
-    SaleCompletion(Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId);
+    SaleCompletion(Shop& shop, Cart& cart, PrintReceipt printReceipt, CurrentUserId currentUserId);
 
     // True while finishSale() runs; the screen disables its payment buttons meanwhile.
     bool busy() const { return _busy; }
@@ -50,6 +52,7 @@ private:
     void setBusy(bool busy);
     void completeSale(CartContents sold, SaleOutcome& outcome);
 
+    Shop& _shop;
     Cart& _cart;
     PrintReceipt _printReceipt;
     CurrentUserId _currentUserId;

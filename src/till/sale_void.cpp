@@ -7,7 +7,7 @@
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 #include "till/sales_repo.h"
 
 namespace velastra {
@@ -17,13 +17,13 @@ const QString kBoxSuffix = QStringLiteral(" (Caixa)");
 
 }  // namespace
 
-std::vector<std::pair<QString, qint64>> soldUnits(const Record& sale) {
+std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale) {
     std::vector<std::pair<QString, qint64>> units;
     const Value* items = sale.get("items");
     if (items == nullptr || !items->isList()) {
         return units;
     }
-    const auto products = store::BoxStore::find(boxes::kProducts);
+    const auto products = shop.box(boxes::kProducts);
     for (const Value& element : items->list()) {
         if (!element.isMap()) {
             continue;
@@ -50,8 +50,8 @@ std::vector<std::pair<QString, qint64>> soldUnits(const Record& sale) {
     return units;
 }
 
-void voidSale(const QString& saleId, const QString& reason, const QString& userId) {
-    std::optional<Record> sale = SalesRepo::get(saleId);
+void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QString& userId) {
+    std::optional<Record> sale = SalesRepo::get(shop, saleId);
     if (!sale) {
         throw RepoError(QStringLiteral("Venda não encontrada."));
     }
@@ -62,14 +62,14 @@ void voidSale(const QString& saleId, const QString& reason, const QString& userI
     if (why.isEmpty()) {
         throw RepoError(QStringLiteral("Indique o motivo da anulação."));
     }
-    const std::vector<std::pair<QString, qint64>> units = soldUnits(*sale);
+    const std::vector<std::pair<QString, qint64>> units = soldUnits(shop, *sale);
     sale->set(voidfield::kVoidedAt, textValue(Utils::timestamp(clock::now())));
     sale->set(voidfield::kVoidedBy, textValue(userId));
     sale->set(voidfield::kVoidReason, textValue(why));
-    SalesRepo::replace(saleId, std::move(*sale));
+    SalesRepo::replace(shop, saleId, std::move(*sale));
     for (const auto& [productId, count] : units) {
         if (count > 0) {
-            ProductsRepo::adjustStock(productId, count, QString::fromUtf8(kReturnReason), userId);
+            ProductsRepo::adjustStock(shop, productId, count, QString::fromUtf8(kReturnReason), userId);
         }
     }
 }

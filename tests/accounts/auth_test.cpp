@@ -13,6 +13,7 @@
 #include "common/repo_error.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "common/shop.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -22,31 +23,31 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace velastra {
 namespace {
 
-using store::BoxStore;
 using store::Record;
 
 // Real boxes "kv" and "users" in a directory of the test's own.
 class AuthTest : public ::testing::Test {
 protected:
+    Shop& shop() const { return *_shop; }
+
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        BoxStore::closeAll();
-        BoxStore::initialize(ss(_dir.path()));
-        BoxStore::open("kv");
-        BoxStore::open("users");
+        _shop = std::make_unique<Shop>(_dir.path());
+        shop().store().open("kv");
+        shop().store().open("users");
         clock::setSource([this] { return _now; });
     }
     void TearDown() override {
         clock::setSource({});
-        BoxStore::closeAll();
+        shop().store().closeAll();
     }
 
     // Moves the clock on, so that each new user is younger than the last.
     void tick(int seconds = 1) { _now = _now.addSecs(seconds); }
 
-    static std::shared_ptr<store::RecordBox> kv() { return BoxStore::find("kv"); }
-    static Record stored(const QString& id) { return *asRecord(Auth::usersBox()->read(ss(id))); }
-    static QString refusalOf(const std::function<void()>& action) {
+    std::shared_ptr<store::RecordBox> kv() { return shop().store().find("kv"); }
+    Record stored(const QString& id) { return *asRecord(Auth::usersBox(shop())->read(ss(id))); }
+    QString refusalOf(const std::function<void()>& action) {
         try {
             action();
         } catch (const RepoError& refusal) {
@@ -56,11 +57,12 @@ protected:
     }
 
     QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
     QDateTime _now{QDate(2026, 12, 16), QTime(10, 11, 12, 345)};
 };
 
 TEST_F(AuthTest, CreateUserStoresTheRecordWithItsFieldsInOrder) {
-    const QString id = Auth::createUser("Maria Tovane", "Segredo1", "farmaceutico", "Maria");
+    const QString id = Auth::createUser(shop(), "Maria Tovane", "Segredo1", "farmaceutico", "Maria");
 
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^u_%1_[A-Za-z0-9]{6}$").arg(_now.toMSecsSinceEpoch()))
@@ -110,17 +112,17 @@ struct UsernameCase {
 class UsernameUniqueness : public AuthTest, public ::testing::WithParamInterface<UsernameCase> {};
 
 TEST_P(UsernameUniqueness, OnlyADifferenceInLetterCaseIsRefused) {
-    Auth::createUser("Ana", "x", "admin", "ana.silva");
+    Auth::createUser(shop(), "Ana", "x", "admin", "ana.silva");
     tick();
-    const auto before = Auth::usersBox()->count();
+    const auto before = Auth::usersBox(shop())->count();
     const QString refusal = refusalOf(
-        [] { Auth::createUser("Outra", "y", "caixa", QString::fromUtf8(GetParam().candidate)); });
+        [this] { Auth::createUser(shop(), "Outra", "y", "caixa", QString::fromUtf8(GetParam().candidate)); });
     if (GetParam().refused) {
         EXPECT_EQ(refusal, "Já existe um utilizador com esse username.");
-        EXPECT_EQ(Auth::usersBox()->count(), before);
+        EXPECT_EQ(Auth::usersBox(shop())->count(), before);
     } else {
         EXPECT_EQ(refusal, "");
-        EXPECT_EQ(Auth::usersBox()->count(), before + 1);
+        EXPECT_EQ(Auth::usersBox(shop())->count(), before + 1);
     }
 }
 
@@ -132,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsernameCase{"ana.silva2", false}));
 
 TEST_F(AuthTest, UniquenessIgnoresValuesThatAreNotRecords) {
-    Auth::usersBox()->write("stray", "ana");
-    EXPECT_NO_THROW(Auth::createUser("Ana", "x", "caixa", "ana"));
+    Auth::usersBox(shop())->write("stray", "ana");
+    EXPECT_NO_THROW(Auth::createUser(shop(), "Ana", "x", "caixa", "ana"));
 }
 
 struct LoginCase {
@@ -145,8 +147,8 @@ struct LoginCase {
 class LoginCheck : public AuthTest, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(LoginCheck, UsernameIgnoresCaseAndPasswordIsExact) {
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
-    const auto user = Auth::validateLogin(QString::fromUtf8(GetParam().username),
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
+    const auto user = Auth::validateLogin(shop(), QString::fromUtf8(GetParam().username),
                                           QString::fromUtf8(GetParam().password));
     ASSERT_EQ(user.has_value(), GetParam().accepted);
     if (user) {
@@ -163,19 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"joao", "Segredo1", false}, LoginCase{"", "", false}));
 
 TEST_F(AuthTest, SwitchedOffUserCannotSignInUntilSwitchedOnAgain) {
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
 
-    Auth::setActive(id, false);
-    EXPECT_FALSE(Auth::validateLogin("maria", "Segredo1"));
+    Auth::setActive(shop(), id, false);
+    EXPECT_FALSE(Auth::validateLogin(shop(), "maria", "Segredo1"));
     EXPECT_FALSE(fieldIsTrue(stored(id), "active"));
 
-    Auth::setActive(id, true);
-    EXPECT_TRUE(Auth::validateLogin("maria", "Segredo1"));
+    Auth::setActive(shop(), id, true);
+    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Segredo1"));
 }
 
 TEST_F(AuthTest, SetActiveKeepsTheFieldInPlaceOrAppendsIt) {
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
-    Auth::setActive(id, false);
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
+    Auth::setActive(shop(), id, false);
     const Record kept = stored(id);
     EXPECT_EQ(std::next(kept.begin(), 4)->first.text(), "active");
     EXPECT_EQ(kept.size(), 8u);
@@ -183,8 +185,8 @@ TEST_F(AuthTest, SetActiveKeepsTheFieldInPlaceOrAppendsIt) {
     Record legacy;
     legacy.set("id", "u_1_legacy");
     legacy.set("username", "velho");
-    Auth::usersBox()->write("u_1_legacy", legacy);
-    Auth::setActive("u_1_legacy", true);
+    Auth::usersBox(shop())->write("u_1_legacy", legacy);
+    Auth::setActive(shop(), "u_1_legacy", true);
     const Record updated = stored("u_1_legacy");
     EXPECT_EQ(std::prev(updated.end())->first.text(), "active");
     EXPECT_TRUE(fieldIsTrue(updated, "active"));
@@ -197,18 +199,18 @@ TEST_F(AuthTest, OnlyTheBooleanTrueCountsAsActive) {
     user.set("active", "true");
     user.set("salt", "s");
     user.set("passwordHash", ss(Auth::_hash("pw", "s")));
-    Auth::usersBox()->write("u_1_text", user);
-    EXPECT_FALSE(Auth::validateLogin("texto", "pw"));
+    Auth::usersBox(shop())->write("u_1_text", user);
+    EXPECT_FALSE(Auth::validateLogin(shop(), "texto", "pw"));
 }
 
 TEST_F(AuthTest, ResetPasswordReplacesSaltAndDigest) {
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
     const QString oldSalt = fieldText(stored(id), "salt");
 
-    Auth::resetPassword(id, "Nova 2");
+    Auth::resetPassword(shop(), id, "Nova 2");
 
-    EXPECT_FALSE(Auth::validateLogin("maria", "Segredo1"));
-    EXPECT_TRUE(Auth::validateLogin("maria", "Nova 2"));
+    EXPECT_FALSE(Auth::validateLogin(shop(), "maria", "Segredo1"));
+    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Nova 2"));
     const Record user = stored(id);
     EXPECT_NE(fieldText(user, "salt"), oldSalt);
     EXPECT_EQ(fieldText(user, "salt").size(), 16);
@@ -216,32 +218,32 @@ TEST_F(AuthTest, ResetPasswordReplacesSaltAndDigest) {
 }
 
 TEST_F(AuthTest, OperationsOnAMissingUserAreRefused) {
-    Auth::usersBox()->write("u_not_a_record", "texto");
+    Auth::usersBox(shop())->write("u_not_a_record", "texto");
     for (const char* id : {"u_missing", "u_not_a_record"}) {
-        EXPECT_EQ(refusalOf([&] { Auth::setActive(id, false); }), "Utilizador não encontrado.");
-        EXPECT_EQ(refusalOf([&] { Auth::resetPassword(id, "x"); }), "Utilizador não encontrado.");
+        EXPECT_EQ(refusalOf([&] { Auth::setActive(shop(), id, false); }), "Utilizador não encontrado.");
+        EXPECT_EQ(refusalOf([&] { Auth::resetPassword(shop(), id, "x"); }), "Utilizador não encontrado.");
     }
-    EXPECT_EQ(Auth::usersBox()->read("u_not_a_record")->text(), "texto");
+    EXPECT_EQ(Auth::usersBox(shop())->read("u_not_a_record")->text(), "texto");
 }
 
 TEST_F(AuthTest, FirstNamesakeInKeyOrderDecidesTheSignIn) {
     // Two usernames differing only in case can only come from data written elsewhere.
-    auto write = [](const char* id, const char* username, const char* password) {
+    auto write = [this](const char* id, const char* username, const char* password) {
         Record user;
         user.set("id", id);
         user.set("username", username);
         user.set("active", true);
         user.set("salt", "salt");
         user.set("passwordHash", ss(Auth::_hash(password, "salt")));
-        Auth::usersBox()->write(id, user);
+        Auth::usersBox(shop())->write(id, user);
     };
     write("u_2", "ana", "second");
     write("u_1", "ANA", "first");
 
-    const auto user = Auth::validateLogin("Ana", "first");
+    const auto user = Auth::validateLogin(shop(), "Ana", "first");
     ASSERT_TRUE(user);
     EXPECT_EQ(fieldText(*user, "id"), "u_1");
-    EXPECT_FALSE(Auth::validateLogin("ana", "second"));
+    EXPECT_FALSE(Auth::validateLogin(shop(), "ana", "second"));
 }
 
 TEST_F(AuthTest, MissingSaltCountsAsEmpty) {
@@ -250,85 +252,85 @@ TEST_F(AuthTest, MissingSaltCountsAsEmpty) {
     user.set("username", "sem.sal");
     user.set("active", true);
     user.set("passwordHash", ss(Auth::_hash("pw", "")));
-    Auth::usersBox()->write("u_1", user);
-    EXPECT_TRUE(Auth::validateLogin("SEM.SAL", "pw"));
+    Auth::usersBox(shop())->write("u_1", user);
+    EXPECT_TRUE(Auth::validateLogin(shop(), "SEM.SAL", "pw"));
 }
 
 TEST_F(AuthTest, CurrentUserFollowsTheRememberedId) {
-    EXPECT_FALSE(Auth::currentUser());
+    EXPECT_FALSE(Auth::currentUser(shop()));
 
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
-    Auth::setCurrentUser(id);
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
+    Auth::setCurrentUser(shop(), id);
     EXPECT_EQ(kv()->read(settings::kCurrentUserId)->text(), ss(id));
-    auto user = Auth::currentUser();
+    auto user = Auth::currentUser(shop());
     ASSERT_TRUE(user);
     EXPECT_EQ(fieldText(*user, "username"), "maria");
 
     // A copy: changing it changes nothing stored.
     user->set("name", "Outra");
-    EXPECT_EQ(fieldText(*Auth::currentUser(), "name"), "Maria");
+    EXPECT_EQ(fieldText(*Auth::currentUser(shop()), "name"), "Maria");
 
     // The active flag is not looked at.
-    Auth::setActive(id, false);
-    EXPECT_TRUE(Auth::currentUser());
+    Auth::setActive(shop(), id, false);
+    EXPECT_TRUE(Auth::currentUser(shop()));
 
-    Auth::logout();
+    Auth::logout(shop());
     EXPECT_FALSE(kv()->containsKey(settings::kCurrentUserId));
-    EXPECT_FALSE(Auth::currentUser());
+    EXPECT_FALSE(Auth::currentUser(shop()));
 }
 
 TEST_F(AuthTest, RememberedIdWithoutARecordReadsAsNobody) {
-    Auth::setCurrentUser("u_gone");
-    EXPECT_FALSE(Auth::currentUser());
-    Auth::usersBox()->write("u_text", "not a record");
-    Auth::setCurrentUser("u_text");
-    EXPECT_FALSE(Auth::currentUser());
+    Auth::setCurrentUser(shop(), "u_gone");
+    EXPECT_FALSE(Auth::currentUser(shop()));
+    Auth::usersBox(shop())->write("u_text", "not a record");
+    Auth::setCurrentUser(shop(), "u_text");
+    EXPECT_FALSE(Auth::currentUser(shop()));
 }
 
 TEST_F(AuthTest, SignedInUserSurvivesARestart) {
-    const QString id = Auth::createUser("Maria", "Segredo1", "caixa", "maria");
-    Auth::setCurrentUser(id);
+    const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
+    Auth::setCurrentUser(shop(), id);
 
-    BoxStore::closeAll();
-    BoxStore::open("kv");
-    BoxStore::open("users");
+    shop().store().closeAll();
+    shop().store().open("kv");
+    shop().store().open("users");
 
-    const auto user = Auth::currentUser();
+    const auto user = Auth::currentUser(shop());
     ASSERT_TRUE(user);
     EXPECT_EQ(fieldText(*user, "id"), id);
-    EXPECT_TRUE(Auth::validateLogin("maria", "Segredo1"));
+    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Segredo1"));
 }
 
 TEST_F(AuthTest, FirstAdminOnlyWhileTheBoxIsEmpty) {
-    EXPECT_FALSE(Auth::hasAnyUser());
-    const QString id = Auth::createFirstAdmin("Admin", "pw", "admin");
+    EXPECT_FALSE(Auth::hasAnyUser(shop()));
+    const QString id = Auth::createFirstAdmin(shop(), "Admin", "pw", "admin");
     EXPECT_EQ(fieldText(stored(id), "role"), "admin");
-    EXPECT_EQ(refusalOf([] { Auth::createFirstAdmin("Outro", "pw", "outro"); }),
+    EXPECT_EQ(refusalOf([this] { Auth::createFirstAdmin(shop(), "Outro", "pw", "outro"); }),
               "Já existem utilizadores.");
-    EXPECT_EQ(Auth::usersBox()->count(), 1u);
+    EXPECT_EQ(Auth::usersBox(shop())->count(), 1u);
 }
 
 TEST_F(AuthTest, AnyValueCountsAsAUser) {
-    Auth::usersBox()->write("junk", 42);
-    EXPECT_TRUE(Auth::hasAnyUser());
-    EXPECT_EQ(refusalOf([] { Auth::createFirstAdmin("Admin", "pw", "admin"); }),
+    Auth::usersBox(shop())->write("junk", 42);
+    EXPECT_TRUE(Auth::hasAnyUser(shop()));
+    EXPECT_EQ(refusalOf([this] { Auth::createFirstAdmin(shop(), "Admin", "pw", "admin"); }),
               "Já existem utilizadores.");
 }
 
 TEST_F(AuthTest, ListUsersIsOldestFirstAndSkipsOtherValues) {
-    const QString admin = Auth::createFirstAdmin("Admin", "pw", "admin");
+    const QString admin = Auth::createFirstAdmin(shop(), "Admin", "pw", "admin");
     tick(-3600);  // an older record created later still sorts first
-    const QString older = Auth::createUser("Antigo", "pw", "caixa", "antigo");
+    const QString older = Auth::createUser(shop(), "Antigo", "pw", "caixa", "antigo");
     tick(7200);
-    const QString newest = Auth::createUser("Novo", "pw", "caixa", "novo");
+    const QString newest = Auth::createUser(shop(), "Novo", "pw", "caixa", "novo");
     Record undated;
     undated.set("id", "zz_undated");
     undated.set("username", "sem.data");
-    Auth::usersBox()->write("zz_undated", undated);
-    Auth::usersBox()->write("aa_text", "not a record");
+    Auth::usersBox(shop())->write("zz_undated", undated);
+    Auth::usersBox(shop())->write("aa_text", "not a record");
 
     std::vector<QString> order;
-    for (const Record& user : Auth::listUsers()) {
+    for (const Record& user : Auth::listUsers(shop())) {
         order.push_back(fieldText(user, "id"));
     }
     EXPECT_EQ(order, (std::vector<QString>{"zz_undated", older, admin, newest}));
@@ -337,9 +339,9 @@ TEST_F(AuthTest, ListUsersIsOldestFirstAndSkipsOtherValues) {
 TEST_F(AuthTest, MirroredWritesPrintNothingWhileTheMirrorIsOff) {
     std::ostringstream captured;
     auto* old = std::cerr.rdbuf(captured.rdbuf());
-    const QString id = Auth::createUser("Maria", "pw", "caixa", "maria");
-    Auth::setActive(id, false);
-    Auth::resetPassword(id, "novo");
+    const QString id = Auth::createUser(shop(), "Maria", "pw", "caixa", "maria");
+    Auth::setActive(shop(), id, false);
+    Auth::resetPassword(shop(), id, "novo");
     std::cerr.rdbuf(old);
     EXPECT_EQ(captured.str(), "");
 }

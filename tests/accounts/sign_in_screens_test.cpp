@@ -68,13 +68,13 @@ void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
     QVERIFY(home != nullptr);
     QCOMPARE(_app->window().stack()->depth(), 1);
     QVERIFY(!home->titleBar()->backButton()->isVisibleTo(home));
-    const auto users = Auth::listUsers();
+    const auto users = Auth::listUsers(shop());
     QCOMPARE(users.size(), 1u);
     QCOMPARE(fieldText(users[0], "name"), "Ana Admin");
     QCOMPARE(fieldText(users[0], "username"), "admin");
     QCOMPARE(fieldText(users[0], "role"), "admin");
     QCOMPARE(TestApp::rememberedId(), fieldText(users[0], "id"));
-    QVERIFY(Auth::validateLogin("admin", "Segredo1").has_value());
+    QVERIFY(Auth::validateLogin(shop(), "admin", "Segredo1").has_value());
 }
 
 void SignInScreensTest::createAdminChecksItsFields_data() {
@@ -138,13 +138,13 @@ void SignInScreensTest::createAdminChecksItsFields() {
 
     if (message.isEmpty()) {
         QVERIFY(_app->visible<PharmaHome>() != nullptr);
-        QVERIFY(Auth::validateLogin(username, password).has_value());
+        QVERIFY(Auth::validateLogin(shop(), username, password).has_value());
         return;
     }
     QCOMPARE(_app->toast(), message);
     auto* screen = _app->visible<CreateAdminScreen>();
     QVERIFY(screen != nullptr);
-    QVERIFY(!Auth::hasAnyUser());
+    QVERIFY(!Auth::hasAnyUser(shop()));
     QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
 }
 
@@ -163,7 +163,7 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
     QTest::mouseClick(create, Qt::LeftButton);
     QTest::mouseClick(create, Qt::LeftButton);
 
-    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
     QCOMPARE(_app->toast(), "");
     QVERIFY(static_cast<ui::BusyButton*>(create)->isBusy());
     QVERIFY(!create->isEnabled());
@@ -181,7 +181,7 @@ void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {
     auto* screen = _app->visible<CreateAdminScreen>();
     QVERIFY(screen != nullptr);
     QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
-    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
     QCOMPARE(TestApp::rememberedId(), "");
 }
 
@@ -231,7 +231,7 @@ void SignInScreensTest::refusedSignIns() {
     QFETCH(QString, password);
     QFETCH(QString, message);
     TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
-    Auth::setActive(TestApp::addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
+    Auth::setActive(shop(), TestApp::addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
     _app->start();
     auto* screen = _app->visible<LoginScreen>();
     QVERIFY(screen != nullptr);

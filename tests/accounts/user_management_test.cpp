@@ -117,7 +117,7 @@ void UserManagementTest::createsAUserWithTheDefaultRole() {
     addUser("Paulo Mucavele", "paulo", "pw", "");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
-    const auto users = Auth::listUsers();
+    const auto users = Auth::listUsers(shop());
     QCOMPARE(users.size(), 2u);
     QCOMPARE(fieldText(users[1], "role"), "farmaceutico");
     QVERIFY(row(fieldText(users[1], "id")) != nullptr);
@@ -127,13 +127,13 @@ void UserManagementTest::createsACashierShownWithNameAndUsername() {
     addUser("  Operador Um ", " op1 ", " pw ", "Caixa");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
-    const auto users = Auth::listUsers();
+    const auto users = Auth::listUsers(shop());
     QCOMPARE(users.size(), 2u);
     const store::Record& cashier = users[1];
     QCOMPARE(fieldText(cashier, "name"), "Operador Um");
     QCOMPARE(fieldText(cashier, "username"), "op1");
     QCOMPARE(fieldText(cashier, "role"), "caixa");
-    QVERIFY(Auth::validateLogin("op1", " pw ").has_value());  // the password is not trimmed
+    QVERIFY(Auth::validateLogin(shop(), "op1", " pw ").has_value());  // the password is not trimmed
     UserRow* shown = row(fieldText(cashier, "id"));
     QVERIFY(shown != nullptr);
     QStringList texts;
@@ -178,7 +178,7 @@ void UserManagementTest::refusedNewUsers() {
     addUser(name, username, password, "Caixa");
 
     QCOMPARE(_app->toast(), message);
-    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
     QCOMPARE(screen()->findChildren<UserRow*>().size(), 1);
 }
 
@@ -186,12 +186,12 @@ void UserManagementTest::cancellingTheNewUserDialogChangesNothing() {
     addUser("Novo", "novo", "pw", "Caixa", "Cancelar");
 
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(Auth::usersBox()->count(), 1u);
+    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
 }
 
 void UserManagementTest::switchesAUserOffAndOnAgain() {
     addUser("Operador Um", "op1", "pw", "Caixa");
-    const QString id = fieldText(Auth::listUsers()[1], "id");
+    const QString id = fieldText(Auth::listUsers(shop())[1], "id");
     ui::SwitchButton* toggle = row(id)->switchButton();
     QVERIFY(toggle->isEnabled());
     QVERIFY(toggle->isChecked());
@@ -200,7 +200,7 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
     QTest::mouseClick(toggle, Qt::LeftButton);
 
     QVERIFY(!fieldIsTrue(*TestApp::storedUser(id), "active"));
-    QVERIFY(!Auth::validateLogin("op1", "pw").has_value());
+    QVERIFY(!Auth::validateLogin(shop(), "op1", "pw").has_value());
     toggle = row(id)->switchButton();
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->toolTip(), "Activar");
@@ -209,14 +209,14 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
     QTest::mouseClick(toggle, Qt::LeftButton);
 
     QVERIFY(fieldIsTrue(*TestApp::storedUser(id), "active"));
-    QVERIFY(Auth::validateLogin("op1", "pw").has_value());
+    QVERIFY(Auth::validateLogin(shop(), "op1", "pw").has_value());
     QCOMPARE(row(id)->switchButton()->toolTip(), "Desactivar");
     QCOMPARE(row(id)->findChild<QLabel*>("status")->property("active").toBool(), true);
 }
 
 void UserManagementTest::ownSwitchIsDisabled() {
     addUser("Outra Admin", "admin2", "pw", "Administrador");
-    const QString other = fieldText(Auth::listUsers()[1], "id");
+    const QString other = fieldText(Auth::listUsers(shop())[1], "id");
 
     QTest::mouseClick(row(_adminId)->switchButton(), Qt::LeftButton);
     QVERIFY(!row(_adminId)->switchButton()->isEnabled());
@@ -235,7 +235,7 @@ void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
     legacy.set("username", "velho");
     legacy.set("role", "gerente");
     legacy.set("createdAt", "2030-01-01T00:00:00.000");
-    Auth::usersBox()->write("u_9_legacy", legacy);
+    Auth::usersBox(shop())->write("u_9_legacy", legacy);
     _app->window().stack()->pop();
     test::click(test::button(_app->visible<PharmaHome>(), "Utilizadores"));
 
@@ -256,7 +256,7 @@ void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
 
 void UserManagementTest::resetsAPassword() {
     addUser("Operador Um", "op1", "velha", "Caixa");
-    const QString id = fieldText(Auth::listUsers()[1], "id");
+    const QString id = fieldText(Auth::listUsers(shop())[1], "id");
     QString title;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
@@ -271,8 +271,8 @@ void UserManagementTest::resetsAPassword() {
     QCOMPARE(title, "Resetar senha");
     QCOMPARE(row(id)->resetButton()->toolTip(), "Resetar senha");
     QCOMPARE(_app->window().messageBar()->waiting(), QStringList{"Senha actualizada."});
-    QVERIFY(!Auth::validateLogin("op1", "velha").has_value());
-    QVERIFY(Auth::validateLogin("op1", "  ").has_value());  // blanks are a password
+    QVERIFY(!Auth::validateLogin(shop(), "op1", "velha").has_value());
+    QVERIFY(Auth::validateLogin(shop(), "op1", "  ").has_value());  // blanks are a password
 }
 
 void UserManagementTest::emptyOrCancelledResetChangesNothing_data() {
@@ -297,11 +297,11 @@ void UserManagementTest::emptyOrCancelledResetChangesNothing() {
 
     QCOMPARE(_app->toast(), "");
     QCOMPARE(fieldText(*TestApp::storedUser(_adminId), "salt"), saltBefore);
-    QVERIFY(Auth::validateLogin("admin", "Segredo1").has_value());
+    QVERIFY(Auth::validateLogin(shop(), "admin", "Segredo1").has_value());
 }
 
 void UserManagementTest::saysSoWhenThereAreNoUsers() {
-    const auto box = Auth::usersBox();
+    const auto box = Auth::usersBox(shop());
     box->removeAll(box->keys());
     _app->window().stack()->push(std::make_unique<UserManagementScreen>());
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "store/box_store.h"
+#include "common/shop.h"
 
 namespace velastra {
 namespace {
 
-using store::BoxStore;
 using store::Map;
 using store::Value;
 
@@ -36,16 +36,18 @@ Value numbered(std::int64_t n) {
 
 class RecordDigestTest : public ::testing::Test {
 protected:
+    Shop& shop() const { return *_shop; }
+
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        BoxStore::initialize(_dir.path().toStdString());
+        _shop = std::make_unique<Shop>(_dir.path());
     }
-    void TearDown() override { BoxStore::closeAll(); }
+    void TearDown() override { shop().store().closeAll(); }
 
     // What the digest holds, by each record's number, checked against where each lies.
-    static std::map<std::int64_t, std::uint64_t> held(RecordDigest<NumberGatherer>& digest) {
+    std::map<std::int64_t, std::uint64_t> held(RecordDigest<NumberGatherer>& digest) {
         std::map<std::int64_t, std::uint64_t> found;
-        const auto box = BoxStore::find("sales");
+        const auto box = shop().store().find("sales");
         std::uint64_t previous = 0;
         for (const auto& item : *digest.items()) {
             EXPECT_TRUE(found.empty() || item.offset > previous) << "not by offset";
@@ -57,9 +59,9 @@ protected:
     }
 
     // Every live record's number and where it lies, by a walk over the box.
-    static std::map<std::int64_t, std::uint64_t> walked() {
+    std::map<std::int64_t, std::uint64_t> walked() {
         std::map<std::int64_t, std::uint64_t> found;
-        const auto box = BoxStore::find("sales");
+        const auto box = shop().store().find("sales");
         for (const store::Key& key : box->keys()) {
             const Value value = *box->read(key);
             if (value.isMap()) {
@@ -70,12 +72,13 @@ protected:
     }
 
     QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
 };
 
 TEST_F(RecordDigestTest, GatheredInTheBackgroundThenWritesAreAddedWithoutAWalk) {
-    RecordDigest<NumberGatherer> digest("sales");
+    RecordDigest<NumberGatherer> digest(shop().store(), "sales");
     {
-        auto box = BoxStore::open("sales");
+        auto box = shop().store().open("sales");
         box->writeAll({{"a", numbered(1)}, {"b", numbered(2)}, {"c", numbered(3)}});
         box->write("b", numbered(20));  // overwritten
         box->remove("c");
@@ -83,7 +86,7 @@ TEST_F(RecordDigestTest, GatheredInTheBackgroundThenWritesAreAddedWithoutAWalk) 
         box->write("d", numbered(4));
         box->close();
     }
-    auto box = BoxStore::open("sales");
+    auto box = shop().store().open("sales");
     digest.gatherInBackground();
     // Written while the other thread reads: not in what it reads, added afterwards.
     box->write("e", numbered(5));
@@ -101,8 +104,8 @@ TEST_F(RecordDigestTest, GatheredInTheBackgroundThenWritesAreAddedWithoutAWalk) 
 }
 
 TEST_F(RecordDigestTest, ABoxOpenedUnwatchedOrRewrittenIsWalkedAgain) {
-    RecordDigest<NumberGatherer> digest("sales");
-    auto box = BoxStore::open("sales");
+    RecordDigest<NumberGatherer> digest(shop().store(), "sales");
+    auto box = shop().store().open("sales");
     for (int n = 0; n < 80; ++n) {
         box->write("k" + std::to_string(n % 8), numbered(n));  // 72 overwritten
     }
@@ -115,15 +118,15 @@ TEST_F(RecordDigestTest, ABoxOpenedUnwatchedOrRewrittenIsWalkedAgain) {
 
     // The same box name opened again: another file, whatever its size.
     box->close();
-    box = BoxStore::open("sales");
+    box = shop().store().open("sales");
     box->write("k0", numbered(100));
     EXPECT_EQ(held(digest), walked());
     EXPECT_EQ(digest.gatherer().gathered, 8) << "walked afresh, not brought up to date";
 }
 
 TEST_F(RecordDigestTest, ABackgroundGatheringOverARewrittenFileIsNotTaken) {
-    RecordDigest<NumberGatherer> digest("sales");
-    auto box = BoxStore::open("sales");
+    RecordDigest<NumberGatherer> digest(shop().store(), "sales");
+    auto box = shop().store().open("sales");
     for (int n = 0; n < 20; ++n) {
         box->write("k" + std::to_string(n % 4), numbered(n));
     }
@@ -136,7 +139,7 @@ TEST_F(RecordDigestTest, ABackgroundGatheringOverARewrittenFileIsNotTaken) {
     // Nor one begun before the box was opened again.
     digest.gatherInBackground();
     box->close();
-    box = BoxStore::open("sales");
+    box = shop().store().open("sales");
     box->write("k8", numbered(98));
     EXPECT_EQ(held(digest), walked());
     EXPECT_EQ(held(digest).size(), 6u);

@@ -44,7 +44,7 @@ TEST_F(DialogPrintServiceTest, CancellingTheDialogIsNoError) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Document"));
         dialog.reject();
     });
-    EXPECT_NO_THROW(ReceiptPrinter::printSale(sale(), service));
+    EXPECT_NO_THROW(ReceiptPrinter::printSale(shop(), sale(), service));
     EXPECT_TRUE(shown);
 }
 
@@ -60,12 +60,12 @@ TEST_F(DialogPrintServiceTest, PrintingDrawsTheReceiptAtItsOwnSize) {
         fileName->setText(output);
         dialog.accept();
     });
-    ReceiptPrinter::printSale(sale(), service);
+    ReceiptPrinter::printSale(shop(), sale(), service);
 
     QFile printed(output);
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     const PdfReadBack pdf(printed.readAll());
-    const PdfReadBack receipt(ReceiptPrinter::receiptPdf(sale()));
+    const PdfReadBack receipt(ReceiptPrinter::receiptPdf(shop(), sale()));
     EXPECT_EQ(pdf.pageCount(), 1);
     EXPECT_NEAR(pdf.pageWidth(), receipt.pageWidth(), 1.0);
     EXPECT_NEAR(pdf.pageHeight(), receipt.pageHeight(), 1.0);

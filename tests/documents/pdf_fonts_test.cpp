@@ -37,7 +37,7 @@ protected:
     }
     QString path(const char* asset) const { return _assets.filePath(QString::fromLatin1(asset)); }
 
-    static Record sale(const char* itemName) {
+    Record sale(const char* itemName) {
         return Record{
             {"id", "s_1"},
             {"receiptNo", 1},
@@ -80,12 +80,12 @@ TEST_F(PdfFontsTest, WithoutTheRegularFontNoReceiptIsMade) {
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Unable to load asset: \"assets/fonts/DejaVuSans.ttf\".");
     }
-    EXPECT_THROW(ReceiptPrinter::printSale(sale("Gaze"), printer), std::runtime_error);
+    EXPECT_THROW(ReceiptPrinter::printSale(shop(), sale("Gaze"), printer), std::runtime_error);
     EXPECT_TRUE(printer.jobs.empty());
 
     // The next document tries again.
     ship(kRegular);
-    ReceiptPrinter::printSale(sale("Gaze"), printer);
+    ReceiptPrinter::printSale(shop(), sale("Gaze"), printer);
     EXPECT_EQ(printer.jobs.size(), 1u);
 }
 
@@ -94,7 +94,7 @@ TEST_F(PdfFontsTest, WithoutTheSymbolsFontDocumentsGoWithoutFallbackUntilItAppea
     ship(kBold);
     PdfFonts::ensureLoaded();
     EXPECT_TRUE(PdfFonts::theme().fallbackFamilies.isEmpty());
-    ReceiptPrinter::printSale(sale("Gaze"), printer);
+    ReceiptPrinter::printSale(shop(), sale("Gaze"), printer);
     ASSERT_EQ(printer.jobs.size(), 1u);
 
     ship(kSymbols);
@@ -112,7 +112,7 @@ TEST_F(PdfFontsTest, LoadedOnceThenNeverReadAgain) {
         ASSERT_TRUE(QFile::remove(path(asset)));
     }
     PdfFonts::ensureLoaded();
-    ReceiptPrinter::printSale(sale("Gaze"), printer);
+    ReceiptPrinter::printSale(shop(), sale("Gaze"), printer);
     EXPECT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(PdfFonts::theme().fallbackFamilies,
               QStringList{QStringLiteral("Noto Sans Symbols2")});
@@ -121,7 +121,7 @@ TEST_F(PdfFontsTest, LoadedOnceThenNeverReadAgain) {
 TEST_F(PdfFontsTest, ACharacterMissingFromDejaVuIsDrawnWithTheSymbolsFont) {
     PdfFonts::setAssetRoot(QStringLiteral(":/"));
     // U+2B95, a rightwards arrow that only Noto Sans Symbols 2 has.
-    ReceiptPrinter::printSale(sale("Gaze \u2B95 estéril"), printer);
+    ReceiptPrinter::printSale(shop(), sale("Gaze \u2B95 estéril"), printer);
     const PdfReadBack pdf(printer.jobs.back().pdf);
     const QStringList lines = pdf.lineTexts();
     EXPECT_TRUE(lines.contains(QStringLiteral("Gaze \u2B95 estéril")))

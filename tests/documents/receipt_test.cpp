@@ -65,7 +65,7 @@ Record cashSale() {
 class ReceiptTest : public ShopFixture {
 protected:
     PdfReadBack print(const Record& sale) {
-        ReceiptPrinter::printSale(sale, printer);
+        ReceiptPrinter::printSale(shop(), sale, printer);
         return PdfReadBack(printer.jobs.back().pdf);
     }
 
@@ -346,18 +346,18 @@ TEST_F(ReceiptTest, FiveDividersThreeThickTwoThin) {
 }
 
 TEST_F(ReceiptTest, HandedToThePrintDialogAsOneJobNamedDocument) {
-    ReceiptPrinter::printSale(cashSale(), printer);
+    ReceiptPrinter::printSale(shop(), cashSale(), printer);
     ASSERT_EQ(printer.jobs.size(), 1u);
     EXPECT_EQ(printer.jobs.front().name, QStringLiteral("Document"));
     EXPECT_TRUE(printer.jobs.front().pdf.startsWith("%PDF-"));
     // The bytes carry their creation time, so compare what a reader sees, not the bytes.
     EXPECT_EQ(PdfReadBack(printer.jobs.front().pdf).lineTexts(),
-              PdfReadBack(ReceiptPrinter::receiptPdf(cashSale())).lineTexts());
+              PdfReadBack(ReceiptPrinter::receiptPdf(shop(), cashSale())).lineTexts());
 }
 
 TEST_F(ReceiptTest, ASettingThatIsNotTextFailsAndPrintsNothing) {
     putSetting(settings::kShopPhone, 846129050);
-    EXPECT_THROW(ReceiptPrinter::printSale(cashSale(), printer), std::runtime_error);
+    EXPECT_THROW(ReceiptPrinter::printSale(shop(), cashSale(), printer), std::runtime_error);
     EXPECT_TRUE(printer.jobs.empty());
 }
 

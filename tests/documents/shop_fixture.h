@@ -11,7 +11,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -23,29 +23,31 @@ namespace velastra::test {
 // still at 2025-07-04 09:30:00.250 until a test moves it.
 class ShopFixture : public ::testing::Test {
 protected:
+    // The shop exists from the start, so that members of a fixture can hold it; its boxes
+    // open in SetUp.
+    ShopFixture() : _shop(std::make_unique<Shop>(_dir.path())) {}
+
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        store::BoxStore::initialize(_dir.path().toStdString());
         for (const char* name : boxes::kStartupOrder) {
-            store::BoxStore::open(name);
+            _shop->store().open(name);
         }
         clock::setSource([this] { return now; });
     }
 
     void TearDown() override {
-        store::BoxStore::closeAll();
+        _shop->store().closeAll();
         clock::setSource({});
     }
 
-    static std::shared_ptr<store::RecordBox> box(const char* name) {
-        return store::BoxStore::find(name);
-    }
+    Shop& shop() const { return *_shop; }
+    std::shared_ptr<store::RecordBox> box(const char* name) const { return _shop->box(name); }
 
-    static void putUser(const QString& id, const QString& name) {
+    void putUser(const QString& id, const QString& name) {
         box(boxes::kUsers)->write(ss(id), Record{{"id", textValue(id)}, {"name", textValue(name)}});
     }
 
-    static void putSetting(const char* key, Value value) {
+    void putSetting(const char* key, Value value) {
         box(boxes::kKv)->write(key, std::move(value));
     }
 
@@ -53,6 +55,7 @@ protected:
 
 private:
     QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
 };
 
 }  // namespace velastra::test

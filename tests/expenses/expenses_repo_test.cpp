@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "store/box_store.h"
 #include "store/store_error.h"
+#include "common/shop.h"
 
 namespace velastra::store {
 
@@ -22,29 +23,31 @@ void PrintTo(const Value& value, std::ostream* out) {
 namespace velastra::test {
 namespace {
 
-using store::BoxStore;
 using store::Value;
 
 class ExpensesRepoTest : public ::testing::Test {
 protected:
+    Shop& shop() const { return *_shop; }
+
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        BoxStore::initialize(_dir.path().toStdString());
-        BoxStore::open(boxes::kExpenses);
+        _shop = std::make_unique<Shop>(_dir.path());
+        shop().store().open(boxes::kExpenses);
         clock::setSource([this] { return now; });
     }
 
     void TearDown() override {
-        BoxStore::closeAll();
+        shop().store().closeAll();
         clock::setSource({});
     }
 
-    static std::shared_ptr<store::RecordBox> box() { return BoxStore::find(boxes::kExpenses); }
+    std::shared_ptr<store::RecordBox> box() { return shop().store().find(boxes::kExpenses); }
 
     QDateTime now{QDate(2025, 7, 4), QTime(14, 5, 9, 7)};
 
 private:
     QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
 };
 
 TEST_F(ExpensesRepoTest, CreateStoresTheFiveFieldsInOrder) {
@@ -55,15 +58,15 @@ TEST_F(ExpensesRepoTest, CreateStoresTheFiveFieldsInOrder) {
                  {40, "2025-07-04T14:05:09.008"},
                  {0.01, "2025-07-04T14:05:09.009"}};
     for (const auto& c : cases) {
-        const QString id = ExpensesRepo::create(QStringLiteral("Água e luz"), "u_admin", c.amount);
+        const QString id = ExpensesRepo::create(shop(), QStringLiteral("Água e luz"), "u_admin", c.amount);
         const QRegularExpression idForm(QStringLiteral("^exp_(\\d+)_(0|[1-9]\\d{0,4})$"));
         const auto match = idForm.match(id);
         ASSERT_TRUE(match.hasMatch()) << id.toStdString();
         EXPECT_EQ(match.captured(1).toLongLong(), now.toMSecsSinceEpoch());
         EXPECT_LT(match.captured(2).toInt(), 99999);
 
-        BoxStore::closeAll();
-        BoxStore::open(boxes::kExpenses);
+        shop().store().closeAll();
+        shop().store().open(boxes::kExpenses);
         const std::optional<Record> expense = asRecord(box()->read(ss(id)));
         ASSERT_TRUE(expense);
         // No `timestamp`: that field exists only for the mirror.
@@ -84,18 +87,18 @@ TEST_F(ExpensesRepoTest, CreateStoresTheFiveFieldsInOrder) {
 }
 
 TEST_F(ExpensesRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
-    EXPECT_TRUE(ExpensesRepo::list().empty());
+    EXPECT_TRUE(ExpensesRepo::list(shop()).empty());
     now = QDateTime(QDate(2025, 7, 4), QTime(9, 0));
-    ExpensesRepo::create("Renda", "u1", 40);
+    ExpensesRepo::create(shop(), "Renda", "u1", 40);
     now = QDateTime(QDate(2025, 7, 4), QTime(10, 0));
-    ExpensesRepo::create("Transporte", "u1", 2.5);
+    ExpensesRepo::create(shop(), "Transporte", "u1", 2.5);
     now = QDateTime(QDate(2024, 1, 2), QTime(23, 0));
-    ExpensesRepo::create("Limpeza", "u1", 7);
+    ExpensesRepo::create(shop(), "Limpeza", "u1", 7);
     box()->write("exp_undated", Record{{"description", "Sem data"}, {"amount", 1.0}});
     box()->write(7U, "not a record");
 
     std::vector<QString> descriptions;
-    for (const Record& expense : ExpensesRepo::list()) {
+    for (const Record& expense : ExpensesRepo::list(shop())) {
         descriptions.push_back(fieldText(expense, "description"));
     }
     EXPECT_EQ(descriptions, (std::vector<QString>{"Transporte", "Renda", "Limpeza", "Sem data"}));
@@ -103,8 +106,8 @@ TEST_F(ExpensesRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
 
 TEST_F(ExpensesRepoTest, StoreFailuresReachTheCaller) {
     box()->close();
-    EXPECT_THROW(ExpensesRepo::create("Renda", "u1", 40), store::StoreError);
-    EXPECT_THROW(ExpensesRepo::list(), store::StoreError);
+    EXPECT_THROW(ExpensesRepo::create(shop(), "Renda", "u1", 40), store::StoreError);
+    EXPECT_THROW(ExpensesRepo::list(shop()), store::StoreError);
 }
 
 }  // namespace

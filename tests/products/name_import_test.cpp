@@ -228,7 +228,7 @@ TEST(NameImportPlan, IgnoresNamesKnownAfterLowerCasing) {
 using NameImportStore = RepoFixture;
 
 TEST_F(NameImportStore, CreatesTheNewNamesInBatchesWithProgress) {
-    ProductsRepo::create("Benuron", 3, QDate(2026, 1, 1), 10, 0, 0, "u1");
+    ProductsRepo::create(shop(), "Benuron", 3, QDate(2026, 1, 1), 10, 0, 0, "u1");
     QByteArray file = "benuron 500mg\nBENURON;caixa\n";
     for (int i = 0; i < 1201; ++i) {
         file += "Produto " + letters(i).toUtf8() + " 10 mg\n";
@@ -237,7 +237,7 @@ TEST_F(NameImportStore, CreatesTheNewNamesInBatchesWithProgress) {
 
     std::vector<std::pair<qsizetype, qsizetype>> progress;
     const ImportCounts counts = bulkCreateNames(
-        namesFromFile(file), ProductsRepo::list(),
+        shop(), namesFromFile(file), ProductsRepo::list(shop()),
         [&progress](qsizetype done, qsizetype total) { progress.emplace_back(done, total); });
     EXPECT_EQ(counts.created, 1201);
     EXPECT_EQ(counts.ignored, 3);
@@ -246,7 +246,7 @@ TEST_F(NameImportStore, CreatesTheNewNamesInBatchesWithProgress) {
                             {500, 1201}, {1000, 1201}, {1201, 1201}}));
 
     reopen();
-    const std::vector<Record> products = ProductsRepo::list();
+    const std::vector<Record> products = ProductsRepo::list(shop());
     ASSERT_EQ(products.size(), 1202U);
     EXPECT_EQ(fieldText(products[0], "name"), "Benuron");
     const Record& imported = products[1];
@@ -262,7 +262,7 @@ TEST_F(NameImportStore, CreatesTheNewNamesInBatchesWithProgress) {
 
 TEST_F(NameImportStore, EmptyInputStillCounts) {
     bool called = false;
-    const ImportCounts counts = bulkCreateNames(namesFromFile("\n \n"), ProductsRepo::list(),
+    const ImportCounts counts = bulkCreateNames(shop(), namesFromFile("\n \n"), ProductsRepo::list(shop()),
                                                 [&called](qsizetype, qsizetype) { called = true; });
     EXPECT_EQ(importMessage(counts), "Importado: 0 novos, 0 ignorados.");
     EXPECT_FALSE(called);
@@ -274,7 +274,7 @@ TEST_F(NameImportStore, AFailureKeepsTheBatchesStoredBeforeIt) {
     for (int i = 0; i < 700; ++i) {
         names.append("Produto " + letters(i));
     }
-    EXPECT_THROW(bulkCreateNames(names, {},
+    EXPECT_THROW(bulkCreateNames(shop(), names, {},
                                  [this](qsizetype done, qsizetype) {
                                      if (done == 500) {
                                          box(boxes::kProducts)->close();

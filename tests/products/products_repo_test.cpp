@@ -19,7 +19,7 @@ using Type = Value::Type;
 class ProductsRepoTest : public RepoFixture {
 protected:
     // A product written straight into the box, so that its stock may be of any kind.
-    static void putProduct(const QString& id, std::optional<Value> stock) {
+    void putProduct(const QString& id, std::optional<Value> stock) {
         Record product{{"id", textValue(id)}, {"name", "Benuron"}};
         if (stock) {
             product.set("stock", *stock);
@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(ProductsRepoTest, CreateStoresEveryFieldInOrderWithItsKind) {
-    const QString id = ProductsRepo::create(QStringLiteral("  Paracetamol 500mg\u00A0\t"), 0,
+    const QString id = ProductsRepo::create(shop(), QStringLiteral("  Paracetamol 500mg\u00A0\t"), 0,
                                             QDate(2025, 7, 4), 25, 0, 0, "u_admin");
     const QRegularExpression idForm(QStringLiteral("^p_(\\d+)_[A-HJ-NP-Z2-9]{6}$"));
     const auto match = idForm.match(id);
@@ -61,9 +61,9 @@ TEST_F(ProductsRepoTest, CreateStoresEveryFieldInOrderWithItsKind) {
 
 TEST_F(ProductsRepoTest, ABarcodeGoesAfterTheOtherFieldsAndOnlyWhenSet) {
     const QString plain =
-        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin", "  ");
+        ProductsRepo::create(shop(), "Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin", "  ");
     now = now.addMSecs(1);
-    const QString coded = ProductsRepo::create("Brufen", 0, QDate(2026, 1, 31), 7, 0, 0, "u_admin",
+    const QString coded = ProductsRepo::create(shop(), "Brufen", 0, QDate(2026, 1, 31), 7, 0, 0, "u_admin",
                                                " 5601234567890 ");
     reopen();
     const std::vector<std::string> specified = {"id",          "name",      "stock",
@@ -74,21 +74,21 @@ TEST_F(ProductsRepoTest, ABarcodeGoesAfterTheOtherFieldsAndOnlyWhenSet) {
     withBarcode.push_back("barcode");
     EXPECT_EQ(fieldNames(stored(boxes::kProducts, coded)), withBarcode);
     EXPECT_EQ(*stored(boxes::kProducts, coded).get("barcode"), Value("5601234567890"));
-    EXPECT_EQ(fieldText(*ProductsRepo::findByBarcode("5601234567890"), "id"), coded);
-    EXPECT_FALSE(ProductsRepo::findByBarcode("5601234567891").has_value());
+    EXPECT_EQ(fieldText(*ProductsRepo::findByBarcode(shop(), "5601234567890"), "id"), coded);
+    EXPECT_FALSE(ProductsRepo::findByBarcode(shop(), "5601234567891").has_value());
 
     // Given by update, and taken away again by an empty one.
-    ProductsRepo::update(plain, Record{{"barcode", "ABC123"}});
+    ProductsRepo::update(shop(), plain, Record{{"barcode", "ABC123"}});
     EXPECT_EQ(fieldText(stored(boxes::kProducts, plain), "barcode"), "ABC123");
-    ProductsRepo::update(plain, Record{{"barcode", ""}});
+    ProductsRepo::update(shop(), plain, Record{{"barcode", ""}});
     EXPECT_EQ(fieldNames(stored(boxes::kProducts, plain)), specified);
 }
 
 TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
-    const QString brufen = ProductsRepo::create("Brufen 400", 0, QDate(2026, 1, 31), 7, 0, 0,
+    const QString brufen = ProductsRepo::create(shop(), "Brufen 400", 0, QDate(2026, 1, 31), 7, 0, 0,
                                                 "u_admin", "5601234567890");
     const QString benuron =
-        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin");
+        ProductsRepo::create(shop(), "Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin");
     const std::size_t before = box(boxes::kProducts)->count();
     const struct {
         const char* code;
@@ -107,9 +107,9 @@ TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 if (attempt == 0) {
-                    ProductsRepo::create("Outro", 0, QDate(2026, 1, 31), 1, 0, 0, "u_admin", code);
+                    ProductsRepo::create(shop(), "Outro", 0, QDate(2026, 1, 31), 1, 0, 0, "u_admin", code);
                 } else {
-                    ProductsRepo::update(benuron, Record{{"barcode", textValue(code)}});
+                    ProductsRepo::update(shop(), benuron, Record{{"barcode", textValue(code)}});
                 }
                 ADD_FAILURE() << "accepted";
             } catch (const RepoError& refusal) {
@@ -120,7 +120,7 @@ TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
     EXPECT_EQ(box(boxes::kProducts)->count(), before);
     EXPECT_EQ(stored(boxes::kProducts, benuron).get("barcode"), nullptr);
     // A product keeps its own barcode when saved again.
-    ProductsRepo::update(brufen, Record{{"barcode", "5601234567890"}, {"name", "Brufen 600"}});
+    ProductsRepo::update(shop(), brufen, Record{{"barcode", "5601234567890"}, {"name", "Brufen 600"}});
     EXPECT_EQ(fieldText(stored(boxes::kProducts, brufen), "name"), "Brufen 600");
 }
 
@@ -135,7 +135,7 @@ TEST_F(ProductsRepoTest, CreateTrimsUnicodeWhiteSpaceAndByteOrderMarks) {
         {QStringLiteral("   "), ""},
     };
     for (const auto& c : cases) {
-        const QString id = ProductsRepo::create(c.given, 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
+        const QString id = ProductsRepo::create(shop(), c.given, 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
         EXPECT_EQ(stored(boxes::kProducts, id).get("name")->text(), c.kept);
     }
 }
@@ -148,10 +148,10 @@ TEST_F(ProductsRepoTest, CreateLogsOnlyAnInitialStockAboveZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.initialStock);
         box(boxes::kStockLog)->removeAll(box(boxes::kStockLog)->keys());
-        const QString id = ProductsRepo::create(QStringLiteral(" Amoxicilina "), c.initialStock,
+        const QString id = ProductsRepo::create(shop(), QStringLiteral(" Amoxicilina "), c.initialStock,
                                                 QDate(2026, 3, 1), 8.5, 80, 10, "u_farm");
         EXPECT_EQ(stored(boxes::kProducts, id).get("stock")->whole(), c.initialStock);
-        const auto movements = StockLogRepo::list();
+        const auto movements = StockLogRepo::list(shop());
         ASSERT_EQ(movements.size(), c.logged ? 1U : 0U);
         if (c.logged) {
             const Record& movement = movements.front();
@@ -180,7 +180,7 @@ TEST_F(ProductsRepoTest, AdjustStockFloorsAtZeroAndLogsTheRequestedChange) {
         box(boxes::kStockLog)->removeAll(box(boxes::kStockLog)->keys());
         putProduct("p_1", c.stock);
         now = now.addSecs(60);
-        ProductsRepo::adjustStock("p_1", c.change, "Venda", "u_caixa");
+        ProductsRepo::adjustStock(shop(), "p_1", c.change, "Venda", "u_caixa");
 
         reopen();
         const Record product = stored(boxes::kProducts, "p_1");
@@ -194,7 +194,7 @@ TEST_F(ProductsRepoTest, AdjustStockFloorsAtZeroAndLogsTheRequestedChange) {
         EXPECT_EQ(product.get("stock")->type(), Type::Whole);
         EXPECT_EQ(product.get("stock")->whole(), c.kept);
         EXPECT_EQ(fieldText(product, "updatedAt"), Utils::timestamp(now));
-        const auto movements = StockLogRepo::list();
+        const auto movements = StockLogRepo::list(shop());
         if (c.change == 0) {
             EXPECT_TRUE(movements.empty());
             continue;
@@ -215,10 +215,10 @@ TEST_F(ProductsRepoTest, RefusesAMissingProductAndStoresNothing) {
     const auto productsSize = box(boxes::kProducts)->fileSize();
     const Record changes{{"name", "Outro"}};
     const std::function<void()> attempts[] = {
-        [] { ProductsRepo::adjustStock("p_missing", 5, "Compra", "u1"); },
-        [] { ProductsRepo::adjustStock("p_text", 5, "Compra", "u1"); },
-        [&changes] { ProductsRepo::update("p_missing", changes); },
-        [&changes] { ProductsRepo::update("p_text", changes); },
+        [this] { ProductsRepo::adjustStock(shop(), "p_missing", 5, "Compra", "u1"); },
+        [this] { ProductsRepo::adjustStock(shop(), "p_text", 5, "Compra", "u1"); },
+        [this, &changes] { ProductsRepo::update(shop(), "p_missing", changes); },
+        [this, &changes] { ProductsRepo::update(shop(), "p_text", changes); },
     };
     for (const auto& attempt : attempts) {
         try {
@@ -249,14 +249,14 @@ TEST_F(ProductsRepoTest, UpdateAcceptsOnlyAStockEqualToTheStoredOne) {
         now = now.addSecs(60);
         const Record changes{{"name", "Benuron 2"}, {"stock", c.stock}};
         if (c.accepted) {
-            ProductsRepo::update("p_1", changes);
+            ProductsRepo::update(shop(), "p_1", changes);
             const Record after = stored(boxes::kProducts, "p_1");
             EXPECT_EQ(*after.get("stock"), c.stock);
             EXPECT_EQ(fieldText(after, "name"), "Benuron 2");
             EXPECT_EQ(fieldText(after, "updatedAt"), Utils::timestamp(now));
         } else {
             try {
-                ProductsRepo::update("p_1", changes);
+                ProductsRepo::update(shop(), "p_1", changes);
                 ADD_FAILURE() << "no refusal";
             } catch (const RepoError& refusal) {
                 EXPECT_EQ(refusal.sentence(),
@@ -270,9 +270,9 @@ TEST_F(ProductsRepoTest, UpdateAcceptsOnlyAStockEqualToTheStoredOne) {
 
 TEST_F(ProductsRepoTest, UpdateWritesTheChangesOverTheStoredRecord) {
     const QString id =
-        ProductsRepo::create("Benuron", 4, QDate(2026, 1, 31), 12.5, 120, 10, "u_admin");
+        ProductsRepo::create(shop(), "Benuron", 4, QDate(2026, 1, 31), 12.5, 120, 10, "u_admin");
     now = now.addDays(1);
-    ProductsRepo::update(id, Record{{"priceUnit", 13.0},
+    ProductsRepo::update(shop(), id, Record{{"priceUnit", 13.0},
                                     {"expiry", "2027-02-28"},
                                     {"name", "Benuron 500"},
                                     {"note", "nova"}});
@@ -288,27 +288,27 @@ TEST_F(ProductsRepoTest, UpdateWritesTheChangesOverTheStoredRecord) {
     EXPECT_EQ(fieldText(product, "createdAt"), "2025-07-04T09:30:00.250");
     EXPECT_EQ(fieldText(product, "updatedAt"), "2025-07-05T09:30:00.250");
     // The movement keeps the name that the product had when it was logged.
-    ASSERT_EQ(StockLogRepo::list().size(), 1U);
-    EXPECT_EQ(fieldText(StockLogRepo::list()[0], "productName"), "Benuron");
+    ASSERT_EQ(StockLogRepo::list(shop()).size(), 1U);
+    EXPECT_EQ(fieldText(StockLogRepo::list(shop())[0], "productName"), "Benuron");
 }
 
 TEST_F(ProductsRepoTest, RemoveTakesTheProductOutAndKeepsItsMovements) {
-    const QString id = ProductsRepo::create("Benuron", 6, QDate(2026, 1, 31), 12.5, 0, 0, "u1");
-    ProductsRepo::remove(id);
-    EXPECT_NO_THROW(ProductsRepo::remove("p_missing"));
+    const QString id = ProductsRepo::create(shop(), "Benuron", 6, QDate(2026, 1, 31), 12.5, 0, 0, "u1");
+    ProductsRepo::remove(shop(), id);
+    EXPECT_NO_THROW(ProductsRepo::remove(shop(), "p_missing"));
     reopen();
     EXPECT_FALSE(box(boxes::kProducts)->containsKey(ss(id)));
-    EXPECT_EQ(StockLogRepo::list().size(), 1U);
+    EXPECT_EQ(StockLogRepo::list(shop()).size(), 1U);
 }
 
 TEST_F(ProductsRepoTest, ListSortsByLowerCasedNameInCodeUnitOrder) {
     for (const char* name : {"Zinco", "amoxicilina", "Ácido fólico", "Benuron", "paracetamol"}) {
-        ProductsRepo::create(QString::fromUtf8(name), 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
+        ProductsRepo::create(shop(), QString::fromUtf8(name), 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
     }
     box(boxes::kProducts)->write("p_noname", Record{{"id", "p_noname"}});
     box(boxes::kProducts)->write("p_list", store::ValueList{Value(1)});
     std::vector<QString> names;
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(shop())) {
         names.push_back(fieldText(product, "name"));
     }
     EXPECT_EQ(names, (std::vector<QString>{"", "amoxicilina", "Benuron", "paracetamol", "Zinco",
@@ -318,33 +318,33 @@ TEST_F(ProductsRepoTest, ListSortsByLowerCasedNameInCodeUnitOrder) {
 TEST_F(ProductsRepoTest, StoreFailuresReachTheCallerAfterTheProductChange) {
     box(boxes::kStockLog)->close();
     QString createdId;
-    EXPECT_THROW(createdId = ProductsRepo::create("Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
+    EXPECT_THROW(createdId = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
                  store::StoreError);
-    ASSERT_EQ(ProductsRepo::list().size(), 1U);
-    const QString id = fieldText(ProductsRepo::list()[0], "id");
-    EXPECT_EQ(fieldWhole(ProductsRepo::list()[0], "stock"), 5);
+    ASSERT_EQ(ProductsRepo::list(shop()).size(), 1U);
+    const QString id = fieldText(ProductsRepo::list(shop())[0], "id");
+    EXPECT_EQ(fieldWhole(ProductsRepo::list(shop())[0], "stock"), 5);
 
-    EXPECT_THROW(ProductsRepo::adjustStock(id, 3, "Compra", "u1"), store::StoreError);
+    EXPECT_THROW(ProductsRepo::adjustStock(shop(), id, 3, "Compra", "u1"), store::StoreError);
     EXPECT_EQ(fieldWhole(stored(boxes::kProducts, id), "stock"), 8);
 
     box(boxes::kProducts)->close();
-    EXPECT_THROW(ProductsRepo::list(), store::StoreError);
-    EXPECT_THROW(ProductsRepo::remove(id), store::StoreError);
+    EXPECT_THROW(ProductsRepo::list(shop()), store::StoreError);
+    EXPECT_THROW(ProductsRepo::remove(shop(), id), store::StoreError);
 }
 
 TEST_F(ProductsRepoTest, SwitchedOffMirrorWritesNothingToTheConsole) {
     const CapturedConsole console;
-    const QString id = ProductsRepo::create("Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1");
-    ProductsRepo::update(id, Record{{"name", "Benuron 2"}});
-    ProductsRepo::adjustStock(id, -2, "Venda", "u1");
-    ProductsRepo::createMany({"Aspirina", "Zinco"}, QDate(2099, 12, 31));
-    ProductsRepo::remove(id);
+    const QString id = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1");
+    ProductsRepo::update(shop(), id, Record{{"name", "Benuron 2"}});
+    ProductsRepo::adjustStock(shop(), id, -2, "Venda", "u1");
+    ProductsRepo::createMany(shop(), {"Aspirina", "Zinco"}, QDate(2099, 12, 31));
+    ProductsRepo::remove(shop(), id);
     EXPECT_EQ(console.text(), "");
 }
 
 TEST_F(ProductsRepoTest, CreateManyStoresNameOnlyProductsWithoutMovements) {
     const QStringList ids = ProductsRepo::createMany(
-        {QStringLiteral(" Aspirina "), "Zinco", "Zinco"}, QDate(2099, 12, 31));
+        shop(), {QStringLiteral(" Aspirina "), "Zinco", "Zinco"}, QDate(2099, 12, 31));
     ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 3);
     reopen();
@@ -361,7 +361,7 @@ TEST_F(ProductsRepoTest, CreateManyStoresNameOnlyProductsWithoutMovements) {
     EXPECT_EQ(*product.get("unitsPerBox"), Value(0));
     EXPECT_EQ(box(boxes::kProducts)->count(), 3U);
     EXPECT_TRUE(box(boxes::kStockLog)->isEmpty());
-    EXPECT_TRUE(ProductsRepo::createMany({}, QDate(2099, 12, 31)).isEmpty());
+    EXPECT_TRUE(ProductsRepo::createMany(shop(), {}, QDate(2099, 12, 31)).isEmpty());
 }
 
 TEST(ProductsRepoParseDate, ReadsDatesAndRollsOverLikeTheCalendar) {

@@ -14,7 +14,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
-#include "store/box_store.h"
+#include "common/shop.h"
 
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -34,29 +34,32 @@ namespace velastra::test {
 // until a test moves it.
 class RepoFixture : public ::testing::Test {
 protected:
+    // The shop exists from the start, so that members of a fixture can hold it; its boxes
+    // open in SetUp.
+    RepoFixture() : _shop(std::make_unique<Shop>(_dir.path())) {}
+
     void SetUp() override {
         ASSERT_TRUE(_dir.isValid());
-        store::BoxStore::initialize(_dir.path().toStdString());
         openBoxes();
         clock::setSource([this] { return now; });
     }
 
     void TearDown() override {
-        store::BoxStore::closeAll();
+        _shop->store().closeAll();
         clock::setSource({});
     }
 
+    Shop& shop() const { return *_shop; }
+
     // Closes and opens the boxes again, so that what follows reads what the files hold.
-    static void reopen() {
-        store::BoxStore::closeAll();
+    void reopen() {
+        _shop->store().closeAll();
         openBoxes();
     }
 
-    static std::shared_ptr<store::RecordBox> box(const char* name) {
-        return store::BoxStore::find(name);
-    }
+    std::shared_ptr<store::RecordBox> box(const char* name) const { return _shop->box(name); }
 
-    static Record stored(const char* boxName, const QString& id) {
+    Record stored(const char* boxName, const QString& id) const {
         std::optional<Record> record = asRecord(box(boxName)->read(ss(id)));
         if (!record) {
             ADD_FAILURE() << "no record under " << id.toStdString() << " in " << boxName;
@@ -76,13 +79,14 @@ protected:
     QDateTime now{QDate(2025, 7, 4), QTime(9, 30, 0, 250)};
 
 private:
-    static void openBoxes() {
+    void openBoxes() {
         for (const char* name : {boxes::kProducts, boxes::kStockLog}) {
-            store::BoxStore::open(name);
+            _shop->store().open(name);
         }
     }
 
     QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
 };
 
 // Collects what is written to standard error while it lives.

@@ -12,7 +12,7 @@ using store::Value;
 using StockLogRepoTest = RepoFixture;
 
 TEST_F(StockLogRepoTest, LogStoresTheSevenFieldsInOrder) {
-    StockLogRepo::log("p_1", QStringLiteral("Ácido fólico"), -23, "Venda", "u_caixa");
+    StockLogRepo::log(shop(), "p_1", QStringLiteral("Ácido fólico"), -23, "Venda", "u_caixa");
     reopen();
     const auto keys = box(boxes::kStockLog)->keys();
     ASSERT_EQ(keys.size(), 1U);
@@ -43,25 +43,25 @@ TEST_F(StockLogRepoTest, LogStoresTheSevenFieldsInOrder) {
 TEST_F(StockLogRepoTest, MovementsLoggedWithinOneMillisecondAreAllKept) {
     constexpr int kMovements = 3'000;
     for (int i = 0; i < kMovements; ++i) {
-        StockLogRepo::log("p_1", "Benuron", -1, "Venda", "u1");
+        StockLogRepo::log(shop(), "p_1", "Benuron", -1, "Venda", "u1");
     }
     reopen();
     EXPECT_EQ(box(boxes::kStockLog)->count(), std::size_t{kMovements});
 }
 
 TEST_F(StockLogRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
-    EXPECT_TRUE(StockLogRepo::list().empty());
+    EXPECT_TRUE(StockLogRepo::list(shop()).empty());
     now = QDateTime(QDate(2025, 7, 4), QTime(9, 0));
-    StockLogRepo::log("p_1", "Benuron", 5, "Compra", "u1");
+    StockLogRepo::log(shop(), "p_1", "Benuron", 5, "Compra", "u1");
     now = QDateTime(QDate(2025, 7, 4), QTime(10, 0));
-    StockLogRepo::log("p_2", "Aspirina", -1, "Venda", "u1");
+    StockLogRepo::log(shop(), "p_2", "Aspirina", -1, "Venda", "u1");
     now = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
-    StockLogRepo::log("p_3", "Zinco", 2, "Compra", "u1");
+    StockLogRepo::log(shop(), "p_3", "Zinco", 2, "Compra", "u1");
     box(boxes::kStockLog)->write("log_undated", Record{{"productName", "Sem data"}});
     box(boxes::kStockLog)->write("log_text", "not a record");
 
     std::vector<QString> names;
-    for (const Record& movement : StockLogRepo::list()) {
+    for (const Record& movement : StockLogRepo::list(shop())) {
         names.push_back(fieldText(movement, "productName"));
     }
     EXPECT_EQ(names, (std::vector<QString>{"Aspirina", "Benuron", "Zinco", "Sem data"}));
@@ -108,11 +108,11 @@ TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
         box(boxes::kStockLog)->write("log_6_text", "not a record");
 
         std::vector<std::string> fromOffsets;
-        for (const std::uint64_t offset : StockLogRepo::offsetsNewestFirst()) {
-            fromOffsets.push_back(ss(fieldText(StockLogRepo::readAt(offset).value(), "id")));
+        for (const std::uint64_t offset : StockLogRepo::offsetsNewestFirst(shop())) {
+            fromOffsets.push_back(ss(fieldText(StockLogRepo::readAt(shop(), offset).value(), "id")));
         }
         std::vector<std::string> fromList;
-        for (const Record& movement : StockLogRepo::list()) {
+        for (const Record& movement : StockLogRepo::list(shop())) {
             fromList.push_back(ss(fieldText(movement, "id")));
         }
         EXPECT_EQ(fromOffsets, c.expected) << c.name;

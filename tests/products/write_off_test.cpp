@@ -12,7 +12,7 @@ class WriteOffTest : public RepoFixture {
 protected:
     void SetUp() override {
         RepoFixture::SetUp();
-        id = ProductsRepo::create(QStringLiteral("Benuron"), 12, QDate(2025, 6, 1), 25.0, 0.0, 0,
+        id = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 12, QDate(2025, 6, 1), 25.0, 0.0, 0,
                                   QStringLiteral("u_admin"));
     }
 
@@ -32,10 +32,10 @@ class WriteOffTakenTest : public WriteOffTest, public ::testing::WithParamInterf
 TEST_P(WriteOffTakenTest, TakesTheUnitsOutAndLogsThemWithTheReason) {
     const Taken& taken = GetParam();
     now = now.addSecs(60);
-    writeOffStock(id, taken.units, QString::fromUtf8(taken.reason), QStringLiteral("u_farm"));
+    writeOffStock(shop(), id, taken.units, QString::fromUtf8(taken.reason), QStringLiteral("u_farm"));
     reopen();
     EXPECT_EQ(stock(), taken.stockAfter);
-    const std::vector<Record> movements = StockLogRepo::list();
+    const std::vector<Record> movements = StockLogRepo::list(shop());
     ASSERT_EQ(movements.size(), 2u);
     const Record& newest = movements.front();
     EXPECT_EQ(fieldText(newest, "productId"), id);
@@ -51,24 +51,24 @@ INSTANTIATE_TEST_SUITE_P(Reasons, WriteOffTakenTest,
 
 TEST_F(WriteOffTest, RefusesMoreThanTheStockAndStoresNothing) {
     try {
-        writeOffStock(id, 13, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
+        writeOffStock(shop(), id, 13, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
         FAIL() << "13 units were taken out of 12";
     } catch (const RepoError& error) {
         EXPECT_EQ(error.sentence(), QStringLiteral("Quantidade superior ao stock (12)."));
     }
     EXPECT_EQ(stock(), 12);
-    EXPECT_EQ(StockLogRepo::list().size(), 1u);
+    EXPECT_EQ(StockLogRepo::list(shop()).size(), 1u);
 }
 
 TEST_F(WriteOffTest, RefusesAMissingProduct) {
     try {
-        writeOffStock(QStringLiteral("p_none"), 1, QStringLiteral("Danificado"),
+        writeOffStock(shop(), QStringLiteral("p_none"), 1, QStringLiteral("Danificado"),
                       QStringLiteral("u_farm"));
         FAIL() << "a missing product was written off";
     } catch (const RepoError& error) {
         EXPECT_EQ(error.sentence(), QStringLiteral("Produto não encontrado."));
     }
-    EXPECT_EQ(StockLogRepo::list().size(), 1u);
+    EXPECT_EQ(StockLogRepo::list(shop()).size(), 1u);
 }
 
 TEST(WriteOffReasons, AreTheThreeOfferedInOrder) {

@@ -43,7 +43,7 @@ protected:
     // save dialog.
     QByteArray exportedPdf() {
         const std::optional<QString> message =
-            exportDailyReport(ReportFigures::load(), readUserNames(), share);
+            exportDailyReport(shop(), ReportFigures::load(shop()), readUserNames(shop()), share);
         EXPECT_EQ(message, std::nullopt);
         EXPECT_EQ(share.offers.size(), 1U);
         return share.offers.empty() ? QByteArray() : share.offers.back().bytes;
@@ -57,11 +57,11 @@ protected:
         return lines;
     }
 
-    static void putSale(const Record& sale) {
+    void putSale(const Record& sale) {
         box(boxes::kSales)->write(ss(reportText(sale, "id")), sale);
     }
 
-    static void putProduct(const Record& product) {
+    void putProduct(const Record& product) {
         box(boxes::kProducts)->write(ss(reportText(product, "id")), product);
     }
 
@@ -284,7 +284,7 @@ TEST_F(DailyReportPdfTest, EveryPageCarriesItsNumberInTheFooter) {
 TEST_F(DailyReportPdfTest, AFailedOfferGivesTheMessageToShow) {
     share.failWith = "disco cheio";
     const std::optional<QString> message =
-        exportDailyReport(ReportFigures::load(), readUserNames(), share);
+        exportDailyReport(shop(), ReportFigures::load(shop()), readUserNames(shop()), share);
     EXPECT_EQ(message, "Falha ao exportar: disco cheio");
     ASSERT_EQ(share.offers.size(), 1U);
     EXPECT_EQ(PdfReadBack(share.offers[0].bytes).pageCount(), 1);

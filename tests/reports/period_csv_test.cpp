@@ -75,8 +75,8 @@ protected:
 };
 
 TEST_F(PeriodCsvTest, SalesAreOneLinePerItemVoidedOnesMarked) {
-    const ReportFigures figures = ReportFigures::load();
-    const CsvExport sales = salesCsv(figures, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames());
+    const ReportFigures figures = ReportFigures::load(shop());
+    const CsvExport sales = salesCsv(figures, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames(shop()));
     EXPECT_EQ(sales.fileName, QStringLiteral("vendas_2025-07-01_2025-07-04.csv"));
     ASSERT_TRUE(sales.bytes.startsWith("\xEF\xBB\xBF"));
     const std::vector<QStringList> rows = readCsv(sales.bytes);
@@ -109,7 +109,7 @@ TEST_F(PeriodCsvTest, ExpensesOfThePeriodOldestFirst) {
                {"amount", 0.1},
                {"userId", "u_ana"}},
     };
-    const CsvExport file = expensesCsv(expenses, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames());
+    const CsvExport file = expensesCsv(expenses, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames(shop()));
     EXPECT_EQ(file.fileName, QStringLiteral("despesas_2025-07-01_2025-07-04.csv"));
     const std::vector<QStringList> rows = readCsv(file.bytes);
     ASSERT_EQ(rows.size(), 3u);

@@ -220,10 +220,10 @@ TEST_F(StoredPeriodFiguresTest, ReadVoidedSalesFromTheBox) {
     sales->write("s_1", saleRecord(1, "2025-07-01T10:00:00.000", 12.5));
     sales->write("s_2", voided(saleRecord(2, "2025-07-02T10:00:00.000", 40.0)));
     sales->write("s_3", saleRecord(3, "2025-07-04T09:00:00.000", 7.5, "cartao"));
-    ExpensesRepo::create(QStringLiteral("Água"), QStringLiteral("u_ana"), 5.25);
-    const ReportFigures loaded = ReportFigures::load();
+    ExpensesRepo::create(shop(), QStringLiteral("Água"), QStringLiteral("u_ana"), 5.25);
+    const ReportFigures loaded = ReportFigures::load(shop());
     const PeriodFigures week =
-        periodFigures(loaded, periodOf(PeriodChoice::ThisWeek, now.date()), ExpensesRepo::list());
+        periodFigures(loaded, periodOf(PeriodChoice::ThisWeek, now.date()), ExpensesRepo::list(shop()));
     EXPECT_EQ(week.period, (ReportPeriod{{2025, 6, 30}, {2025, 7, 6}}));
     EXPECT_EQ(week.saleCount, 2u);
     EXPECT_EQ(week.salesCents, 2000);

@@ -281,8 +281,8 @@ TEST_F(StoredFigures, LoadingFromTheBoxGivesTheFiguresOfTheSameSalesGivenWhole) 
     box(boxes::kSales)->write("s_not_a_record", "texto");
     box(boxes::kSales)->write("s_undated", saleRecord(32, nullptr, 5.0));
 
-    const ReportFigures loaded = ReportFigures::load();
-    const ReportFigures given(SalesRepo::list(), {});
+    const ReportFigures loaded = ReportFigures::load(shop());
+    const ReportFigures given(SalesRepo::list(shop()), {});
     ASSERT_EQ(loaded.saleCount(), given.saleCount());
     EXPECT_EQ(loaded.saleCount(), 32U);
     EXPECT_EQ(receiptNos(loaded._todaySales(kNow)), receiptNos(given._todaySales(kNow)));
@@ -301,7 +301,7 @@ TEST_F(StoredFigures, AStoredTotalHoldingTextIsRefusedWhenLoading) {
     Record sale = saleRecord(1, "2025-07-04T08:00:00");
     sale.set("total", "dez");
     box(boxes::kSales)->write("s_1", sale);
-    EXPECT_THROW(ReportFigures::load(), std::runtime_error);
+    EXPECT_THROW(ReportFigures::load(shop()), std::runtime_error);
 }
 
 }  // namespace

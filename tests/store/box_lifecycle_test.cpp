@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 class BoxLifecycle : public StoreTest {};
 
 TEST_F(BoxLifecycle, NameIsCaseInsensitiveAndUsesTheLowerCaseFile) {
-    auto upper = BoxStore::open("KV");
+    auto upper = store().open("KV");
     upper->write("shop_name", "Farmácia");
-    EXPECT_EQ(BoxStore::open("kv"), upper);
-    EXPECT_EQ(BoxStore::find("Kv"), upper);
-    EXPECT_TRUE(BoxStore::isOpen("kV"));
+    EXPECT_EQ(store().open("kv"), upper);
+    EXPECT_EQ(store().find("Kv"), upper);
+    EXPECT_TRUE(store().isOpen("kV"));
     EXPECT_EQ(upper->name(), "kv");
 
     std::vector<std::string> files;
@@ -37,19 +37,62 @@ TEST_F(BoxLifecycle, NameIsCaseInsensitiveAndUsesTheLowerCaseFile) {
 
 TEST_F(BoxLifecycle, OpenCreatesAMissingHomeDirectory) {
     const fs::path nested = home() / "a" / "b";
-    BoxStore::initialize(nested.string() + "/");
-    auto box = BoxStore::open("users");
+    initializeStore(nested.string() + "/");
+    auto box = store().open("users");
     EXPECT_TRUE(fs::exists(nested / "users.box"));
     EXPECT_TRUE(box->isEmpty());
 }
 
+TEST_F(BoxLifecycle, AStoreNeedsAHomeDirectory) {
+    const auto before = fs::current_path();
+    EXPECT_THROW(BoxStore(""), StoreError);
+    EXPECT_FALSE(fs::exists(before / "kv.box"));
+}
+
+// Two stores in one process, each with its home and its boxes: what one opens, writes,
+// closes or destroys is nothing to the other.
+TEST_F(BoxLifecycle, TwoStoresSideBySideAreIndependent) {
+    const fs::path otherHome = home() / "other";
+    BoxStore other(otherHome.string());
+    auto mine = store().open("sales");
+    auto theirs = other.open("sales");
+    ASSERT_NE(mine, theirs);
+    mine->write("s_1", "mine");
+    theirs->write("s_1", "theirs");
+    theirs->write("s_2", "theirs too");
+    EXPECT_EQ(mine->read("s_1")->text(), "mine");
+    EXPECT_EQ(mine->count(), 1u);
+    EXPECT_EQ(theirs->count(), 2u);
+
+    other.destroy("sales");
+    EXPECT_FALSE(other.isOpen("sales"));
+    EXPECT_TRUE(store().isOpen("sales"));
+    EXPECT_EQ(mine->read("s_1")->text(), "mine");
+
+    store().closeAll();
+    EXPECT_EQ(other.open("sales")->count(), 0u);
+    EXPECT_EQ(store().open("sales")->read("s_1")->text(), "mine");
+}
+
+TEST_F(BoxLifecycle, ABoxHeldAfterItsStoreIsGoneRefusesEveryOperation) {
+    std::shared_ptr<RecordBox> held;
+    {
+        BoxStore other((home() / "other").string());
+        held = other.open("kv");
+        held->write("k", "v");
+    }
+    EXPECT_FALSE(held->isOpen());
+    EXPECT_THROW(held->read("k"), StoreError);
+    EXPECT_FALSE(fs::exists(home() / "other" / "kv.lock")) << "the lock goes with the store";
+}
+
 TEST_F(BoxLifecycle, FindOfABoxThatIsNotOpenFailsWithoutTouchingTheDisk) {
-    EXPECT_THROW(BoxStore::find("sales"), StoreError);
-    EXPECT_FALSE(BoxStore::isOpen("sales"));
+    EXPECT_THROW(store().find("sales"), StoreError);
+    EXPECT_FALSE(store().isOpen("sales"));
     EXPECT_TRUE(fs::is_empty(home()));
 
-    BoxStore::open("sales")->close();
-    EXPECT_THROW(BoxStore::find("sales"), StoreError) << "a closed box is not found";
+    store().open("sales")->close();
+    EXPECT_THROW(store().find("sales"), StoreError) << "a closed box is not found";
 }
 
 struct ClosedOperation {
@@ -79,13 +122,13 @@ TEST_F(BoxLifecycle, EveryOperationOfAClosedBoxFails) {
         {"isEmpty", [](RecordBox& b) { b.isEmpty(); }},
         {"compact", [](RecordBox& b) { b.compact(); }},
     };
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->write("a", 1);
     box->write("a", 1);
     box->close();
     box->close();  // closing again does nothing
     EXPECT_FALSE(box->isOpen());
-    EXPECT_FALSE(BoxStore::isOpen("kv"));
+    EXPECT_FALSE(store().isOpen("kv"));
     EXPECT_FALSE(fs::exists(boxFile("kv", ".lock")));
 
     for (const auto& operation : operations) {
@@ -100,12 +143,12 @@ TEST_F(BoxLifecycle, EveryOperationOfAClosedBoxFails) {
 }
 
 TEST_F(BoxLifecycle, OpenAfterCloseReadsTheFileAgain) {
-    auto first = BoxStore::open("kv");
+    auto first = store().open("kv");
     first->writeAll({{"sale_seq", 41}, {"shop_name", "Velastra"}});
     first->write("sale_seq", 42);
     first->close();
 
-    auto second = BoxStore::open("kv");
+    auto second = store().open("kv");
     EXPECT_NE(second, first);
     EXPECT_FALSE(first->isOpen()) << "a closed box is never reopened";
     EXPECT_EQ(second->read("sale_seq"), Value(42));
@@ -114,17 +157,17 @@ TEST_F(BoxLifecycle, OpenAfterCloseReadsTheFileAgain) {
 }
 
 TEST_F(BoxLifecycle, DestroyOfAnOpenBoxClosesItAndRemovesItsFiles) {
-    auto box = BoxStore::open("expenses");
+    auto box = store().open("expenses");
     box->write("exp_1", 10.5);
-    BoxStore::destroy("EXPENSES");
+    store().destroy("EXPENSES");
 
     EXPECT_FALSE(box->isOpen());
-    EXPECT_FALSE(BoxStore::isOpen("expenses"));
+    EXPECT_FALSE(store().isOpen("expenses"));
     EXPECT_THROW(box->read("exp_1"), StoreError);
     EXPECT_FALSE(fs::exists(boxFile("expenses")));
     EXPECT_FALSE(fs::exists(boxFile("expenses", ".lock")));
 
-    EXPECT_TRUE(BoxStore::open("expenses")->isEmpty());
+    EXPECT_TRUE(store().open("expenses")->isEmpty());
 }
 
 TEST_F(BoxLifecycle, DestroyOfAClosedBoxRemovesAllThreeFiles) {
@@ -132,13 +175,13 @@ TEST_F(BoxLifecycle, DestroyOfAClosedBoxRemovesAllThreeFiles) {
         writeFile(boxFile("stock_log", suffix), rawEntry(textKeyBytes("k")));
     }
     writeFile(boxFile("stock_logs"), {});
-    BoxStore::destroy("stock_log");
+    store().destroy("stock_log");
     for (const char* suffix : {".box", ".boxc", ".lock"}) {
         EXPECT_FALSE(fs::exists(boxFile("stock_log", suffix))) << suffix;
     }
     EXPECT_TRUE(fs::exists(boxFile("stock_logs"))) << "another box's file stays";
 
-    BoxStore::destroy("never_opened");  // nothing there: nothing to do
+    store().destroy("never_opened");  // nothing there: nothing to do
 }
 
 // --- Companion files at opening ------------------------------------------------------------
@@ -169,7 +212,7 @@ TEST_P(CompanionFiles, AreSettledAtOpening) {
         writeFile(boxFile("users", ".boxc"), *c.compaction);
     }
 
-    auto box = BoxStore::open("users");
+    auto box = store().open("users");
     EXPECT_EQ(box->keys(), c.keys);
     EXPECT_FALSE(fs::exists(boxFile("users", ".boxc")));
     ASSERT_TRUE(fs::exists(boxFile("users")));
@@ -201,10 +244,10 @@ TEST_F(BoxLifecycle, ForEachStoredRecordFindsFieldsWithoutBuildingTheRecord) {
     const Value items(ValueList{Value(Map{{"name", "Paracetamol"}, {"qty", 2}}),
                                 Value(Map{{"name", "Ibuprofeno"}, {"qty", 1}})});
     const Map sale{{"id", "s_1"}, {"items", items}, {"total", 250.5}, {7, "número"}};
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->writeAll({{"s_1", Value(sale)}, {"seq", 7}, {"s_2", Value(Map{{"total", "dez"}})}});
     box->close();
-    box = BoxStore::open("sales");
+    box = store().open("sales");
 
     std::vector<std::string> keys;
     box->forEachStoredRecord([&keys, &items](const KeyView& key, const StoredRecord& record) {

@@ -15,7 +15,7 @@ TEST_F(BoxLock, SecondProcessIsRefusedWhileTheBoxIsOpenAndAdmittedAfterClose) {
     OtherProcess first(home(), "products");
     OtherProcess second(home(), "products");
 
-    auto box = BoxStore::open("products");
+    auto box = store().open("products");
     box->write("p_1", 1);
     EXPECT_EQ(first.tryOpenNow(), kRefused);
     // The refused open must not have deleted the lock file that this process holds.
@@ -26,12 +26,12 @@ TEST_F(BoxLock, SecondProcessIsRefusedWhileTheBoxIsOpenAndAdmittedAfterClose) {
 
     OtherProcess afterClose(home(), "products");
     EXPECT_EQ(afterClose.tryOpenNow(), kOpened);
-    EXPECT_EQ(BoxStore::open("products")->count(), 2u);
+    EXPECT_EQ(store().open("products")->count(), 2u);
 }
 
 TEST_F(BoxLock, OtherBoxesStayOpenToTheSecondProcess) {
     OtherProcess other(home(), "sales");
-    auto box = BoxStore::open("products");
+    auto box = store().open("products");
     EXPECT_EQ(other.tryOpenNow(), kOpened);
 }
 

@@ -14,7 +14,7 @@ namespace {
 class Superseded : public StoreTest {};
 
 TEST_F(Superseded, ReplacingOrRemovingAnExistingKeyIsCountedWritingANewOneIsNot) {
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->write("y", 1);
     const std::size_t entriesBefore = entriesOf(readFile(boxFile("kv"))).size();
     const std::uint64_t supersededBefore = box->supersededCount();
@@ -32,7 +32,7 @@ TEST_F(Superseded, ReplacingOrRemovingAnExistingKeyIsCountedWritingANewOneIsNot)
 }
 
 TEST_F(Superseded, RemovingAbsentKeysWritesNothing) {
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->write("y", 1);
     const Bytes file = readFile(boxFile("kv"));
 
@@ -46,7 +46,7 @@ TEST_F(Superseded, RemovingAbsentKeysWritesNothing) {
 }
 
 TEST_F(Superseded, RemoveAllWritesOneTombstonePerPresentKey) {
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->writeAll({{"a", 1}, {"b", 2}, {"c", 3}});
     box->removeAll({"a", "absent", "c"});
 
@@ -70,7 +70,7 @@ class CompactionRule : public StoreTest, public ::testing::WithParamInterface<Ru
 
 TEST_P(CompactionRule, DecidesAfterEachWrite) {
     const RuleCase& c = GetParam();
-    auto box = BoxStore::open("stock_log");
+    auto box = store().open("stock_log");
     std::vector<std::pair<Key, Value>> keys;
     for (int n = 0; n < c.liveKeys; ++n) {
         keys.emplace_back("k" + std::to_string(n), n);
@@ -97,7 +97,7 @@ TEST_P(CompactionRule, DecidesAfterEachWrite) {
     EXPECT_EQ(box->read("k0"), Value("last"));
 
     box->close();
-    box = BoxStore::open("stock_log");
+    box = store().open("stock_log");
     EXPECT_EQ(box->count(), static_cast<std::size_t>(c.liveKeys));
     EXPECT_EQ(box->read("k0"), Value("last"));
     if (c.liveKeys > 1) {
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, CompactionRule,
 class CompactionTrigger : public StoreTest {};
 
 TEST_F(CompactionTrigger, WithNoLiveKeyAnyCountAboveSixtyCompacts) {
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     for (int n = 1; n <= 60; ++n) {
         box->write("k", n);
         box->remove("k");
@@ -140,7 +140,7 @@ TEST_F(CompactionTrigger, OpeningNeverCompacts) {
     }
     writeFile(boxFile("kv"), file);
 
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     EXPECT_EQ(box->supersededCount(), 99u);
     EXPECT_EQ(box->read("k"), Value(99));
     EXPECT_EQ(readFile(boxFile("kv")), file);
@@ -154,7 +154,7 @@ TEST_F(CompactionTrigger, OpeningNeverCompacts) {
 class Compaction : public StoreTest {};
 
 TEST_F(Compaction, KeepsTheExactBytesOfEachLiveEntryInWrittenOrder) {
-    auto box = BoxStore::open("products");
+    auto box = store().open("products");
     box->writeAll({{"a", 1}, {"b", 1}, {"c", 1}});
     box->write("b", 2);
     box->write("d", Map{{Value("name"), Value("Paracetamol")}, {Value("stock"), Value(10)}});
@@ -186,7 +186,7 @@ TEST_F(Compaction, KeepsTheExactBytesOfEachLiveEntryInWrittenOrder) {
 
     box->write("e", 5);
     box->close();
-    box = BoxStore::open("products");
+    box = store().open("products");
     EXPECT_EQ(box->keys(), (std::vector<Key>{"b", "c", "d", "e"}));
     EXPECT_EQ(box->read("b"), Value(2));
     EXPECT_EQ(box->read("c"), Value(2));

@@ -75,7 +75,7 @@ class ExampleBox : public StoreTest {};
 
 TEST_F(ExampleBox, BoxFileHoldsTheDocumentedBytesAndReadsThemBack) {
     const auto examples = exampleEntries();
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->write("a", true);
     box->remove("a");
     box->write("sale_seq", 1);
@@ -83,7 +83,7 @@ TEST_F(ExampleBox, BoxFileHoldsTheDocumentedBytesAndReadsThemBack) {
     EXPECT_EQ(readFile(boxFile("kv")),
               concat({examples[0].bytes, examples[1].bytes, examples[2].bytes}));
 
-    box = BoxStore::open("kv");
+    box = store().open("kv");
     EXPECT_FALSE(box->containsKey("a"));
     EXPECT_EQ(box->read("sale_seq"), Value(1));
     EXPECT_EQ(box->count(), 1u);
@@ -91,7 +91,7 @@ TEST_F(ExampleBox, BoxFileHoldsTheDocumentedBytesAndReadsThemBack) {
     box->close();
 
     writeFile(boxFile("kv"), concat({examples[0].bytes, examples[2].bytes}));
-    box = BoxStore::open("kv");
+    box = store().open("kv");
     EXPECT_EQ(box->read("a"), Value(true));
     EXPECT_EQ(box->read("sale_seq"), Value(1));
     EXPECT_EQ(box->supersededCount(), 0u);
@@ -148,11 +148,11 @@ TEST_P(ValueTypes, RoundTripThroughABoxFileKeepsValueAndTypeByte) {
     const TypeCase& c = GetParam();
     ASSERT_EQ(encodeValue(c.value), c.bytes);
 
-    auto box = BoxStore::open("types");
+    auto box = store().open("types");
     box->write("v", c.value);
     box->close();
 
-    box = BoxStore::open("types");
+    box = store().open("types");
     const std::vector<Value> values = box->values();
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0], c.value);
@@ -182,7 +182,7 @@ class LenientReading : public StoreTest, public ::testing::WithParamInterface<Le
 TEST_P(LenientReading, ReadsTheValueAsTheFormatSays) {
     const LenientCase& c = GetParam();
     writeFile(boxFile("lenient"), rawEntry(concat({textKeyBytes("k"), c.valueBytes})));
-    auto box = BoxStore::open("lenient");
+    auto box = store().open("lenient");
     const auto values = box->values();
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0], c.expected);
@@ -257,12 +257,12 @@ TEST_P(UnreadableEntry, FailsTheOpenAndLeavesTheFileWhole) {
     writeFile(boxFile("bad"), file);
 
     try {
-        BoxStore::open("bad");
+        store().open("bad");
         FAIL() << "the open succeeded";
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
-    EXPECT_FALSE(BoxStore::isOpen("bad"));
+    EXPECT_FALSE(store().isOpen("bad"));
     EXPECT_EQ(readFile(boxFile("bad")), file) << "a readable checksum must not be cut";
     EXPECT_FALSE(consoleShows("Recovering corrupted box."));
 }
@@ -285,13 +285,13 @@ class HostileNesting : public StoreTest {};
 
 TEST_F(HostileNesting, DeeplyNestedFileFailsTheOpenWithoutCrashing) {
     writeFile(boxFile("deep"), rawEntry(concat({textKeyBytes("k"), nestedLists(200000)})));
-    EXPECT_THROW(BoxStore::open("deep"), StoreError);
-    EXPECT_FALSE(BoxStore::isOpen("deep"));
+    EXPECT_THROW(store().open("deep"), StoreError);
+    EXPECT_FALSE(store().isOpen("deep"));
 }
 
 TEST_F(HostileNesting, ModerateNestingReadsBack) {
     writeFile(boxFile("nested"), rawEntry(concat({textKeyBytes("k"), nestedLists(100)})));
-    auto box = BoxStore::open("nested");
+    auto box = store().open("nested");
     Value expected;
     for (int i = 0; i < 100; ++i) {
         expected = ValueList{expected};

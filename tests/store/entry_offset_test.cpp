@@ -17,7 +17,7 @@ namespace {
 class EntryOffsets : public StoreTest {};
 
 TEST_F(EntryOffsets, AnOffsetReadsItsRecordUntilTheKeyIsWrittenAgainOrRemoved) {
-    auto box = BoxStore::open("stock_log");
+    auto box = store().open("stock_log");
     box->writeAll({{"a", 1}, {"b", 2}, {"c", 3}});
     box->write("d", Map{{Value("date"), Value("2026-12-16T10:00:00.000")}});
     const std::uint64_t a = *box->offsetOf("a");
@@ -38,7 +38,7 @@ TEST_F(EntryOffsets, AnOffsetReadsItsRecordUntilTheKeyIsWrittenAgainOrRemoved) {
 
     // Read again from the file, the same offsets still hold.
     box->close();
-    box = BoxStore::open("stock_log");
+    box = store().open("stock_log");
     EXPECT_EQ(box->offsetOf("a"), a);
     EXPECT_EQ(box->readAt(a), Value(1));
     EXPECT_EQ(box->readAt(d), box->read("d"));
@@ -46,7 +46,7 @@ TEST_F(EntryOffsets, AnOffsetReadsItsRecordUntilTheKeyIsWrittenAgainOrRemoved) {
 }
 
 TEST_F(EntryOffsets, AnOffsetThatIsNoEntryStartReadsAsNothing) {
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     // A record holding the exact bytes of another entry: found inside it, they are not an entry.
     Bytes inner;
     const Value seven(7);
@@ -55,7 +55,7 @@ TEST_F(EntryOffsets, AnOffsetThatIsNoEntryStartReadsAsNothing) {
     box->write("a", Value(ByteList{Bytes(inner.begin(), inner.end())}));
     box->write("b", Map{{Value("total"), Value(150.0)}});
     box->close();
-    box = BoxStore::open("sales");  // one chunk read from the file
+    box = store().open("sales");  // one chunk read from the file
     box->write("c", 3);             // and one written since
     const std::uint64_t end = box->fileSize();
     std::vector<std::uint64_t> starts = box->liveOffsets();
@@ -67,7 +67,7 @@ TEST_F(EntryOffsets, AnOffsetThatIsNoEntryStartReadsAsNothing) {
 }
 
 TEST_F(EntryOffsets, ACompactionRewritesTheFileAndIsCounted) {
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->writeAll({{"a", 1}, {"b", 2}});
     box->write("a", 10);
     EXPECT_EQ(box->rewrites(), 0u);
@@ -79,10 +79,10 @@ TEST_F(EntryOffsets, ACompactionRewritesTheFileAndIsCounted) {
 }
 
 TEST_F(EntryOffsets, TheRecordsWrittenSinceAnEndAreVisitedInWrittenOrder) {
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->write("a", Map{{Value("n"), Value(1)}});
     box->close();
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     const std::uint64_t opened = box->fileSize();
     box->writeAll({{"c", Map{{Value("n"), Value(2)}}}, {"b", 7}});
     const std::uint64_t middle = box->fileSize();
@@ -111,19 +111,19 @@ TEST_F(EntryOffsets, TheRecordsWrittenSinceAnEndAreVisitedInWrittenOrder) {
 
 TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {
     {
-        auto box = BoxStore::open("stock_log");
+        auto box = store().open("stock_log");
         box->writeAll({{"a", 1}, {"b", 2}});
         box->write("a", 3);
         box->remove("b");
         box->close();
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
-    BoxStore::observeOpening("stock_log", "test",
+    store().observeOpening("stock_log", "test",
                              {{}, [&](ByteView, std::uint64_t start, std::uint64_t end) {
                                   seen.emplace_back(start, end);
                               }});
-    auto box = BoxStore::open("stock_log");
-    BoxStore::observeOpening("stock_log", "test", {});
+    auto box = store().open("stock_log");
+    store().observeOpening("stock_log", "test", {});
 
     // Every value in file order, the overwritten ones too; the tombstone is not a value.
     const auto entries = entriesOf(readFile(boxFile("stock_log")));

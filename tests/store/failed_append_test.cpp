@@ -33,7 +33,7 @@ class FailedAppend : public WithFaultyFiles, public ::testing::WithParamInterfac
 TEST_P(FailedAppend, IsRolledBackAndTheNextAppendStartsAtTheWriteOffset) {
     const FaultCase& c = GetParam();
     const std::string path = boxFile("sales").string();
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->write("old", "v1");
     box->write("old2", "w1");
     box->write("old2", "w2");
@@ -61,7 +61,7 @@ TEST_P(FailedAppend, IsRolledBackAndTheNextAppendStartsAtTheWriteOffset) {
     box->close();
 
     console.clear();
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     EXPECT_EQ(box->keys(), (std::vector<Key>{"later", "old", "old2"}));
     EXPECT_EQ(box->read("old"), Value("v1"));
     EXPECT_EQ(box->read("old2"), Value("w2"));
@@ -107,7 +107,7 @@ TEST_F(UnwritableBatch, IsRolledBackWholly) {
         {"KeyNotUtf8", {{"new", 1}, {Key(std::string("\xC0")), 1}}},
         {"BigIntNotDecimal", {{"old", "v2"}, {"big", BigInt{"12a"}}}},
     };
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     box->write("old", "v1");
     const Bytes file = readFile(boxFile("kv"));
 
@@ -134,7 +134,7 @@ class FailingCompaction : public WithFaultyFiles,
 
 TEST_P(FailingCompaction, LeavesTheTriggeringWriteStoredAndNoCompactionFile) {
     const Fault& fault = GetParam().fault;
-    auto box = BoxStore::open("kv");
+    auto box = store().open("kv");
     for (int n = 0; n <= 60; ++n) {
         box->write("sale_seq", n);
     }
@@ -158,7 +158,7 @@ TEST_P(FailingCompaction, LeavesTheTriggeringWriteStoredAndNoCompactionFile) {
     box->close();
 
     files->disarm();
-    box = BoxStore::open("kv");
+    box = store().open("kv");
     EXPECT_EQ(box->read("sale_seq"), Value(62));
     EXPECT_EQ(entriesOf(readFile(boxFile("kv"))).size(), 63u) << "the old file stays in force";
 }

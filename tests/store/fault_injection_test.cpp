@@ -71,20 +71,20 @@ struct Step {
     }
     std::size_t size() const { return kind == write ? writes.size() : removals.size(); }
 
-    void run() const {
+    void run(BoxStore& store) const {
         switch (kind) {
             case write:
-                BoxStore::open(box)->writeAll(writes);
+                store.open(box)->writeAll(writes);
                 break;
             case remove:
-                BoxStore::open(box)->removeAll(removals);
+                store.open(box)->removeAll(removals);
                 break;
             case compact:
-                BoxStore::open(box)->compact();
+                store.open(box)->compact();
                 break;
             case close:
-                if (BoxStore::isOpen(box)) {
-                    BoxStore::find(box)->close();
+                if (store.isOpen(box)) {
+                    store.find(box)->close();
                 }
                 break;
         }
@@ -154,13 +154,12 @@ std::string describe(const Contents& contents) {
 
 // Opens every box of the day over `files` and returns what each holds.
 Boxes reopen(const std::shared_ptr<FileSystem>& files, const Boxes& names) {
-    BoxStore::closeAll();
-    BoxStore::initialize(kHome, files);
+    BoxStore store(kHome, files);
+    store.setConsole([](const std::string&) {});
     Boxes found;
     for (const auto& [name, expected] : names) {
-        found[name] = contentsOf(*BoxStore::open(name));
+        found[name] = contentsOf(*store.open(name));
     }
-    BoxStore::closeAll();
     return found;
 }
 
@@ -182,21 +181,13 @@ struct DayRun {
 
 class FaultInjection : public ::testing::Test {
 protected:
-    void SetUp() override {
-        BoxStore::setConsole([](const std::string&) {});
-    }
-    void TearDown() override {
-        BoxStore::closeAll();
-        BoxStore::setConsole({});
-    }
-
     DayRun runDay(std::optional<std::pair<FileCall, std::size_t>> failing) {
         DayRun run;
         run.files = std::make_shared<MemoryFileSystem>();
         run.acknowledged = prepare(*run.files);
         run.faulty = std::make_shared<FaultyFileSystem>(run.files);
-        BoxStore::closeAll();
-        BoxStore::initialize(kHome, run.faulty);
+        BoxStore store(kHome, run.faulty);
+        store.setConsole([](const std::string&) {});
 
         std::size_t step = 0;
         if (failing) {
@@ -212,7 +203,7 @@ protected:
         for (; step < day.size(); ++step) {
             const Step& s = day[step];
             try {
-                s.run();
+                s.run(store);
                 s.applyTo(run.acknowledged[s.box], s.size());
             } catch (const StoreError&) {
                 ++run.failuresReported;
@@ -223,8 +214,8 @@ protected:
                 run.laterCrashes.push_back({run.files->afterCrash(), run.acknowledged});
             }
             // Succeeded or not, the box in memory shows exactly what was acknowledged.
-            if (BoxStore::isOpen(s.box)) {
-                const Contents shown = contentsOf(*BoxStore::find(s.box));
+            if (store.isOpen(s.box)) {
+                const Contents shown = contentsOf(*store.find(s.box));
                 if (shown != run.acknowledged[s.box]) {
                     ADD_FAILURE() << "step " << step << " on " << s.box << ": the box shows "
                                   << describe(shown) << ", acknowledged "
@@ -232,7 +223,7 @@ protected:
                 }
             }
         }
-        BoxStore::closeAll();
+        store.closeAll();
         return run;
     }
 

@@ -60,19 +60,19 @@ TEST_F(KeyOrder, WholeNumbersComeFirstThenTextsInUtf16Order) {
     const std::vector<Key> expected = {0u,   7u,  4294967295u, "",    "a",
                                        "ab", "b", kEAcute,     kFace, kTilde};
 
-    auto box = BoxStore::open("order");
+    auto box = store().open("order");
     for (std::size_t i = 0; i < issued.size(); ++i) {
         box->write(issued[i], static_cast<int>(i));
     }
     EXPECT_EQ(box->keys(), expected);
 
     box->close();
-    box = BoxStore::open("order");
+    box = store().open("order");
     EXPECT_EQ(box->keys(), expected) << "the index rebuilt from the file keeps the order";
 }
 
 TEST_F(KeyOrder, ValuesComeInKeyOrder) {
-    auto box = BoxStore::open("order");
+    auto box = store().open("order");
     box->writeAll({{"b", "b"}, {"a", "a"}, {7u, 7}});
     EXPECT_EQ(box->values(), (std::vector<Value>{7, "a", "b"}));
 

@@ -16,12 +16,12 @@ namespace velastra::store::test {
 namespace {
 
 int tryOpen(const std::filesystem::path& home, const std::string& name) {
+    BoxStore store(home.string());
     try {
-        BoxStore::initialize(home.string());
-        BoxStore::open(name)->close();
+        store.open(name)->close();
         return kOpened;
     } catch (const StoreError& error) {
-        if (BoxStore::isOpen(name)) {
+        if (store.isOpen(name)) {
             return kRefusedButRegistered;
         }
         // The operating system's error names the lock file.

@@ -46,7 +46,7 @@ protected:
         const bool damaged = keep < file.size();
         console.clear();
 
-        auto box = BoxStore::open(name);
+        auto box = store().open(name);
         std::vector<Key> expectedKeys;  // the keys of these tests are written in key order
         for (const auto& entry : all) {
             expectedKeys.push_back(entry.key);
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(Recovery, EmptyFileIsAnEmptyBox) {
     writeFile(boxFile("empty"), {});
-    auto box = BoxStore::open("empty");
+    auto box = store().open("empty");
     EXPECT_TRUE(box->isEmpty());
     EXPECT_EQ(box->count(), 0u);
     EXPECT_EQ(box->fileSize(), 0u);
@@ -84,7 +84,7 @@ class CutLastBatch : public Recovery, public ::testing::WithParamInterface<int> 
 
 TEST_P(CutLastBatch, OpensWithTheWholeEntriesBeforeTheCut) {
     const int lastBatchSize = GetParam();
-    auto box = BoxStore::open("products");
+    auto box = store().open("products");
     box->writeAll({{"p_1", product(1)}, {"p_2", product(2)}});
     box->write("p_3", product(3));
     const std::uint64_t lastBatchStart = box->fileSize();
@@ -119,7 +119,7 @@ class DamagedThirdEntry : public Recovery {
 protected:
     void SetUp() override {
         Recovery::SetUp();
-        auto box = BoxStore::open("sales");
+        auto box = store().open("sales");
         for (int n = 1; n <= 5; ++n) {
             box->write("s_" + std::to_string(n), product(n));
         }
@@ -159,11 +159,11 @@ TEST_F(DamagedThirdEntry, WritesAfterTheCutFollowTheLastWholeEntry) {
     Bytes damaged = file;
     damaged[entries[2].offset + 6] ^= 0x01;
     writeFile(boxFile("sales"), damaged);
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->write("s_6", product(6));
     box->close();
 
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     EXPECT_EQ(box->keys(), (std::vector<Key>{"s_1", "s_2", "s_6"}));
     EXPECT_EQ(box->read("s_6"), Value(product(6)));
     EXPECT_EQ(std::count(console.begin(), console.end(), "Recovering corrupted box."), 1)
@@ -186,7 +186,7 @@ protected:
 };
 
 TEST_P(CutBytesNotKept, TheBoxOpensCutAndTheConsoleSaysWhy) {
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->write("s_1", product(1));
     box->write("s_2", product(2));
     const std::uint64_t keep = box->fileSize();
@@ -236,7 +236,7 @@ protected:
 
 TEST_F(LargeBox, EveryEntryComesBackThroughTheReadingWindow) {
     std::map<Key, Value, KeyLess> expected;
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     std::vector<std::pair<Key, Value>> batch;
     for (int n = 0; n < 2'500; ++n) {
         // Keys mostly ascending, every seventh one out of order.
@@ -259,7 +259,7 @@ TEST_F(LargeBox, EveryEntryComesBackThroughTheReadingWindow) {
     box->close();
     ASSERT_GT(std::filesystem::file_size(boxFile("sales")), 4u << 20);
 
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     std::vector<Key> keys;
     for (const auto& [key, value] : expected) {
         keys.push_back(key);
@@ -270,7 +270,7 @@ TEST_F(LargeBox, EveryEntryComesBackThroughTheReadingWindow) {
 }
 
 TEST_F(LargeBox, DamageBeyondTheFirstWindowIsCutThere) {
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     std::vector<std::pair<Key, Value>> batch;
     for (int n = 0; n < 3'000; ++n) {
         batch.emplace_back("s_" + std::to_string(10'000 + n), Value(sale(n, 1'000)));

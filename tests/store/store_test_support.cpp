@@ -139,13 +139,17 @@ std::vector<Key> keysOf(const std::vector<FileEntry>& entries) {
 }
 
 void StoreTest::SetUp() {
-    BoxStore::initialize(_dir.path().string(), fileSystem());
-    BoxStore::setConsole([this](const std::string& line) { console.push_back(line); });
+    initializeStore(_dir.path().string(), fileSystem());
 }
 
 void StoreTest::TearDown() {
-    BoxStore::closeAll();
-    BoxStore::setConsole({});
+    _store.reset();
+}
+
+void StoreTest::initializeStore(std::string directory, std::shared_ptr<FileSystem> files) {
+    _store.reset();
+    _store = std::make_unique<BoxStore>(std::move(directory), std::move(files));
+    _store->setConsole([this](const std::string& line) { console.push_back(line); });
 }
 
 std::filesystem::path StoreTest::boxFile(std::string_view box, std::string_view suffix) const {

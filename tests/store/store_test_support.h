@@ -67,9 +67,8 @@ struct FileEntry {
 std::vector<FileEntry> entriesOf(ByteView file);
 std::vector<Key> keysOf(const std::vector<FileEntry>& entries);
 
-// Each case gets a home directory of its own, a store initialised there, and the store's
-// console lines collected in `console`. The store is process-wide, so every box is closed
-// afterwards.
+// Each case gets a home directory of its own, a store there, and the store's console lines
+// collected in `console`.
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -79,6 +78,10 @@ protected:
     virtual std::shared_ptr<FileSystem> fileSystem() { return FileSystem::native(); }
 
     std::filesystem::path home() const { return _dir.path(); }
+    BoxStore& store() { return *_store; }
+    // Replaces the store by one in `directory` on `files`, closing the old one's boxes.
+    void initializeStore(std::string directory,
+                         std::shared_ptr<FileSystem> files = FileSystem::native());
     std::filesystem::path boxFile(std::string_view box, std::string_view suffix = ".box") const;
     bool consoleShows(std::string_view line) const;
 
@@ -86,6 +89,7 @@ protected:
 
 private:
     TempDir _dir;
+    std::unique_ptr<BoxStore> _store;
 };
 
 }  // namespace velastra::store::test

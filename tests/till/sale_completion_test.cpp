@@ -30,11 +30,11 @@ protected:
     void SetUp() override {
         ShopFixture::SetUp();
         putUser(QStringLiteral("u_ana"), QStringLiteral("Ana Tembe"));
-        benuron = ProductsRepo::create(QStringLiteral("Benuron"), 30, QDate(2026, 1, 31), 12.5,
+        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 30, QDate(2026, 1, 31), 12.5,
                                        100.0, 10, QStringLiteral("u_admin"));
-        brufen = ProductsRepo::create(QStringLiteral("Brufen"), 8, QDate(2026, 1, 31), 7.0, 0.0, 0,
+        brufen = ProductsRepo::create(shop(), QStringLiteral("Brufen"), 8, QDate(2026, 1, 31), 7.0, 0.0, 0,
                                       QStringLiteral("u_admin"));
-        cart.setProducts(ProductsRepo::list());
+        cart.setProducts(ProductsRepo::list(shop()));
         completion.setBusyObserver([this](bool busy) { busyChanges.push_back(busy); });
     }
 
@@ -44,15 +44,15 @@ protected:
         }
     }
 
-    static qint64 stockOf(const QString& id) {
+    qint64 stockOf(const QString& id) {
         const auto product = asRecord(box(boxes::kProducts)->read(ss(id)));
         return product ? fieldWhole(*product, "stock", -1) : -1;
     }
 
     // Movements logged by sales, oldest first.
-    static std::vector<Record> saleMovements() {
+    std::vector<Record> saleMovements() {
         std::vector<Record> found;
-        for (const Record& movement : StockLogRepo::list()) {
+        for (const Record& movement : StockLogRepo::list(shop())) {
             if (fieldText(movement, "reason") == QStringLiteral("Venda")) {
                 found.insert(found.begin(), movement);
             }
@@ -60,7 +60,7 @@ protected:
         return found;
     }
 
-    static std::vector<Record> sales() { return SalesRepo::list(); }
+    std::vector<Record> sales() { return SalesRepo::list(shop()); }
 
     QString benuron;
     QString brufen;
@@ -68,7 +68,7 @@ protected:
     Cart cart;
     RecordingPrintService printer;
     SaleCompletion completion{
-        cart, [this](const Record& sale) { ReceiptPrinter::printSale(sale, printer); },
+        shop(), cart, [this](const Record& sale) { ReceiptPrinter::printSale(shop(), sale, printer); },
         [this] { return signedIn; }};
     std::vector<bool> busyChanges;
 };
@@ -145,7 +145,7 @@ TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus
 
 TEST_F(SaleCompletionTest, AProductGoneWhileTheReceiptPrintsMakesTheWholeCatalogueReadAgain) {
     SaleCompletion removingWhilePrinting(
-        cart, [this](const Record&) { ProductsRepo::remove(brufen); }, [this] { return signedIn; });
+        shop(), cart, [this](const Record&) { ProductsRepo::remove(shop(), brufen); }, [this] { return signedIn; });
     add(brufen, false, 2);
     add(benuron, false, 1);
     cart.setReceivedText(QStringLiteral("50"));
@@ -317,7 +317,7 @@ TEST_F(SaleCompletionTest, AProductGoneHalfWayStopsTheStockAndLeavesTheCart) {
     add(benuron, true, 1);
     cart.setReceivedText(QStringLiteral("200"));
     // Someone removes Brufen from the catalogue while the till still lists it.
-    ProductsRepo::remove(brufen);
+    ProductsRepo::remove(shop(), brufen);
 
     const SaleOutcome outcome = completion.finishSale();
     EXPECT_EQ(outcome.messages,
@@ -423,9 +423,9 @@ TEST_F(SaleCompletionTest, ExactCashAsShownIsAcceptedWithNoChange) {
     ASSERT_NE(17.85 + 17.85 + 17.85, 53.55);
     for (const double price : prices) {
         const QString id =
-            ProductsRepo::create(QStringLiteral("Produto ") + QString::number(price), 100,
+            ProductsRepo::create(shop(), QStringLiteral("Produto ") + QString::number(price), 100,
                                  QDate(2027, 1, 31), price, 0.0, 0, QStringLiteral("u_admin"));
-        cart.setProducts(ProductsRepo::list());
+        cart.setProducts(ProductsRepo::list(shop()));
         for (int qty = 1; qty <= 10; ++qty) {
             SCOPED_TRACE(QString::number(price).toStdString() + " x " + std::to_string(qty));
             now = now.addSecs(1);  // so that the last sale is the newest

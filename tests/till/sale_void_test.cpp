@@ -26,9 +26,8 @@ Value item(const QString& productId, const char* name, double price, qint64 qty)
                         {"lineTotal", price * static_cast<double>(qty)}});
 }
 
-qint64 stockOf(const QString& id) {
-    return fieldWhole(asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id))).value(),
-                      "stock", -1);
+qint64 stockOf(const Shop& shop, const QString& id) {
+    return fieldWhole(asRecord(shop.box(boxes::kProducts)->read(ss(id))).value(), "stock", -1);
 }
 
 class SaleVoidTest : public ShopFixture {
@@ -36,12 +35,12 @@ protected:
     void SetUp() override {
         ShopFixture::SetUp();
         // 10 units a box; the sale took 2 boxes and 3 units of it, and 1 unit of another.
-        benuron = ProductsRepo::create(QStringLiteral("Benuron"), 77, QDate(2027, 1, 1), 25.0,
+        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 77, QDate(2027, 1, 1), 25.0,
                                        200.0, 10, QStringLiteral("u_ana"));
-        aspirina = ProductsRepo::create(QStringLiteral("Aspirina"), 9, QDate(2027, 1, 1), 10.0, 0.0,
+        aspirina = ProductsRepo::create(shop(), QStringLiteral("Aspirina"), 9, QDate(2027, 1, 1), 10.0, 0.0,
                                         0, QStringLiteral("u_ana"));
         saleId = SalesRepo::createSale(
-            {item(benuron, "Benuron (Caixa)", 200.0, 2), item(benuron, "Benuron", 25.0, 3),
+            shop(), {item(benuron, "Benuron (Caixa)", 200.0, 2), item(benuron, "Benuron", 25.0, 3),
              item(aspirina, "Aspirina", 10.0, 1)},
             QStringLiteral("mpesa"), QStringLiteral("u_caixa"), 485.0, 485.0, 0.0);
         before = box(boxes::kSales)->read(ss(saleId)).value().map();
@@ -55,11 +54,11 @@ protected:
 
 TEST_F(SaleVoidTest, KeepsTheSaleAndAddsTheThreeFieldsAfterItsOwn) {
     now = now.addSecs(3600);
-    voidSale(saleId, QStringLiteral("  Cliente devolveu  "), QStringLiteral("u_farm"));
+    voidSale(shop(), saleId, QStringLiteral("  Cliente devolveu  "), QStringLiteral("u_farm"));
 
-    store::BoxStore::closeAll();
+    shop().store().closeAll();
     for (const char* name : boxes::kStartupOrder) {
-        store::BoxStore::open(name);
+        shop().store().open(name);
     }
     const Record after = box(boxes::kSales)->read(ss(saleId)).value().map();
     std::vector<std::string> expected = fieldNames(before);
@@ -73,17 +72,17 @@ TEST_F(SaleVoidTest, KeepsTheSaleAndAddsTheThreeFieldsAfterItsOwn) {
     EXPECT_EQ(*after.get("voidReason"), Value("Cliente devolveu"));
     EXPECT_TRUE(isVoided(after));
     EXPECT_FALSE(isVoided(before));
-    EXPECT_EQ(SalesRepo::list().size(), 1u);
+    EXPECT_EQ(SalesRepo::list(shop()).size(), 1u);
 }
 
 TEST_F(SaleVoidTest, GivesEveryUnitBackToStockAsReturns) {
-    ASSERT_EQ(stockOf(benuron), 77);
-    voidSale(saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
-    EXPECT_EQ(stockOf(benuron), 77 + 23);
-    EXPECT_EQ(stockOf(aspirina), 10);
+    ASSERT_EQ(stockOf(shop(), benuron), 77);
+    voidSale(shop(), saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
+    EXPECT_EQ(stockOf(shop(), benuron), 77 + 23);
+    EXPECT_EQ(stockOf(shop(), aspirina), 10);
 
     std::vector<std::pair<QString, qint64>> returns;
-    for (const Record& movement : StockLogRepo::list()) {
+    for (const Record& movement : StockLogRepo::list(shop())) {
         if (fieldText(movement, "reason") == QStringLiteral("Devolução")) {
             EXPECT_EQ(fieldText(movement, "userId"), QStringLiteral("u_farm"));
             returns.emplace_back(fieldText(movement, "productId"),
@@ -97,19 +96,19 @@ TEST_F(SaleVoidTest, GivesEveryUnitBackToStockAsReturns) {
 }
 
 TEST_F(SaleVoidTest, RefusesASecondVoidAndChangesNothing) {
-    voidSale(saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
+    voidSale(shop(), saleId, QStringLiteral("Engano"), QStringLiteral("u_farm"));
     const Record once = box(boxes::kSales)->read(ss(saleId)).value().map();
-    const std::size_t movements = StockLogRepo::list().size();
+    const std::size_t movements = StockLogRepo::list(shop()).size();
     now = now.addSecs(60);
     try {
-        voidSale(saleId, QStringLiteral("Outra vez"), QStringLiteral("u_admin"));
+        voidSale(shop(), saleId, QStringLiteral("Outra vez"), QStringLiteral("u_admin"));
         FAIL() << "a voided sale was voided again";
     } catch (const RepoError& error) {
         EXPECT_EQ(error.sentence(), QStringLiteral("Esta venda já foi anulada."));
     }
     EXPECT_EQ(box(boxes::kSales)->read(ss(saleId)).value().map(), once);
-    EXPECT_EQ(StockLogRepo::list().size(), movements);
-    EXPECT_EQ(stockOf(benuron), 100);
+    EXPECT_EQ(StockLogRepo::list(shop()).size(), movements);
+    EXPECT_EQ(stockOf(shop(), benuron), 100);
 }
 
 struct Refusal {
@@ -125,13 +124,13 @@ TEST_P(SaleVoidRefusalTest, StoresNothing) {
     const Refusal& refusal = GetParam();
     const QString id = refusal.saleId == nullptr ? saleId : QString::fromUtf8(refusal.saleId);
     try {
-        voidSale(id, QString::fromUtf8(refusal.reason), QStringLiteral("u_farm"));
+        voidSale(shop(), id, QString::fromUtf8(refusal.reason), QStringLiteral("u_farm"));
         FAIL() << "not refused";
     } catch (const RepoError& error) {
         EXPECT_EQ(error.sentence(), QString::fromUtf8(refusal.sentence));
     }
     EXPECT_EQ(box(boxes::kSales)->read(ss(saleId)).value().map(), before);
-    EXPECT_EQ(stockOf(benuron), 77);
+    EXPECT_EQ(stockOf(shop(), benuron), 77);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SaleVoidTest, CountsBoxItemsInUnitsOfTheCatalogue) {
     const Record sale = box(boxes::kSales)->read(ss(saleId)).value().map();
-    const auto units = soldUnits(sale);
+    const auto units = soldUnits(shop(), sale);
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[0], std::make_pair(benuron, qint64{23}));
     EXPECT_EQ(units[1], std::make_pair(aspirina, qint64{1}));

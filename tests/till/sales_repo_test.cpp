@@ -1,3 +1,4 @@
+#include "till/receipt_numbers.h"
 #include "till/sales_repo.h"
 
 #include <QRegularExpression>
@@ -34,23 +35,23 @@ store::ValueList oneItem() {
 
 class SalesRepoTest : public ShopFixture {
 protected:
-    static Record stored(const QString& id) {
+    Record stored(const QString& id) {
         const auto record = asRecord(box(boxes::kSales)->read(ss(id)));
         EXPECT_TRUE(record.has_value()) << id.toStdString();
         return record.value_or(Record{});
     }
 
     // Closes and opens every box, so that what follows reads the files.
-    static void reopen() {
-        store::BoxStore::closeAll();
+    void reopen() {
+        shop().store().closeAll();
         for (const char* name : boxes::kStartupOrder) {
-            store::BoxStore::open(name);
+            shop().store().open(name);
         }
     }
 };
 
 TEST_F(SalesRepoTest, StoresTheRecordFieldByFieldWithoutTimestamp) {
-    const QString id = SalesRepo::createSale(oneItem(), QStringLiteral("dinheiro"),
+    const QString id = SalesRepo::createSale(shop(), oneItem(), QStringLiteral("dinheiro"),
                                              QStringLiteral("u_ana"), 750.0, 800.0, 50.0);
     const auto match = QRegularExpression(QStringLiteral("^s_(\\d+)_(\\d+)$")).match(id);
     ASSERT_TRUE(match.hasMatch()) << id.toStdString();
@@ -77,10 +78,10 @@ TEST_F(SalesRepoTest, StoresTheRecordFieldByFieldWithoutTimestamp) {
 
 TEST_F(SalesRepoTest, ReceiptNumbersCountUpFromTheSettingsBox) {
     const QString first =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     now = now.addMSecs(1);
     const QString second =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(first).get("receiptNo"), Value(1));
     EXPECT_EQ(*stored(second).get("receiptNo"), Value(2));
     reopen();
@@ -89,7 +90,7 @@ TEST_F(SalesRepoTest, ReceiptNumbersCountUpFromTheSettingsBox) {
     putSetting(settings::kSaleSeq, 41);
     now = now.addMSecs(1);
     const QString next =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(next).get("receiptNo"), Value(42));
 }
 
@@ -117,7 +118,7 @@ TEST_P(ReceiptCounter, NextNumberIsAboveTheCounterAndEveryStoredSale) {
     }
     reopen();  // the highest number is found in the files, not remembered
     const QString id =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(id).get("receiptNo"), Value(c.next));
     EXPECT_EQ(box(boxes::kKv)->read(settings::kSaleSeq), std::optional<Value>(Value(c.next)));
 }
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sales, ReceiptCounter,
 // With start-up's note of the highest number taken while the sales box opens, the numbers
 // are the same as with the walk over every sale that it spares.
 TEST_F(SalesRepoTest, TheNoteTakenAtOpeningGivesTheSameNumbers) {
-    SalesRepo::followReceiptsAtOpening();
+    shop().part<ReceiptNumbers>();
     for (const qint64 number : {qint64(1), qint64(88), qint64(87)}) {
         const std::string id = "s_17000000000" + std::to_string(number) + "_1";
         box(boxes::kSales)->write(id, Record{{"id", id}, {"receiptNo", Value(number)}});
@@ -147,7 +148,7 @@ TEST_F(SalesRepoTest, TheNoteTakenAtOpeningGivesTheSameNumbers) {
     putSetting(settings::kSaleSeq, 3);
     reopen();
     const QString first =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(first).get("receiptNo"), Value(89));
 
     // A sale written by another hand after the opening is not in its note.
@@ -156,19 +157,18 @@ TEST_F(SalesRepoTest, TheNoteTakenAtOpeningGivesTheSameNumbers) {
     box(boxes::kSales)->write("s_1_1", Record{{"id", "s_1_1"}, {"receiptNo", Value(500)}});
     now = now.addMSecs(1);
     const QString second =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(second).get("receiptNo"), Value(501));
 
     // Nor is a box that opened empty after the files were taken away.
-    store::BoxStore::closeAll();
-    store::BoxStore::destroy(boxes::kSales);
-    store::BoxStore::destroy(boxes::kKv);
+    shop().store().closeAll();
+    shop().store().destroy(boxes::kSales);
+    shop().store().destroy(boxes::kKv);
     reopen();
     now = now.addMSecs(1);
     const QString third =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(third).get("receiptNo"), Value(1));
-    store::BoxStore::observeOpening(boxes::kSales, "receipts", {});
 }
 
 TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {
@@ -176,7 +176,7 @@ TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {
         SCOPED_TRACE(counter);
         putSetting(settings::kSaleSeq, counter);
         try {
-            SalesRepo::createSale({}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
+            SalesRepo::createSale(shop(), {}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
             ADD_FAILURE() << "a sale past the last receipt number was stored";
         } catch (const RepoError& refusal) {
             EXPECT_EQ(refusal.sentence(),
@@ -189,31 +189,31 @@ TEST_F(SalesRepoTest, AtTheLastNumberTheSaleIsRefusedAndNothingIsStored) {
     // One below the last number still gives the last one.
     putSetting(settings::kSaleSeq, (qint64(1) << 53) - 1);
     const QString id =
-        SalesRepo::createSale({}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("dinheiro"), QStringLiteral("u_ana"), 5, 5, 0);
     reopen();
     EXPECT_EQ(*stored(id).get("receiptNo"), Value(qint64(1) << 53));
 }
 
 TEST_F(SalesRepoTest, ASaleWrittenByAnotherHandIsSeenByTheNextNumber) {
-    SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+    SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     // A sale that did not come through the repository, such as one brought back from a copy.
     box(boxes::kSales)->write("s_1_1", Record{{"id", "s_1_1"}, {"receiptNo", Value(500)}});
     now = now.addMSecs(1);
     const QString id =
-        SalesRepo::createSale({}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
+        SalesRepo::createSale(shop(), {}, QStringLiteral("cartao"), QStringLiteral("u_ana"), 0, 0, 0);
     EXPECT_EQ(*stored(id).get("receiptNo"), Value(501));
 }
 
 TEST_F(SalesRepoTest, ListsCopiesOldestFirstSkippingWhatIsNotASale) {
-    EXPECT_TRUE(SalesRepo::list().empty());
+    EXPECT_TRUE(SalesRepo::list(shop()).empty());
     now = QDateTime(QDate(2025, 7, 4), QTime(15, 0));
-    SalesRepo::createSale({}, QStringLiteral("mpesa"), QStringLiteral("u_ana"), 10, 10, 0);
+    SalesRepo::createSale(shop(), {}, QStringLiteral("mpesa"), QStringLiteral("u_ana"), 10, 10, 0);
     now = QDateTime(QDate(2025, 7, 3), QTime(8, 0));
-    SalesRepo::createSale({}, QStringLiteral("emola"), QStringLiteral("u_ana"), 20, 20, 0);
+    SalesRepo::createSale(shop(), {}, QStringLiteral("emola"), QStringLiteral("u_ana"), 20, 20, 0);
     box(boxes::kSales)->write("s_0_undated", Record{{"id", "s_0_undated"}});
     box(boxes::kSales)->write("zz_not_a_record", Value("stray"));
 
-    const std::vector<Record> sales = SalesRepo::list();
+    const std::vector<Record> sales = SalesRepo::list(shop());
     ASSERT_EQ(sales.size(), 3u);
     EXPECT_EQ(fieldText(sales[0], "id"), QStringLiteral("s_0_undated"));
     EXPECT_EQ(fieldText(sales[1], "date"), QStringLiteral("2025-07-03T08:00:00.000"));

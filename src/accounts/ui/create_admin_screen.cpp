@@ -9,13 +9,15 @@
 #include "ui/centered_column.h"
 #include "ui/screen_stack.h"
 #include "ui/text_field.h"
+#include "common/shop.h"
 
 namespace velastra {
 
 using ui::TextField;
 
-CreateAdminScreen::CreateAdminScreen(ui::ScreenFactory home, QWidget* parent)
+CreateAdminScreen::CreateAdminScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     : ui::Screen(QStringLiteral("Configuração Inicial — Admin"), parent),
+      _shop(shop),
       _home(std::move(home)),
       _name(new TextField(QStringLiteral("Nome completo"))),
       _username(new TextField(QStringLiteral("Username"))),
@@ -57,8 +59,8 @@ void CreateAdminScreen::_submit() {
     }
     _setBusy(true);
     try {
-        const QString id = Auth::createFirstAdmin(name, password, username);
-        Auth::setCurrentUser(id);
+        const QString id = Auth::createFirstAdmin(_shop, name, password, username);
+        Auth::setCurrentUser(_shop, id);
         if (isGone()) {
             return;
         }

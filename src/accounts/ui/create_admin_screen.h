@@ -4,6 +4,8 @@
 
 namespace velastra {
 
+class Shop;
+
 namespace ui {
 class BusyButton;
 class TextField;
@@ -14,9 +16,10 @@ class TextField;
 class CreateAdminScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit CreateAdminScreen(ui::ScreenFactory home, QWidget* parent = nullptr);
+    CreateAdminScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent = nullptr);
 
 private:
+    Shop& _shop;
     void _submit();
     void _setBusy(bool busy);
 

@@ -14,13 +14,15 @@
 #include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "common/shop.h"
 
 namespace velastra {
 
 using ui::TextField;
 
-LoginScreen::LoginScreen(ui::ScreenFactory home, QWidget* parent)
+LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     : ui::Screen(QStringLiteral("Entrar — Velastra"), parent),
+      _shop(shop),
       _home(std::move(home)),
       _username(new TextField(QStringLiteral("Username"))),
       _password(new TextField(QStringLiteral("Senha"), TextField::Echo::Hidden)),
@@ -66,8 +68,8 @@ void LoginScreen::_login() {
     }
     _setBusy(true);
     try {
-        if (const auto user = Auth::validateLogin(username, password)) {
-            Auth::setCurrentUser(fieldText(*user, userfield::kId));
+        if (const auto user = Auth::validateLogin(_shop, username, password)) {
+            Auth::setCurrentUser(_shop, fieldText(*user, userfield::kId));
             if (isGone()) {
                 return;
             }

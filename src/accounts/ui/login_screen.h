@@ -6,6 +6,8 @@ class QAction;
 
 namespace velastra {
 
+class Shop;
+
 namespace ui {
 class BusyButton;
 class TextField;
@@ -16,9 +18,10 @@ class TextField;
 class LoginScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit LoginScreen(ui::ScreenFactory home, QWidget* parent = nullptr);
+    LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent = nullptr);
 
 private:
+    Shop& _shop;
     void _login();
     void _setBusy(bool busy);
     void _toggleShowPassword();

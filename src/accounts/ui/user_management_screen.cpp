@@ -18,11 +18,13 @@
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 #include "user_row.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-UserManagementScreen::UserManagementScreen(QWidget* parent)
+UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Gestão de Utilizadores"), parent),
+      _shop(shop),
       _list(new QWidget),
       _rows(new QVBoxLayout(_list)) {
     auto* add = new QPushButton(ui::makeIcon(ui::Icon::PersonAdd, ui::colors().onPrimary, 20),
@@ -47,8 +49,8 @@ UserManagementScreen::UserManagementScreen(QWidget* parent)
 }
 
 void UserManagementScreen::_refresh() {
-    _users = Auth::listUsers();
-    const auto current = Auth::currentUser();
+    _users = Auth::listUsers(_shop);
+    const auto current = Auth::currentUser(_shop);
     const QString selfId = current ? fieldText(*current, userfield::kId) : QString();
 
     while (QLayoutItem* item = _rows->takeAt(0)) {
@@ -79,7 +81,7 @@ void UserManagementScreen::_refresh() {
 
 void UserManagementScreen::_toggle(const QString& id, bool active) {
     try {
-        Auth::setActive(id, active);
+        Auth::setActive(_shop, id, active);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -99,7 +101,7 @@ void UserManagementScreen::_resetPassword(const QString& id) {
         return;
     }
     try {
-        Auth::resetPassword(id, newPassword);
+        Auth::resetPassword(_shop, id, newPassword);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -127,7 +129,7 @@ void UserManagementScreen::_addUserDialog() {
             _toast(QStringLiteral("Preencha todos os campos."));
             return;
         }
-        Auth::createUser(trimmedName, password->text(), role->currentData().toString(),
+        Auth::createUser(_shop, trimmedName, password->text(), role->currentData().toString(),
                          trimmedUsername);
         _refresh();
         _toast(QStringLiteral("Utilizador criado."));

@@ -9,14 +9,17 @@ class QVBoxLayout;
 
 namespace velastra {
 
+class Shop;
+
 // Lists every account and lets an administrator add users, switch them off and on and set
 // new passwords. It does not check the role itself: only administrators are offered it.
 class UserManagementScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit UserManagementScreen(QWidget* parent = nullptr);
+    explicit UserManagementScreen(Shop& shop, QWidget* parent = nullptr);
 
 private:
+    Shop& _shop;
     void _refresh();
     void _toggle(const QString& id, bool active);
     void _resetPassword(const QString& id);

@@ -23,11 +23,13 @@
 #include "ui/row_list_model.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-ExpensesScreen::ExpensesScreen(QWidget* parent)
+ExpensesScreen::ExpensesScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Despesas"), parent),
+      _shop(shop),
       _model(new ui::RowListModel(this)),
       _list(new QListView),
       _empty(new QLabel(QStringLiteral("Nenhuma despesa registada."))),
@@ -74,7 +76,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
     _add->leaveRoomBelow(_list);
     body()->addWidget(area, 1);
 
-    for (const Record& user : Auth::listUsers()) {
+    for (const Record& user : Auth::listUsers(_shop)) {
         _userNames.insert(fieldText(user, userfield::kId), fieldText(user, userfield::kName));
     }
     connect(_add, &QPushButton::clicked, this, &ExpensesScreen::_addExpense);
@@ -82,7 +84,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent)
 }
 
 void ExpensesScreen::_refresh() {
-    _expenses = ExpensesRepo::list();
+    _expenses = ExpensesRepo::list(_shop);
     std::vector<ui::ListRow> rows;
     rows.reserve(_expenses.size());
     for (const Record& expense : _expenses) {
@@ -108,7 +110,7 @@ void ExpensesScreen::_addExpense() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(_shop);
     const ExpenseReading reading = readExpenseEntry(
         description->text(), amount->text(), user ? fieldText(*user, userfield::kId) : QString());
     if (!reading.entry) {
@@ -117,7 +119,7 @@ void ExpensesScreen::_addExpense() {
     }
     const ExpenseEntry* entry = &*reading.entry;
     try {
-        ExpensesRepo::create(entry->description, entry->userId, entry->amount);
+        ExpensesRepo::create(_shop, entry->description, entry->userId, entry->amount);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;

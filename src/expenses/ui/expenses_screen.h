@@ -15,6 +15,8 @@ class QStackedWidget;
 
 namespace velastra {
 
+class Shop;
+
 namespace ui {
 class FloatingButton;
 class RowListModel;
@@ -29,7 +31,7 @@ public:
     // Below the button while the total card shows, so that it does not cover the card.
     static constexpr int kRaisedGap = 96;
 
-    explicit ExpensesScreen(QWidget* parent = nullptr);
+    explicit ExpensesScreen(Shop& shop, QWidget* parent = nullptr);
 
     ui::RowListModel* model() const { return _model; }
     QListView* list() const { return _list; }
@@ -38,6 +40,7 @@ public:
     ui::FloatingButton* addButton() const { return _add; }
 
 private:
+    Shop& _shop;
     void _refresh();
     void _addExpense();
 

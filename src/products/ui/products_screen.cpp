@@ -29,13 +29,14 @@
 #include "ui/row_list_model.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
+#include "common/shop.h"
 
 namespace velastra {
 namespace {
 
 // Who creates a product: the signed-in user, or "system" when nobody is signed in.
-QString actingUserId() {
-    const std::optional<Record> user = Auth::currentUser();
+QString actingUserId(Shop& shop) {
+    const std::optional<Record> user = Auth::currentUser(shop);
     return user ? fieldText(*user, userfield::kId) : QStringLiteral("system");
 }
 
@@ -45,8 +46,9 @@ void toConsole(const std::exception& error) {
 
 }  // namespace
 
-ProductsScreen::ProductsScreen(std::shared_ptr<FileOpenService> files, QWidget* parent)
+ProductsScreen::ProductsScreen(Shop& shop, std::shared_ptr<FileOpenService> files, QWidget* parent)
     : ui::Screen(QStringLiteral("Produtos & Stock"), parent),
+      _shop(shop),
       _files(std::move(files)),
       _model(new ProductListModel(this)),
       _list(new QListView),
@@ -128,13 +130,13 @@ ProductsScreen::ProductsScreen(std::shared_ptr<FileOpenService> files, QWidget* 
 }
 
 bool ProductsScreen::canEdit() const {
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(_shop);
     const QString role = user ? fieldText(*user, userfield::kRole) : QString();
     return role == QLatin1String(kRoleAdmin) || role == QLatin1String(kRolePharmacist);
 }
 
 void ProductsScreen::_refresh() {
-    _model->setProducts(ProductsRepo::list());
+    _model->setProducts(ProductsRepo::list(_shop));
     _render();
 }
 
@@ -159,7 +161,7 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
     if (!input->barcode.isEmpty()) {
         // The one refusal of the catalogue that this screen shows: the user can fix it.
         try {
-            ProductsRepo::checkBarcode(input->barcode,
+            ProductsRepo::checkBarcode(_shop, input->barcode,
                                        product ? fieldText(*product, "id") : QString());
         } catch (const RepoError& refusal) {
             _toast(errorText(refusal));
@@ -179,11 +181,11 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
             if (!input->barcode.isEmpty() || product->get(kBarcodeField) != nullptr) {
                 changes.set(kBarcodeField, textValue(input->barcode));
             }
-            ProductsRepo::update(fieldText(*product, "id"), changes);
+            ProductsRepo::update(_shop, fieldText(*product, "id"), changes);
             _toast(QStringLiteral("Produto actualizado."));
         } else {
-            ProductsRepo::create(input->name, input->stock, input->expiry, input->priceUnit,
-                                 input->priceBox, input->unitsPerBox, actingUserId(),
+            ProductsRepo::create(_shop, input->name, input->stock, input->expiry, input->priceUnit,
+                                 input->priceBox, input->unitsPerBox, actingUserId(_shop),
                                  input->barcode);
             _toast(QStringLiteral("Produto criado."));
         }
@@ -202,7 +204,7 @@ void ProductsScreen::_delete(const Record& product) {
         return;
     }
     try {
-        ProductsRepo::remove(fieldText(product, "id"));
+        ProductsRepo::remove(_shop, fieldText(product, "id"));
     } catch (const std::exception& error) {
         toConsole(error);
         return;
@@ -256,7 +258,7 @@ void ProductsScreen::_bulkCreateNames(const QStringList& names, ImportProgress& 
     name_import::ImportCounts counts;
     try {
         counts = name_import::createProducts(
-            plan, [&progress](qsizetype done, qsizetype total) { progress.advance(done, total); });
+            _shop, plan, [&progress](qsizetype done, qsizetype total) { progress.advance(done, total); });
     } catch (const std::exception& error) {
         toConsole(error);
         return;

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace velastra {
 
+class Shop;
+
 class FileOpenService;
 class ImportProgress;
 class ProductListModel;
@@ -31,7 +33,7 @@ class ProductsScreen final : public ui::Screen {
 public:
     // `files` is the file-open dialog of the import from a file; without one that import
     // finds no file.
-    explicit ProductsScreen(std::shared_ptr<FileOpenService> files, QWidget* parent = nullptr);
+    ProductsScreen(Shop& shop, std::shared_ptr<FileOpenService> files, QWidget* parent = nullptr);
 
     ProductListModel* model() const { return _model; }
     QListView* list() const { return _list; }
@@ -43,6 +45,7 @@ public:
     static QStringList _parseNamesFromText(const QString& text);
 
 private:
+    Shop& _shop;
     void _refresh();
     void _render();
     bool canEdit() const;

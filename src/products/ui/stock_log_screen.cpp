@@ -28,11 +28,13 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
+#include "common/shop.h"
 
 namespace velastra {
 
-StockLogScreen::StockLogScreen(QWidget* parent)
+StockLogScreen::StockLogScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Movimentos de Stock"), parent),
+      _shop(shop),
       _model(new ui::RowListModel(this)),
       _list(new QListView),
       _empty(new QLabel(QStringLiteral("Nenhum movimento de stock registado."))),
@@ -64,11 +66,11 @@ StockLogScreen::StockLogScreen(QWidget* parent)
                              .arg(_writeOff->bottomGap() + _writeOff->sizeHint().height()));
     body()->addWidget(area, 1);
 
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(_shop);
     _add->setVisible(!user || fieldText(*user, userfield::kRole) != QLatin1String(kRoleCashier));
     _writeOff->setVisible(mayCorrect(user));
 
-    for (const Record& known : Auth::listUsers()) {
+    for (const Record& known : Auth::listUsers(_shop)) {
         _userNames.insert(fieldText(known, userfield::kId), fieldText(known, userfield::kName));
     }
     connect(refresh, &QToolButton::clicked, this, &StockLogScreen::_refresh);
@@ -80,10 +82,10 @@ StockLogScreen::StockLogScreen(QWidget* parent)
 void StockLogScreen::_refresh() {
     // Years of movements are hundreds of thousands: only their order is read here, and each
     // row is made from its record when the list shows it.
-    _movementOffsets = StockLogRepo::offsetsNewestFirst();
+    _movementOffsets = StockLogRepo::offsetsNewestFirst(_shop);
     _model->setRowSource(static_cast<int>(_movementOffsets.size()), [this](int index) {
         const std::optional<Record> movement =
-            StockLogRepo::readAt(_movementOffsets[static_cast<std::size_t>(index)]);
+            StockLogRepo::readAt(_shop, _movementOffsets[static_cast<std::size_t>(index)]);
         return movementRow(movement.value_or(Record()), _userNames);
     });
     _pages->setCurrentWidget(_movementOffsets.empty() ? static_cast<QWidget*>(_empty) : _list);
@@ -93,7 +95,7 @@ void StockLogScreen::_refresh() {
 StockLogScreen::ProductUnitsFields StockLogScreen::addProductAndUnits(
     ui::FormDialog& dialog, const QString& quantityLabel) {
     // Thousands of products: a search over names and barcodes, not a drop-down.
-    auto* product = new ProductPicker(ProductsRepo::list());
+    auto* product = new ProductPicker(ProductsRepo::list(_shop));
     dialog.addWidget(product);
     ui::TextField* quantity = dialog.addTextField(quantityLabel);
     ui::keepOnly(quantity->edit(), ui::kDigits);
@@ -105,7 +107,7 @@ std::optional<StockLogScreen::ProductUnits> StockLogScreen::_readProductAndUnits
     const ProductUnitsFields& fields) {
     bool isNumber = false;
     const qint64 units = fields.quantity->text().toLongLong(&isNumber);
-    std::optional<Record> user = Auth::currentUser();
+    std::optional<Record> user = Auth::currentUser(_shop);
     const std::optional<QString> chosen = fields.product->chosenId();
     if (!chosen || !isNumber || units < 1 || !user) {
         _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
@@ -127,7 +129,7 @@ void StockLogScreen::_addStockEntry() {
         return;
     }
     try {
-        ProductsRepo::adjustStock(chosen->productId, chosen->units, QStringLiteral("Compra"),
+        ProductsRepo::adjustStock(_shop, chosen->productId, chosen->units, QStringLiteral("Compra"),
                                   fieldText(chosen->user, userfield::kId));
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
@@ -158,7 +160,7 @@ void StockLogScreen::_writeOffStock() {
         return;
     }
     try {
-        writeOffStock(chosen->productId, chosen->units, reason->currentText(),
+        writeOffStock(_shop, chosen->productId, chosen->units, reason->currentText(),
                       fieldText(chosen->user, userfield::kId));
     } catch (const std::exception& error) {
         _showFailure(error);

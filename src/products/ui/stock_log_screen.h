@@ -16,6 +16,8 @@ class QStackedWidget;
 
 namespace velastra {
 
+class Shop;
+
 class ProductPicker;
 
 namespace ui {
@@ -33,7 +35,7 @@ class TextField;
 class StockLogScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    explicit StockLogScreen(QWidget* parent = nullptr);
+    explicit StockLogScreen(Shop& shop, QWidget* parent = nullptr);
 
     ui::RowListModel* model() const { return _model; }
     QListView* list() const { return _list; }
@@ -41,6 +43,7 @@ public:
     ui::FloatingButton* writeOffButton() const { return _writeOff; }
 
 private:
+    Shop& _shop;
     struct ProductUnitsFields {
         ProductPicker* product;
         ui::TextField* quantity;
@@ -50,7 +53,7 @@ private:
         qint64 units;
         Record user;
     };
-    static ProductUnitsFields addProductAndUnits(ui::FormDialog& dialog,
+    ProductUnitsFields addProductAndUnits(ui::FormDialog& dialog,
                                                  const QString& quantityLabel);
     // The product and a whole number of units above 0 chosen, by a signed-in user; else the
     // refusal is shown.

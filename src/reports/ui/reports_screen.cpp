@@ -43,6 +43,7 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
+#include "common/shop.h"
 
 namespace velastra {
 
@@ -137,9 +138,10 @@ Summary summaryBlock(const QString& heading) {
 
 }  // namespace
 
-ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
+ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
                              std::shared_ptr<ShareService> shareService, QWidget* parent)
     : ui::Screen(QStringLiteral("Relatórios"), parent),
+      _shop(shop),
       _printService(std::move(printService)),
       _shareService(std::move(shareService)),
       _pages(new QStackedWidget) {
@@ -150,7 +152,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     QPushButton* alerts = titleAction(ui::Icon::Settings, QStringLiteral("Alertas"));
-    QPushButton* shop = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
+    QPushButton* shopInfo = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
     QPushButton* pdf = titleAction(ui::Icon::Download, QStringLiteral("PDF"));
     QPushButton* csv = titleAction(ui::Icon::Download, QStringLiteral("Exportar CSV"));
     _periodChoice = new ui::ChoiceBox;
@@ -159,7 +161,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
         _periodChoice->addItem(QString::fromUtf8(option.label));
     }
     titleBar()->addAction(_periodChoice);
-    _actions = {refresh, alerts, shop, pdf, csv};
+    _actions = {refresh, alerts, shopInfo, pdf, csv};
     for (QAbstractButton* action : _actions) {
         titleBar()->addAction(action);
     }
@@ -168,7 +170,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
     connect(csv, &QPushButton::clicked, this, &ReportsScreen::_exportCsv);
     connect(refresh, &QToolButton::clicked, this, &ReportsScreen::_refresh);
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
-    connect(shop, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
+    connect(shopInfo, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
     connect(pdf, &QPushButton::clicked, this, &ReportsScreen::_exportPdf);
 
     auto* busy = new QWidget;
@@ -181,7 +183,7 @@ ReportsScreen::ReportsScreen(std::shared_ptr<PrintService> printService,
     _pages->addWidget(busy);
     body()->addWidget(_pages, 1);
 
-    _userNames = readUserNames();
+    _userNames = readUserNames(_shop);
     _draw();
     // Drawn once in its loading state before the figures are read.
     QTimer::singleShot(0, this, &ReportsScreen::_refresh);
@@ -208,10 +210,10 @@ void ReportsScreen::_refresh() {
         if (_loadedOnce) {
             _figures.reload();
         } else {
-            _figures = ReportFigures::load();
+            _figures = ReportFigures::load(_shop);
             _loadedOnce = true;
         }
-        _expenses = ExpensesRepo::list();
+        _expenses = ExpensesRepo::list(_shop);
         _computePeriod();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
@@ -488,7 +490,7 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
         buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::AcceptRole);
     print->setIcon(ui::makeIcon(ui::Icon::Print, ui::colors().primary, 20));
     close->setAutoDefault(false);
-    if (!voided && mayCorrect(Auth::currentUser())) {
+    if (!voided && mayCorrect(Auth::currentUser(_shop))) {
         QPushButton* cancelSale =
             buttons->addButton(QStringLiteral("Anular Venda"), QDialogButtonBox::ActionRole);
         cancelSale->setObjectName(QStringLiteral("voidSale"));
@@ -516,7 +518,7 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
         return;
     }
     try {
-        ReceiptPrinter::printSale(sale, *_printService);
+        ReceiptPrinter::printSale(_shop, sale, *_printService);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
     }
@@ -528,7 +530,7 @@ void ReportsScreen::_exportPdf() {
     }
     try {
         const std::optional<QString> failure =
-            exportDailyReport(_figures, _userNames, *_shareService);
+            exportDailyReport(_shop, _figures, _userNames, *_shareService);
         if (failure && !isGone()) {
             _toast(*failure);
         }
@@ -557,7 +559,7 @@ void ReportsScreen::_editThresholds() {
     _figures.setThresholds(thresholds);
     _draw();
     try {
-        const auto kv = store::BoxStore::find(settings::kBox);
+        const auto kv = _shop.box(settings::kBox);
         kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
         kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
     } catch (const std::exception& error) {
@@ -568,7 +570,7 @@ void ReportsScreen::_editThresholds() {
 }
 
 void ReportsScreen::_editShopInfo() {
-    const auto kv = store::BoxStore::find(settings::kBox);
+    const auto kv = _shop.box(settings::kBox);
     ui::FormDialog dialog(QStringLiteral("Definições da Farmácia"), QStringLiteral("Guardar"),
                           this);
     dialog.setMaximumWidth(420);
@@ -581,7 +583,7 @@ void ReportsScreen::_editShopInfo() {
     }};
     // The fields start with what the receipt prints, so that saving keeps what was not
     // touched; only the fields the user changed are stored.
-    const ReceiptShop shown = receiptShopForEditing();
+    const ReceiptShop shown = receiptShopForEditing(_shop);
     const std::array<QString, 4> initial = {shown.name, shown.address, shown.phone, shown.footer};
     std::array<ui::TextField*, 4> edits{};
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -694,14 +696,14 @@ void ReportsScreen::_voidSale(const Record& sale) {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(_shop);
     // The button was shown to this user; another may have signed in since.
     if (!mayCorrect(user)) {
         _toast(QStringLiteral("Sem permissão para anular vendas."));
         return;
     }
     try {
-        voidSale(reportText(sale, "id"), reason->text(), fieldText(*user, "id"));
+        voidSale(_shop, reportText(sale, "id"), reason->text(), fieldText(*user, "id"));
     } catch (const std::exception& error) {
         _showFailure(error);
         return;

@@ -22,6 +22,8 @@ class QComboBox;
 
 namespace velastra {
 
+class Shop;
+
 class PrintService;
 class ShareService;
 
@@ -35,7 +37,7 @@ class ShareService;
 class ReportsScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    ReportsScreen(std::shared_ptr<PrintService> printService,
+    ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
                   std::shared_ptr<ShareService> shareService, QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
@@ -53,6 +55,7 @@ public:
     static void _addPaymentChips(QVBoxLayout* column, const PaymentTotals& byPay);
 
 private:
+    Shop& _shop;
     void _refresh();
     void _draw();
     QWidget* _summary();

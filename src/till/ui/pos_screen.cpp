@@ -35,29 +35,32 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
+#include "common/shop.h"
 
 namespace velastra {
 namespace {
 
-QString signedInUserId() {
-    const auto user = Auth::currentUser();
+QString signedInUserId(Shop& shop) {
+    const auto user = Auth::currentUser(shop);
     return user ? fieldText(*user, userfield::kId) : QString();
 }
 
 }  // namespace
 
-POSScreen::POSScreen(std::shared_ptr<PrintService> printService, QWidget* parent)
+POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWidget* parent)
     : ui::Screen(QStringLiteral("Caixa (POS)"), parent),
+      _shop(shop),
       _printService(std::move(printService)),
       _completion(
-          _cart, [this](const Record& sale) { _print(sale); }, signedInUserId) {
+          shop, _cart, [this](const Record& sale) { _print(sale); },
+          [&shop] { return signedInUserId(shop); }) {
     auto* clear = new QPushButton(ui::makeIcon(ui::Icon::ClearAll, ui::colors().primary, 20),
                                   QStringLiteral("Limpar"));
     clear->setCursor(Qt::PointingHandCursor);
     titleBar()->addAction(clear);
     connect(clear, &QPushButton::clicked, this, &POSScreen::_clearCart);
 
-    _cart.setProducts(ProductsRepo::list());
+    _cart.setProducts(ProductsRepo::list(_shop));
     body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this));
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });
     _showProducts();
@@ -146,14 +149,14 @@ CartPane* POSScreen::_cartPane() {
 }
 
 void POSScreen::_reloadProducts() {
-    _cart.setProducts(ProductsRepo::list());
+    _cart.setProducts(ProductsRepo::list(_shop));
     _showProducts();
 }
 
 void POSScreen::_showProducts() {
     qint64 warnDays = kDefaultExpiryWarnDays;
     try {
-        warnDays = std::max<qint64>(settingWhole(settings::kExpiryWarnDays, warnDays), 0);
+        warnDays = std::max<qint64>(settingWhole(_shop, settings::kExpiryWarnDays, warnDays), 0);
     } catch (const std::exception& error) {
         // A setting that is not a number: the tiles warn with the usual window.
         std::cerr << error.what() << '\n';
@@ -196,7 +199,7 @@ bool POSScreen::_mayBeSold(const Record& product) {
         return true;
     }
     const QString notice = QStringLiteral("Produto expirado em ") + fieldText(product, "expiry");
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(_shop);
     const QString role = user ? fieldText(*user, userfield::kRole) : QString();
     if (role != QLatin1String(kRoleAdmin) && role != QLatin1String(kRolePharmacist)) {
         _toast(notice + QStringLiteral(". Não pode ser vendido."));
@@ -295,7 +298,7 @@ void POSScreen::_print(const Record& sale) {
     if (!_printService) {
         throw std::runtime_error("No printer is available.");
     }
-    ReceiptPrinter::printSale(sale, *_printService);
+    ReceiptPrinter::printSale(_shop, sale, *_printService);
 }
 
 void POSScreen::_cartChanged() {

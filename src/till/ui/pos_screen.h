@@ -14,6 +14,8 @@ class QStackedWidget;
 
 namespace velastra {
 
+class Shop;
+
 class CartPane;
 class PrintService;
 class ProductGridModel;
@@ -30,12 +32,13 @@ class POSScreen final : public ui::Screen {
     Q_OBJECT
 public:
     // Without a print service every sale is stored with its printing reported as failed.
-    explicit POSScreen(std::shared_ptr<PrintService> printService, QWidget* parent = nullptr);
+    POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return _search; }
     ScanListener* scanListener() const { return _scanner; }
 
 private:
+    Shop& _shop;
     QWidget* _productsPane();
     CartPane* _cartPane();
 

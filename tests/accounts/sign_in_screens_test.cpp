@@ -68,13 +68,13 @@ void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
     QVERIFY(home != nullptr);
     QCOMPARE(_app->window().stack()->depth(), 1);
     QVERIFY(!home->titleBar()->backButton()->isVisibleTo(home));
-    const auto users = Auth::listUsers(shop());
+    const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 1u);
     QCOMPARE(fieldText(users[0], "name"), "Ana Admin");
     QCOMPARE(fieldText(users[0], "username"), "admin");
     QCOMPARE(fieldText(users[0], "role"), "admin");
-    QCOMPARE(TestApp::rememberedId(), fieldText(users[0], "id"));
-    QVERIFY(Auth::validateLogin(shop(), "admin", "Segredo1").has_value());
+    QCOMPARE(_app->rememberedId(), fieldText(users[0], "id"));
+    QVERIFY(Auth::validateLogin(_app->shop(), "admin", "Segredo1").has_value());
 }
 
 void SignInScreensTest::createAdminChecksItsFields_data() {
@@ -138,13 +138,13 @@ void SignInScreensTest::createAdminChecksItsFields() {
 
     if (message.isEmpty()) {
         QVERIFY(_app->visible<PharmaHome>() != nullptr);
-        QVERIFY(Auth::validateLogin(shop(), username, password).has_value());
+        QVERIFY(Auth::validateLogin(_app->shop(), username, password).has_value());
         return;
     }
     QCOMPARE(_app->toast(), message);
     auto* screen = _app->visible<CreateAdminScreen>();
     QVERIFY(screen != nullptr);
-    QVERIFY(!Auth::hasAnyUser(shop()));
+    QVERIFY(!Auth::hasAnyUser(_app->shop()));
     QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
 }
 
@@ -163,7 +163,7 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
     QTest::mouseClick(create, Qt::LeftButton);
     QTest::mouseClick(create, Qt::LeftButton);
 
-    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
+    QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
     QCOMPARE(_app->toast(), "");
     QVERIFY(static_cast<ui::BusyButton*>(create)->isBusy());
     QVERIFY(!create->isEnabled());
@@ -173,7 +173,7 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
 void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {
     _app->start();
     // Someone else created a user after the root had chosen.
-    TestApp::addUser("Outro", "outro", "pw", "caixa");
+    _app->addUser("Outro", "outro", "pw", "caixa");
 
     submitAdmin("Ana", "admin", "pw", "pw");
 
@@ -181,12 +181,12 @@ void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {
     auto* screen = _app->visible<CreateAdminScreen>();
     QVERIFY(screen != nullptr);
     QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
-    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
-    QCOMPARE(TestApp::rememberedId(), "");
+    QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
+    QCOMPARE(_app->rememberedId(), "");
 }
 
 void SignInScreensTest::signInIgnoresLetterCaseAndSpacesOfTheUsername() {
-    const QString id = TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
+    const QString id = _app->addUser("Maria", "maria", "Segredo1", "caixa");
     _app->start();
     auto* screen = _app->visible<LoginScreen>();
     QVERIFY(screen != nullptr);
@@ -201,7 +201,7 @@ void SignInScreensTest::signInIgnoresLetterCaseAndSpacesOfTheUsername() {
     // Nothing lies beneath home: no way back to the sign-in screen.
     QCOMPARE(_app->window().stack()->depth(), 1);
     QVERIFY(!home->titleBar()->backButton()->isVisibleTo(home));
-    QCOMPARE(TestApp::rememberedId(), id);
+    QCOMPARE(_app->rememberedId(), id);
 }
 
 void SignInScreensTest::refusedSignIns_data() {
@@ -230,8 +230,8 @@ void SignInScreensTest::refusedSignIns() {
     QFETCH(QString, username);
     QFETCH(QString, password);
     QFETCH(QString, message);
-    TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
-    Auth::setActive(shop(), TestApp::addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
+    _app->addUser("Maria", "maria", "Segredo1", "caixa");
+    Auth::setActive(_app->shop(), _app->addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
     _app->start();
     auto* screen = _app->visible<LoginScreen>();
     QVERIFY(screen != nullptr);
@@ -243,11 +243,11 @@ void SignInScreensTest::refusedSignIns() {
     QCOMPARE(_app->toast(), message);
     QCOMPARE(_app->visible<LoginScreen>(), screen);
     QVERIFY(test::button(screen, "Entrar")->isEnabled());
-    QCOMPARE(TestApp::rememberedId(), "");
+    QCOMPARE(_app->rememberedId(), "");
 }
 
 void SignInScreensTest::eyeButtonShowsAndHidesThePassword() {
-    TestApp::addUser("Maria", "maria", "Segredo1", "caixa");
+    _app->addUser("Maria", "maria", "Segredo1", "caixa");
     _app->start();
     auto* screen = _app->visible<LoginScreen>();
     QVERIFY(screen != nullptr);

@@ -53,8 +53,8 @@ private:
 
 void UserManagementTest::init() {
     _app = std::make_unique<TestApp>();
-    _adminId = TestApp::addUser("Ana Admin", "admin", "Segredo1", "admin");
-    TestApp::remember(_adminId);
+    _adminId = _app->addUser("Ana Admin", "admin", "Segredo1", "admin");
+    _app->remember(_adminId);
     _app->start();
     auto* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
@@ -95,7 +95,7 @@ void UserManagementTest::addUser(const QString& name, const QString& username,
 }
 
 void UserManagementTest::listsUsersOldestFirstWithTheirRoles() {
-    const QString later = TestApp::addUser("Operador Um", "op1", "pw", "caixa");
+    const QString later = _app->addUser("Operador Um", "op1", "pw", "caixa");
     // Reopen the screen so that it loads the user created behind its back.
     _app->window().stack()->pop();
     test::click(test::button(_app->visible<PharmaHome>(), "Utilizadores"));
@@ -117,7 +117,7 @@ void UserManagementTest::createsAUserWithTheDefaultRole() {
     addUser("Paulo Mucavele", "paulo", "pw", "");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
-    const auto users = Auth::listUsers(shop());
+    const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 2u);
     QCOMPARE(fieldText(users[1], "role"), "farmaceutico");
     QVERIFY(row(fieldText(users[1], "id")) != nullptr);
@@ -127,13 +127,13 @@ void UserManagementTest::createsACashierShownWithNameAndUsername() {
     addUser("  Operador Um ", " op1 ", " pw ", "Caixa");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
-    const auto users = Auth::listUsers(shop());
+    const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 2u);
     const store::Record& cashier = users[1];
     QCOMPARE(fieldText(cashier, "name"), "Operador Um");
     QCOMPARE(fieldText(cashier, "username"), "op1");
     QCOMPARE(fieldText(cashier, "role"), "caixa");
-    QVERIFY(Auth::validateLogin(shop(), "op1", " pw ").has_value());  // the password is not trimmed
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", " pw ").has_value());  // the password is not trimmed
     UserRow* shown = row(fieldText(cashier, "id"));
     QVERIFY(shown != nullptr);
     QStringList texts;
@@ -178,7 +178,7 @@ void UserManagementTest::refusedNewUsers() {
     addUser(name, username, password, "Caixa");
 
     QCOMPARE(_app->toast(), message);
-    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
+    QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
     QCOMPARE(screen()->findChildren<UserRow*>().size(), 1);
 }
 
@@ -186,12 +186,12 @@ void UserManagementTest::cancellingTheNewUserDialogChangesNothing() {
     addUser("Novo", "novo", "pw", "Caixa", "Cancelar");
 
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(Auth::usersBox(shop())->count(), 1u);
+    QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
 }
 
 void UserManagementTest::switchesAUserOffAndOnAgain() {
     addUser("Operador Um", "op1", "pw", "Caixa");
-    const QString id = fieldText(Auth::listUsers(shop())[1], "id");
+    const QString id = fieldText(Auth::listUsers(_app->shop())[1], "id");
     ui::SwitchButton* toggle = row(id)->switchButton();
     QVERIFY(toggle->isEnabled());
     QVERIFY(toggle->isChecked());
@@ -199,8 +199,8 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
 
     QTest::mouseClick(toggle, Qt::LeftButton);
 
-    QVERIFY(!fieldIsTrue(*TestApp::storedUser(id), "active"));
-    QVERIFY(!Auth::validateLogin(shop(), "op1", "pw").has_value());
+    QVERIFY(!fieldIsTrue(*_app->storedUser(id), "active"));
+    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "pw").has_value());
     toggle = row(id)->switchButton();
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->toolTip(), "Activar");
@@ -208,24 +208,24 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
 
     QTest::mouseClick(toggle, Qt::LeftButton);
 
-    QVERIFY(fieldIsTrue(*TestApp::storedUser(id), "active"));
-    QVERIFY(Auth::validateLogin(shop(), "op1", "pw").has_value());
+    QVERIFY(fieldIsTrue(*_app->storedUser(id), "active"));
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "pw").has_value());
     QCOMPARE(row(id)->switchButton()->toolTip(), "Desactivar");
     QCOMPARE(row(id)->findChild<QLabel*>("status")->property("active").toBool(), true);
 }
 
 void UserManagementTest::ownSwitchIsDisabled() {
     addUser("Outra Admin", "admin2", "pw", "Administrador");
-    const QString other = fieldText(Auth::listUsers(shop())[1], "id");
+    const QString other = fieldText(Auth::listUsers(_app->shop())[1], "id");
 
     QTest::mouseClick(row(_adminId)->switchButton(), Qt::LeftButton);
     QVERIFY(!row(_adminId)->switchButton()->isEnabled());
-    QVERIFY(fieldIsTrue(*TestApp::storedUser(_adminId), "active"));
+    QVERIFY(fieldIsTrue(*_app->storedUser(_adminId), "active"));
 
     // Another administrator can be switched off.
     QVERIFY(row(other)->switchButton()->isEnabled());
     QTest::mouseClick(row(other)->switchButton(), Qt::LeftButton);
-    QVERIFY(!fieldIsTrue(*TestApp::storedUser(other), "active"));
+    QVERIFY(!fieldIsTrue(*_app->storedUser(other), "active"));
 }
 
 void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
@@ -235,7 +235,7 @@ void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
     legacy.set("username", "velho");
     legacy.set("role", "gerente");
     legacy.set("createdAt", "2030-01-01T00:00:00.000");
-    Auth::usersBox(shop())->write("u_9_legacy", legacy);
+    Auth::usersBox(_app->shop())->write("u_9_legacy", legacy);
     _app->window().stack()->pop();
     test::click(test::button(_app->visible<PharmaHome>(), "Utilizadores"));
 
@@ -250,13 +250,13 @@ void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
     QVERIFY(texts.contains("gerente"));  // an unknown role is shown as its code
 
     QTest::mouseClick(shown->switchButton(), Qt::LeftButton);
-    QVERIFY(fieldIsTrue(*TestApp::storedUser("u_9_legacy"), "active"));
+    QVERIFY(fieldIsTrue(*_app->storedUser("u_9_legacy"), "active"));
     QCOMPARE(row("u_9_legacy")->switchButton()->toolTip(), "Desactivar");
 }
 
 void UserManagementTest::resetsAPassword() {
     addUser("Operador Um", "op1", "velha", "Caixa");
-    const QString id = fieldText(Auth::listUsers(shop())[1], "id");
+    const QString id = fieldText(Auth::listUsers(_app->shop())[1], "id");
     QString title;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
@@ -271,8 +271,8 @@ void UserManagementTest::resetsAPassword() {
     QCOMPARE(title, "Resetar senha");
     QCOMPARE(row(id)->resetButton()->toolTip(), "Resetar senha");
     QCOMPARE(_app->window().messageBar()->waiting(), QStringList{"Senha actualizada."});
-    QVERIFY(!Auth::validateLogin(shop(), "op1", "velha").has_value());
-    QVERIFY(Auth::validateLogin(shop(), "op1", "  ").has_value());  // blanks are a password
+    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "velha").has_value());
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "  ").has_value());  // blanks are a password
 }
 
 void UserManagementTest::emptyOrCancelledResetChangesNothing_data() {
@@ -287,7 +287,7 @@ void UserManagementTest::emptyOrCancelledResetChangesNothing_data() {
 void UserManagementTest::emptyOrCancelledResetChangesNothing() {
     QFETCH(QString, typed);
     QFETCH(QString, answer);
-    const QString saltBefore = fieldText(*TestApp::storedUser(_adminId), "salt");
+    const QString saltBefore = fieldText(*_app->storedUser(_adminId), "salt");
     test::whenDialogOpens([&](QDialog* dialog) {
         QTest::keyClicks(test::field(dialog, "Nova senha"), typed);
         test::click(test::button(dialog, answer));
@@ -296,14 +296,14 @@ void UserManagementTest::emptyOrCancelledResetChangesNothing() {
     test::click(row(_adminId)->resetButton());
 
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(fieldText(*TestApp::storedUser(_adminId), "salt"), saltBefore);
-    QVERIFY(Auth::validateLogin(shop(), "admin", "Segredo1").has_value());
+    QCOMPARE(fieldText(*_app->storedUser(_adminId), "salt"), saltBefore);
+    QVERIFY(Auth::validateLogin(_app->shop(), "admin", "Segredo1").has_value());
 }
 
 void UserManagementTest::saysSoWhenThereAreNoUsers() {
-    const auto box = Auth::usersBox(shop());
+    const auto box = Auth::usersBox(_app->shop());
     box->removeAll(box->keys());
-    _app->window().stack()->push(std::make_unique<UserManagementScreen>());
+    _app->window().stack()->push(std::make_unique<UserManagementScreen>(_app->shop()));
 
     QCOMPARE(screen()->findChildren<UserRow*>().size(), 0);
     QStringList texts;

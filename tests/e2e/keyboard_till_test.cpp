@@ -46,12 +46,12 @@ private:
 
 void KeyboardTillTest::twoSalesWithoutTheMouse() {
     TestApp app;
-    const QString cashier = TestApp::addUser("Celeste Mabote", "celeste", "pw", "caixa");
-    TestApp::remember(cashier);
+    const QString cashier = app.addUser("Celeste Mabote", "celeste", "pw", "caixa");
+    app.remember(cashier);
     const QDate expiry = QDate::currentDate().addYears(1);
-    const QString brufen = ProductsRepo::create("Brufen 400mg", 40, expiry, 17.85, 0.0, 0, cashier);
+    const QString brufen = ProductsRepo::create(app.shop(), "Brufen 400mg", 40, expiry, 17.85, 0.0, 0, cashier);
     const QString aspegic =
-        ProductsRepo::create("Aspegic 500", 30, expiry, 9.5, 0.0, 0, cashier, "5601234567890");
+        ProductsRepo::create(app.shop(), "Aspegic 500", 30, expiry, 9.5, 0.0, 0, cashier, "5601234567890");
     auto printer = std::make_shared<test::RecordingPrintService>();
     ModuleServices services;
     services.print = printer;
@@ -111,7 +111,7 @@ void KeyboardTillTest::twoSalesWithoutTheMouse() {
     press(Qt::Key_F12);
     QCOMPARE(app.window().messageBar()->waiting().last(), "Venda concluída. • Troco: MZN 10.50");
 
-    const std::vector<Record> sales = SalesRepo::list();
+    const std::vector<Record> sales = SalesRepo::list(app.shop());
     QCOMPARE(sales.size(), 2u);
     QCOMPARE(fieldText(sales[0].get("items")->list().at(0).map(), "productId"), brufen);
     QCOMPARE(fieldWhole(sales[0].get("items")->list().at(0).map(), "qty"), 3);

@@ -77,7 +77,7 @@ const char* const kSettingKeys[] = {
 };
 
 std::shared_ptr<store::RecordBox> box(const char* name) {
-    return store::BoxStore::find(name);
+    return _app->shop().store().find(name);
 }
 
 std::optional<Value> setting(const char* key) {
@@ -85,7 +85,7 @@ std::optional<Value> setting(const char* key) {
 }
 
 // A stored text setting, or "(absent)" / "(not a text)".
-QString settingText(const char* key) {
+QString settingText(_app->shop(), const char* key) {
     const auto value = setting(key);
     if (!value) {
         return QStringLiteral("(absent)");
@@ -94,13 +94,13 @@ QString settingText(const char* key) {
 }
 
 // A stored whole-number setting, or -1 when it is absent or of another kind.
-qint64 settingWhole(const char* key) {
+qint64 settingWhole(_app->shop(), const char* key) {
     const auto value = setting(key);
     return value && value->isWhole() ? value->whole() : -1;
 }
 
 std::optional<Record> productNamed(const QString& name) {
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(_app->shop())) {
         if (fieldText(product, "name") == name) {
             return product;
         }
@@ -116,7 +116,7 @@ qint64 stockOf(const QString& name) {
 // Each movement as "product|change|reason|user id", newest first.
 QStringList movements() {
     QStringList lines;
-    for (const Record& m : StockLogRepo::list()) {
+    for (const Record& m : StockLogRepo::list(_app->shop())) {
         lines << QStringList{fieldText(m, "productName"),
                              QString::number(fieldWhole(m, "quantityChange")),
                              fieldText(m, "reason"), fieldText(m, "userId")}
@@ -163,8 +163,8 @@ struct Kept {
     std::vector<std::optional<Value>> settings;
 
     static Kept read() {
-        Kept kept{Auth::listUsers(), ProductsRepo::list(), StockLogRepo::list(),
-                  SalesRepo::list(), ExpensesRepo::list(), {}};
+        Kept kept{Auth::listUsers(_app->shop()), ProductsRepo::list(_app->shop()), StockLogRepo::list(_app->shop()),
+                  SalesRepo::list(_app->shop()), ExpensesRepo::list(_app->shop()), {}};
         for (const char* key : kSettingKeys) {
             kept.settings.push_back(setting(key));
         }
@@ -307,11 +307,11 @@ void PharmacyDayTest::createTheFirstAdministrator() {
     test::click(test::button(first, "Criar Admin"));
 
     expectHome(kAdmin);
-    const auto users = Auth::listUsers();
+    const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 1u);
     QCOMPARE(fieldText(users[0], "username"), kAdmin.username);
     QCOMPARE(fieldText(users[0], "role"), "admin");
-    QCOMPARE(TestApp::rememberedId(), fieldText(users[0], "id"));
+    QCOMPARE(_app->rememberedId(), fieldText(users[0], "id"));
 }
 
 void PharmacyDayTest::addStaffInUserManagement() {
@@ -325,7 +325,7 @@ void PharmacyDayTest::addStaffInUserManagement() {
     addUserThroughDialog(kCashier);
     QCOMPARE(message(), "Utilizador criado.");
 
-    const auto users = Auth::listUsers();
+    const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 3u);
     QCOMPARE(fieldText(users[1], "name"), kPharmacist.name);
     QCOMPARE(fieldText(users[1], "role"), "farmaceutico");
@@ -538,7 +538,7 @@ void PharmacyDayTest::sellByUnitAndByBoxInCash() {
     QCOMPARE(payment->amountField()->text(), "");
     QCOMPARE(badge("Paracetamol"), "Stock: 51");
 
-    const auto sales = SalesRepo::list();
+    const auto sales = SalesRepo::list(_app->shop());
     QCOMPARE(sales.size(), 1u);
     const Record& sale = sales[0];
     QCOMPARE(fieldWhole(sale, "receiptNo"), 1);
@@ -587,7 +587,7 @@ void PharmacyDayTest::sellByMpesa() {
 
     QCOMPARE(message(), "Venda concluída.");
     QVERIFY(cartLines().isEmpty());
-    const auto sales = SalesRepo::list();
+    const auto sales = SalesRepo::list(_app->shop());
     QCOMPARE(sales.size(), 2u);
     const Record& sale = sales[1];
     QCOMPARE(fieldWhole(sale, "receiptNo"), 2);
@@ -595,7 +595,7 @@ void PharmacyDayTest::sellByMpesa() {
     QCOMPARE(fieldReal(sale, "total"), 320.0);
     QCOMPARE(fieldReal(sale, "received"), 320.0);
     QCOMPARE(fieldReal(sale, "change"), 0.0);
-    QCOMPARE(settingWhole(settings::kSaleSeq), 2);
+    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 2);
     QCOMPARE(stockOf("Paracetamol"), 41);
     QCOMPARE(stockOf("Gencef inj"), 4);
     QCOMPARE(movements().mid(0, 2), (QStringList{"Paracetamol|-10|Venda|" + _cashierId,
@@ -629,7 +629,7 @@ void PharmacyDayTest::recordAnExpense() {
 
     QCOMPARE(title, "Nova Despesa");
     QCOMPARE(message(), "Despesa registada.");
-    const auto expenses = ExpensesRepo::list();
+    const auto expenses = ExpensesRepo::list(_app->shop());
     QCOMPARE(expenses.size(), 1u);
     QCOMPARE(fieldText(expenses[0], "description"), "Sacos para clientes");
     QCOMPARE(fieldReal(expenses[0], "amount"), 125.5);
@@ -674,7 +674,7 @@ void PharmacyDayTest::reviewTheDayInReports() {
     QCOMPARE(shownAtFirst, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
                                         "+258 84 612 9050", "Obrigado pela preferência!"}));
     QCOMPARE(message(), "Definições guardadas.");
-    QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
+    QCOMPARE(settingText(_app->shop(), settings::kShopName), "Farmácia Central");
 
     // The alert thresholds: low stock at 10 units or fewer, expiry warned 120 days ahead.
     QStringList thresholdsAtFirst;
@@ -688,8 +688,8 @@ void PharmacyDayTest::reviewTheDayInReports() {
     });
     test::click(test::button(screen->titleBar(), "Alertas"));
     QCOMPARE(thresholdsAtFirst, (QStringList{"5", "30"}));
-    QCOMPARE(settingWhole(settings::kLowStockThreshold), 10);
-    QCOMPARE(settingWhole(settings::kExpiryWarnDays), 120);
+    QCOMPARE(settingWhole(_app->shop(), settings::kLowStockThreshold), 10);
+    QCOMPARE(settingWhole(_app->shop(), settings::kExpiryWarnDays), 120);
     QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
 
     // The daily report, offered to the save dialog and read back.
@@ -752,11 +752,11 @@ void PharmacyDayTest::closeAndStartAgain() {
     QCOMPARE(stockOf("Gencef inj"), 4);
     QCOMPARE(fieldWhole(after.sales[0], "receiptNo"), 1);
     QCOMPARE(fieldWhole(after.sales[1], "receiptNo"), 2);
-    QCOMPARE(settingText(settings::kCurrentUserId), "(absent)");
-    QCOMPARE(settingWhole(settings::kSaleSeq), 2);
-    QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
-    QCOMPARE(settingText(settings::kReceiptFooter), "Volte sempre!");
-    QCOMPARE(settingWhole(settings::kLowStockThreshold), 10);
+    QCOMPARE(settingText(_app->shop(), settings::kCurrentUserId), "(absent)");
+    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 2);
+    QCOMPARE(settingText(_app->shop(), settings::kShopName), "Farmácia Central");
+    QCOMPARE(settingText(_app->shop(), settings::kReceiptFooter), "Volte sempre!");
+    QCOMPARE(settingWhole(_app->shop(), settings::kLowStockThreshold), 10);
 }
 
 void PharmacyDayTest::signInAgainAfterTheRestart() {
@@ -799,11 +799,11 @@ void PharmacyDayTest::nextSaleTakesTheNextReceiptNumber() {
     test::click(payment->finishButton());
     QCOMPARE(message(), "Venda concluída.");
 
-    const auto sales = SalesRepo::list();
+    const auto sales = SalesRepo::list(_app->shop());
     QCOMPARE(sales.size(), 3u);
     const Record& sale = sales[2];
     QCOMPARE(fieldWhole(sale, "receiptNo"), 3);
-    QCOMPARE(settingWhole(settings::kSaleSeq), 3);
+    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 3);
     QCOMPARE(stockOf("Ibuprofeno"), 9);
     QCOMPARE(movements().first(), "Ibuprofeno|-1|Venda|" + _cashierId);
     // The receipt carries the shop's details saved before the restart.
@@ -860,7 +860,7 @@ void PharmacyDayTest::writeOffExpiredStock() {
     writeOff("4");
     QCOMPARE(message(), "Stock abatido com sucesso.");
     QCOMPARE(stockOf("Paracetamol"), before - 4);
-    const QString adminId = TestApp::rememberedId();
+    const QString adminId = _app->rememberedId();
     QCOMPARE(movements().first(), "Paracetamol|-4|Expirado|" + adminId);
     const ui::ListRow& newest = screen->model()->row(0);
     QCOMPARE(newest.trailing, "-4");
@@ -889,12 +889,12 @@ void PharmacyDayTest::voidTheCardSale() {
     QTRY_COMPARE(message(), "Venda Nº 3 anulada.");
     QVERIFY2(question.contains("Anular a venda Nº 3?"), qPrintable(question));
 
-    const Record sale = SalesRepo::list().back();
+    const Record sale = SalesRepo::list(_app->shop()).back();
     QCOMPARE(fieldWhole(sale, "receiptNo"), 3);
     QCOMPARE(fieldText(sale, "voidReason"), "Cliente mudou de ideias");
-    QCOMPARE(fieldText(sale, "voidedBy"), TestApp::rememberedId());
+    QCOMPARE(fieldText(sale, "voidedBy"), _app->rememberedId());
     QCOMPARE(stockOf("Ibuprofeno"), ibuprofeno + 1);
-    QCOMPARE(movements().first(), "Ibuprofeno|1|Devolução|" + TestApp::rememberedId());
+    QCOMPARE(movements().first(), "Ibuprofeno|1|Devolução|" + _app->rememberedId());
     // The day's figures as before the card sale; the list still shows it, voided.
     QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
     QCOMPARE(test::labelTexts(screen, "metricValue"), (QStringList{"MZN 357.50", "2"}));
@@ -929,7 +929,7 @@ void PharmacyDayTest::exportTheMonthForTheAccountant() {
     QCOMPARE(expenses[1],
              (QStringList{"2025-07-04", "Sacos para clientes", "125,50", "Rosa Cumbe"}));
     const auto stock = test::readCsv(_share->offers[before + 2].bytes);
-    QCOMPARE(stock.size(), ProductsRepo::list().size() + 1);
+    QCOMPARE(stock.size(), ProductsRepo::list(_app->shop()).size() + 1);
     QStringList paracetamol;
     for (const QStringList& row : stock) {
         if (row.value(0) == "Paracetamol") {
@@ -958,7 +958,7 @@ void PharmacyDayTest::signOut() {
     test::click(test::button(home->titleBar(), "Terminar sessão"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
     QCOMPARE(_app->window().stack()->depth(), 1);
-    QTRY_COMPARE(TestApp::rememberedId(), QString());
+    QTRY_COMPARE(_app->rememberedId(), QString());
 }
 
 void PharmacyDayTest::expectHome(const Person& who) {
@@ -967,7 +967,7 @@ void PharmacyDayTest::expectHome(const Person& who) {
     QCOMPARE(test::labelTexts(home, "headline"), QStringList{"Olá, " + who.name + " 👋"});
     QVERIFY(test::labelTexts(home, "muted")
                 .contains("Perfil: " + who.roleLabel + "  •  Username: " + who.username));
-    const auto remembered = TestApp::storedUser(TestApp::rememberedId());
+    const auto remembered = _app->storedUser(_app->rememberedId());
     QVERIFY(remembered.has_value());
     QCOMPARE(fieldText(*remembered, "username"), who.username);
 }

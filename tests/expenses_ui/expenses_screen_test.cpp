@@ -45,7 +45,7 @@ private:
     ExpensesScreen* screen() const { return _app->visible<ExpensesScreen>(); }
     void addExpense(const QString& description, const QString& amount,
                     const QString& answer = "Adicionar");
-    static size_t storedCount() { return store::BoxStore::find(boxes::kExpenses)->count(); }
+    size_t storedCount() { return _app->shop().store().find(boxes::kExpenses)->count(); }
 
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
@@ -101,7 +101,7 @@ void ExpensesScreenTest::everyRoleMayAdd() {
 
     QCOMPARE(_app->toast(), "Despesa registada.");
     QCOMPARE(_dialogTitle, "Nova Despesa");
-    const std::vector<Record> stored = ExpensesRepo::list();
+    const std::vector<Record> stored = ExpensesRepo::list(_app->shop());
     QCOMPARE(stored.size(), 1u);
     QCOMPARE(fieldText(stored[0], "userId"), _userId);
     QCOMPARE(shown->model()->rowCount(), 1);
@@ -124,7 +124,7 @@ void ExpensesScreenTest::emptyScreenHasNoTotalAndTheButtonLow() {
 void ExpensesScreenTest::totalOfAllExpensesNewestFirst() {
     // One from an earlier day counts as well: the total is of every expense.
     _clock->now = test::testMorning().addDays(-40);
-    ExpensesRepo::create("Renda", "u_antigo", 40.0);
+    ExpensesRepo::create(_app->shop(), "Renda", "u_antigo", 40.0);
     _clock->now = test::testMorning();
     ExpensesScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
@@ -177,7 +177,7 @@ void ExpensesScreenTest::acceptedAmountsAreStoredAsReals() {
     addExpense("  Limpeza  ", typed);
 
     QCOMPARE(_app->toast(), "Despesa registada.");
-    const Record stored = ExpensesRepo::list().at(0);
+    const Record stored = ExpensesRepo::list(_app->shop()).at(0);
     QCOMPARE(fieldText(stored, "description"), "Limpeza");
     QVERIFY(stored.get("amount")->isReal());
     QCOMPARE(stored.get("amount")->real(), amount);
@@ -228,7 +228,7 @@ void ExpensesScreenTest::refusedExpenses() {
 
 void ExpensesScreenTest::nobodySignedInIsRefused() {
     QVERIFY(open() != nullptr);
-    Auth::logout();
+    Auth::logout(_app->shop());
 
     addExpense("Renda", "10");
 
@@ -257,8 +257,8 @@ void ExpensesScreenTest::amountFieldDropsOtherSymbols() {
 }
 
 void ExpensesScreenTest::unknownUsersAndMissingDates() {
-    ExpensesRepo::create("Renda", "u_apagado", 40.0);
-    store::BoxStore::find(boxes::kExpenses)
+    ExpensesRepo::create(_app->shop(), "Renda", "u_apagado", 40.0);
+    _app->shop().store().find(boxes::kExpenses)
         ->write("exp_1_1", Record{{"id", textValue("exp_1_1")},
                                   {"description", textValue("Sem data")},
                                   {"userId", textValue("u_apagado")}});
@@ -283,7 +283,7 @@ void ExpensesScreenTest::theButtonCoversNoRow_data() {
 
 void ExpensesScreenTest::theButtonCoversNoRow() {
     QFETCH(bool, withAmounts);
-    const auto expenses = store::BoxStore::find(boxes::kExpenses);
+    const auto expenses = _app->shop().store().find(boxes::kExpenses);
     for (int i = 0; i < 30; ++i) {
         const std::string id = "exp_1_" + std::to_string(i);
         Record expense{{"id", textValue(QString::fromStdString(id))},

@@ -26,9 +26,9 @@ using velastra::test::TestApp;
 
 namespace {
 
-QStringList storedNames() {
+QStringList storedNames(Shop& shop) {
     QStringList names;
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(shop)) {
         names << fieldText(product, "name");
     }
     return names;
@@ -142,7 +142,7 @@ void NameImportScreenTest::importText(const QString& text, const QString& answer
 }
 
 void NameImportScreenTest::importsAFileIgnoringKnownNames() {
-    ProductsRepo::create("Benuron", 3, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 3, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open() != nullptr);
 
     importFile(
@@ -161,9 +161,9 @@ void NameImportScreenTest::importsAFileIgnoringKnownNames() {
     QCOMPARE(_app->toast(), "Importado: 4 novos, 3 ignorados.");
     QCOMPARE(_file->calls, 1);
     QCOMPARE(_file->askedExtensions, (QStringList{"csv", "txt"}));
-    QCOMPARE(storedNames(),
+    QCOMPARE(storedNames(_app->shop()),
              (QStringList{"\"Paracetamol", "Aspirina", "Benuron", "Ibuprofeno", "nome"}));
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(_app->shop())) {
         if (fieldText(product, "name") == "Benuron") {
             continue;
         }
@@ -174,7 +174,7 @@ void NameImportScreenTest::importsAFileIgnoringKnownNames() {
         QCOMPARE(product.get("unitsPerBox")->whole(), 0);
         QCOMPARE(fieldText(product, "expiry"), "2099-12-31");
     }
-    QCOMPARE(StockLogRepo::list().size(), 1u);  // Benuron's own initial stock
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);  // Benuron's own initial stock
     // The list was reloaded; the imported products show a zero price in green.
     ProductListModel* model = screen()->model();
     QCOMPARE(model->rowCount(), 5);
@@ -186,7 +186,7 @@ void NameImportScreenTest::importsAFileIgnoringKnownNames() {
 }
 
 void NameImportScreenTest::importsPastedTextIgnoringKnownNames() {
-    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("farmaceutico") != nullptr);
 
     importText(
@@ -201,7 +201,7 @@ void NameImportScreenTest::importsPastedTextIgnoringKnownNames() {
                        "  \n"));
 
     QCOMPARE(_app->toast(), "Importado: 5 novos, 2 ignorados.");
-    QCOMPARE(storedNames(), (QStringList{"Amoxicilina", "Benuron", "Bénuron", "Gencef inj",
+    QCOMPARE(storedNames(_app->shop()), (QStringList{"Amoxicilina", "Benuron", "Bénuron", "Gencef inj",
                                          "Paracetamol, comprimidos", "Vitamina B"}));
     QCOMPARE(screen()->model()->rowCount(), 6);
 }
@@ -248,7 +248,7 @@ void NameImportScreenTest::cancellingChangesNothing() {
     }
     QTest::qWait(20);
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
+    QCOMPARE(_app->shop().store().find(boxes::kProducts)->count(), 0u);
 }
 
 void NameImportScreenTest::inputWithoutNamesStillReports() {
@@ -260,7 +260,7 @@ void NameImportScreenTest::inputWithoutNamesStillReports() {
     importFile(QByteArray());
     QTRY_COMPARE(_app->window().messageBar()->waiting().size(), 1);
     QCOMPARE(_app->window().messageBar()->waiting().first(), "Importado: 0 novos, 0 ignorados.");
-    QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
+    QCOMPARE(_app->shop().store().find(boxes::kProducts)->count(), 0u);
 }
 
 void NameImportScreenTest::badFilesEndWithTheirCount_data() {
@@ -297,7 +297,7 @@ void NameImportScreenTest::badFilesEndWithTheirCount() {
 
     const QString message = _app->toast();
     QVERIFY2(message.startsWith("Importado: "), qPrintable(message));
-    const qsizetype stored = store::BoxStore::find(boxes::kProducts)->count();
+    const qsizetype stored = _app->shop().store().find(boxes::kProducts)->count();
     QCOMPARE(message.section(' ', 1, 1).toLongLong(), stored);
     QCOMPARE(qsizetype(screen()->model()->rowCount()), stored);
     QCOMPARE(watch.shown, progressShown);
@@ -320,7 +320,7 @@ void NameImportScreenTest::largePasteShowsProgress() {
     QVERIFY(watch.shown);
     QCOMPARE(watch.largestMaximum, 100000);
     QVERIFY(watch.largestValue > 0);
-    QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 100000u);
+    QCOMPARE(_app->shop().store().find(boxes::kProducts)->count(), 100000u);
     QCOMPARE(screen()->model()->rowCount(), 100000);
     QCOMPARE(screen()->model()->index(0, 0).data().toString(), "Produto aaaa");
 }

@@ -26,12 +26,12 @@ using velastra::test::TestApp;
 
 namespace {
 
-std::optional<Record> storedProduct(const QString& id) {
-    return asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+std::optional<Record> storedProduct(Shop& shop, const QString& id) {
+    return asRecord(shop.store().find(boxes::kProducts)->read(ss(id)));
 }
 
-QString addProduct(const QString& name, qint64 stock, const QDate& expiry, double price) {
-    return ProductsRepo::create(name, stock, expiry, price, 0.0, 0, QStringLiteral("system"));
+QString addProduct(Shop& shop, const QString& name, qint64 stock, const QDate& expiry, double price) {
+    return ProductsRepo::create(shop, name, stock, expiry, price, 0.0, 0, QStringLiteral("system"));
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void ProductsScreenTest::whatEachRoleSees_data() {
 void ProductsScreenTest::whatEachRoleSees() {
     QFETCH(QString, role);
     QFETCH(bool, canEdit);
-    addProduct("Benuron", 4, QDate(2026, 1, 1), 25.0);
+    addProduct(_app->shop(), "Benuron", 4, QDate(2026, 1, 1), 25.0);
 
     ProductsScreen* shown = open(role);
     QVERIFY(shown != nullptr);
@@ -215,9 +215,9 @@ void ProductsScreenTest::whatEachRoleSees() {
 }
 
 void ProductsScreenTest::searchIsTrimmedCaseInsensitiveAndAnywhere() {
-    addProduct("Paracetamol 500mg", 1, QDate(2026, 1, 1), 5.0);
-    addProduct("amoxicilina", 1, QDate(2026, 1, 1), 5.0);
-    addProduct("Benuron", 1, QDate(2026, 1, 1), 5.0);
+    addProduct(_app->shop(), "Paracetamol 500mg", 1, QDate(2026, 1, 1), 5.0);
+    addProduct(_app->shop(), "amoxicilina", 1, QDate(2026, 1, 1), 5.0);
+    addProduct(_app->shop(), "Benuron", 1, QDate(2026, 1, 1), 5.0);
     ProductsScreen* shown = open("caixa");
     QVERIFY(shown != nullptr);
     auto names = [shown] {
@@ -249,8 +249,8 @@ void ProductsScreenTest::searchIsTrimmedCaseInsensitiveAndAnywhere() {
 }
 
 void ProductsScreenTest::labelsWrapWhenTheWindowIsNarrow() {
-    addProduct("Paracetamol 500mg", 1, QDate(2026, 1, 1), 5.0);
-    addProduct("Benuron", 1, QDate(2026, 1, 1), 5.0);
+    addProduct(_app->shop(), "Paracetamol 500mg", 1, QDate(2026, 1, 1), 5.0);
+    addProduct(_app->shop(), "Benuron", 1, QDate(2026, 1, 1), 5.0);
     ProductsScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
     QListView* list = shown->list();
@@ -304,8 +304,8 @@ void ProductsScreenTest::expiryColours() {
     QFETCH(QString, shown);
     QFETCH(int, state);
     QFETCH(QColor, colour);
-    const QString id = addProduct("Produto", 3, QDate(2030, 1, 1), 12.5);
-    ProductsRepo::update(id, Record{{"expiry", textValue(expiry)}});
+    const QString id = addProduct(_app->shop(), "Produto", 3, QDate(2030, 1, 1), 12.5);
+    ProductsRepo::update(_app->shop(), id, Record{{"expiry", textValue(expiry)}});
 
     ProductsScreen* products = open("caixa");
     QVERIFY(products != nullptr);
@@ -334,7 +334,7 @@ void ProductsScreenTest::addsAProductWithItsInitialStock() {
     fillNewProduct("  Ibuprofeno 400 ", "5", "12.", "", "", QDate(2026, 1, 31));
 
     QCOMPARE(_app->toast(), "Produto criado.");
-    const std::vector<Record> products = ProductsRepo::list();
+    const std::vector<Record> products = ProductsRepo::list(_app->shop());
     QCOMPARE(products.size(), 1u);
     const Record& created = products[0];
     QCOMPARE(fieldText(created, "name"), "Ibuprofeno 400");
@@ -346,7 +346,7 @@ void ProductsScreenTest::addsAProductWithItsInitialStock() {
     QVERIFY(created.get("unitsPerBox")->isWhole());
     QCOMPARE(created.get("unitsPerBox")->whole(), 0);
     QCOMPARE(created.get("stock")->whole(), 5);
-    const std::vector<Record> movements = StockLogRepo::list();
+    const std::vector<Record> movements = StockLogRepo::list(_app->shop());
     QCOMPARE(movements.size(), 1u);
     QCOMPARE(fieldText(movements[0], "reason"), "Entrada Inicial");
     QCOMPARE(fieldWhole(movements[0], "quantityChange"), 5);
@@ -363,7 +363,7 @@ void ProductsScreenTest::commaPricesAndALongName() {
                    QDate(2026, 1, 31));
 
     QCOMPARE(_app->toast(), "Produto criado.");
-    const std::vector<Record> products = ProductsRepo::list();
+    const std::vector<Record> products = ProductsRepo::list(_app->shop());
     QCOMPARE(products.size(), 1u);
     QCOMPARE(fieldText(products[0], "name"), QString(200, QLatin1Char('N')));
     QCOMPARE(products[0].get("priceUnit")->real(), 17.85);
@@ -408,12 +408,12 @@ void ProductsScreenTest::refusedProducts() {
     fillNewProduct(name, "3", unit, "100", "10", expiry);
 
     QCOMPARE(_app->toast(), message);
-    QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
-    QCOMPARE(store::BoxStore::find(boxes::kStockLog)->count(), 0u);
+    QCOMPARE(_app->shop().store().find(boxes::kProducts)->count(), 0u);
+    QCOMPARE(_app->shop().store().find(boxes::kStockLog)->count(), 0u);
 }
 
 void ProductsScreenTest::barcodesAreTypedFoundAndKeptUnique() {
-    ProductsRepo::create("Brufen 400", 3, QDate(2026, 1, 31), 7.0, 0.0, 0, "system",
+    ProductsRepo::create(_app->shop(), "Brufen 400", 3, QDate(2026, 1, 31), 7.0, 0.0, 0, "system",
                          "5601234567890");
     QVERIFY(open("admin") != nullptr);
     const auto newProduct = [this](const QString& name, const QString& code) {
@@ -436,11 +436,11 @@ void ProductsScreenTest::barcodesAreTypedFoundAndKeptUnique() {
     };
     newProduct("Ibuprofeno 600", "5601234567890");
     QCOMPARE(_app->toast(), "Exception: Código de barras já usado por Brufen 400.");
-    QCOMPARE(ProductsRepo::list().size(), 1u);
+    QCOMPARE(ProductsRepo::list(_app->shop()).size(), 1u);
 
     newProduct("Ibuprofeno 600", "5601234567891");
     QTRY_COMPARE(_app->toast(), QString("Produto criado."));
-    QCOMPARE(fieldText(*ProductsRepo::findByBarcode("5601234567891"), "name"), "Ibuprofeno 600");
+    QCOMPARE(fieldText(*ProductsRepo::findByBarcode(_app->shop(), "5601234567891"), "name"), "Ibuprofeno 600");
     // Found by its barcode in the search.
     test::typeInto(screen(), "Pesquisar por nome", "56012345678");
     QCOMPARE(screen()->model()->rowCount(), 2);
@@ -464,11 +464,11 @@ void ProductsScreenTest::fieldsDropWhatTheyDoNotAccept() {
     test::chooseFromMenu(screen()->addMenuButton(), "Adicionar Produto");
     QTRY_COMPARE(typed, (QStringList{"123", "12,5", "1.53", "34"}));
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(store::BoxStore::find(boxes::kProducts)->count(), 0u);
+    QCOMPARE(_app->shop().store().find(boxes::kProducts)->count(), 0u);
 }
 
 void ProductsScreenTest::datePickerOffersItsRangeAndKeepsTheDateWhenClosed() {
-    addProduct("Importado", 0, QDate(2099, 12, 31), 0.0);
+    addProduct(_app->shop(), "Importado", 0, QDate(2099, 12, 31), 0.0);
     QVERIFY(open("admin") != nullptr);
     QDate first;
     QDate last;
@@ -499,7 +499,7 @@ void ProductsScreenTest::datePickerOffersItsRangeAndKeepsTheDateWhenClosed() {
 }
 
 void ProductsScreenTest::editingKeepsTheStock() {
-    const QString id = ProductsRepo::create("Benuron", 7, QDate(2026, 2, 1), 25.0, 240.0, 10,
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 7, QDate(2026, 2, 1), 25.0, 240.0, 10,
                                             QStringLiteral("system"));
     QVERIFY(open("admin") != nullptr);
     QStringList shown;
@@ -528,13 +528,13 @@ void ProductsScreenTest::editingKeepsTheStock() {
     QCOMPARE(shown, (QStringList{"Editar Produto", "Benuron", "7", "25.00", "240.00", "10",
                                  "2026-02-01"}));
     QVERIFY(!stockEnabled);
-    const Record stored = *storedProduct(id);
+    const Record stored = *storedProduct(_app->shop(), id);
     QCOMPARE(fieldText(stored, "name"), "Ben-u-ron");
     QCOMPARE(stored.get("priceUnit")->real(), 30.0);
     QCOMPARE(stored.get("stock")->whole(), 7);
     QCOMPARE(fieldText(stored, "expiry"), "2026-02-01");
     QCOMPARE(screen()->model()->index(0, 0).data().toString(), "Ben-u-ron");
-    QCOMPARE(StockLogRepo::list().size(), 1u);  // the initial stock only
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);  // the initial stock only
 }
 
 void ProductsScreenTest::removesOnlyAfterConfirmation_data() {
@@ -548,8 +548,8 @@ void ProductsScreenTest::removesOnlyAfterConfirmation_data() {
 void ProductsScreenTest::removesOnlyAfterConfirmation() {
     QFETCH(QString, answer);
     QFETCH(bool, removed);
-    const QString id = addProduct("Benuron", 6, QDate(2026, 2, 1), 25.0);
-    addProduct("Aspirina", 0, QDate(2026, 2, 1), 5.0);
+    const QString id = addProduct(_app->shop(), "Benuron", 6, QDate(2026, 2, 1), 25.0);
+    addProduct(_app->shop(), "Aspirina", 0, QDate(2026, 2, 1), 5.0);
     QVERIFY(open("farmaceutico") != nullptr);
     QString title;
     QString text;
@@ -563,11 +563,11 @@ void ProductsScreenTest::removesOnlyAfterConfirmation() {
 
     QCOMPARE(title, "Remover produto?");
     QCOMPARE(text, "\"Benuron\" será removido.");
-    QCOMPARE(storedProduct(id).has_value(), !removed);
+    QCOMPARE(storedProduct(_app->shop(), id).has_value(), !removed);
     QTRY_COMPARE(screen()->model()->rowCount(), removed ? 1 : 2);
     QCOMPARE(_app->toast(), "");
     // The product's movements stay either way.
-    QCOMPARE(StockLogRepo::list().size(), 1u);
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
 }
 
 void ProductsScreenTest::readsTheDialogFields_data() {

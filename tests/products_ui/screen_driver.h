@@ -41,8 +41,8 @@ public:
 // Returns the user's id.
 inline QString openFromHome(TestApp& app, const QString& role, const QString& cardTitle,
                             const ModuleServices& services = {}) {
-    const QString id = TestApp::addUser("Ana Admin", "ana", "pw", role);
-    TestApp::remember(id);
+    const QString id = app.addUser("Ana Admin", "ana", "pw", role);
+    app.remember(id);
     app.start(services);
     auto* home = app.visible<PharmaHome>();
     if (home == nullptr) {

@@ -137,7 +137,7 @@ void StockLogScreenTest::whatEachRoleSees() {
     QFETCH(QString, role);
     QFETCH(bool, canAdd);
     QFETCH(bool, canWriteOff);
-    ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
 
     StockLogScreen* shown = open(role);
     QVERIFY(shown != nullptr);
@@ -151,10 +151,10 @@ void StockLogScreenTest::whatEachRoleSees() {
 }
 
 void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
-    ProductsRepo::create("Ácido fólico 5mg", 0, QDate(2026, 1, 1), 3.0, 0.0, 0, "system",
+    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 0, QDate(2026, 1, 1), 3.0, 0.0, 0, "system",
                          "7891234567895");
-    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
-    ProductsRepo::create("Folicil", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Folicil", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
     QStringList shown;
     std::optional<QString> chosen;
@@ -182,13 +182,13 @@ void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
     test::click(screen()->addButton());
     QTRY_VERIFY(chosen.has_value());
     QCOMPARE(_app->toast(), "Stock adicionado com sucesso.");
-    QCOMPARE(fieldWhole(*ProductsRepo::findByBarcode("7891234567895"), "stock"), 6);
+    QCOMPARE(fieldWhole(*ProductsRepo::findByBarcode(_app->shop(), "7891234567895"), "stock"), 6);
 }
 
 void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {
     const QString id =
-        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
-    ProductsRepo::create("Aspirina", 0, QDate(2026, 1, 1), 5.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Aspirina", 0, QDate(2026, 1, 1), 5.0, 0.0, 0, "system");
     QVERIFY(open("farmaceutico") != nullptr);
     _clock->now = test::testMorning().addSecs(3600 + 5 * 60);
 
@@ -198,7 +198,7 @@ void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {
     QCOMPARE(_dialogTitle, "Adicionar Stock (Entrada)");
     QCOMPARE(_hint, "Seleccionar produto");
     QCOMPARE(_choices, (QStringList{"Aspirina", "Benuron"}));
-    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    const Record product = *asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
     QCOMPARE(fieldWhole(product, "stock"), 34);
     QCOMPARE(screen()->model()->rowCount(), 2);
     const ui::ListRow& row = screen()->model()->row(0);
@@ -210,7 +210,7 @@ void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {
     QCOMPARE(row.icon, ui::Icon::ArrowDownward);
     QCOMPARE(row.iconColor, kGreen);
     QVERIFY(row.badge);
-    QCOMPARE(fieldText(StockLogRepo::list()[0], "userId"), _userId);
+    QCOMPARE(fieldText(StockLogRepo::list(_app->shop())[0], "userId"), _userId);
 }
 
 void StockLogScreenTest::refusedEntries_data() {
@@ -227,35 +227,35 @@ void StockLogScreenTest::refusedEntries_data() {
 void StockLogScreenTest::refusedEntries() {
     QFETCH(int, product);
     QFETCH(QString, quantity);
-    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
 
     enterStock(product, quantity);
 
     QCOMPARE(_app->toast(), "Selecione um produto e uma quantidade válida.");
-    QCOMPARE(StockLogRepo::list().size(), 0u);
-    QCOMPARE(fieldWhole(ProductsRepo::list()[0], "stock"), 0);
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 0u);
+    QCOMPARE(fieldWhole(ProductsRepo::list(_app->shop())[0], "stock"), 0);
 }
 
 void StockLogScreenTest::cancellingTheEntryChangesNothing() {
-    ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
 
     enterStock(0, "12", "Cancelar");
 
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(StockLogRepo::list().size(), 0u);
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 0u);
 }
 
 void StockLogScreenTest::showsSalesUnknownUsersAndIncompleteMovements() {
     const QString id =
-        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     StockLogScreen* shown = open("caixa");
     QVERIFY(shown != nullptr);
     _clock->now = test::testMorning().addSecs(60);
-    ProductsRepo::adjustStock(id, -3, "Venda", _userId);
+    ProductsRepo::adjustStock(_app->shop(), id, -3, "Venda", _userId);
     // A movement written without name and date, as only another program would.
-    store::BoxStore::find(boxes::kStockLog)
+    _app->shop().store().find(boxes::kStockLog)
         ->write("log_1_1", Record{{"id", textValue("log_1_1")},
                                   {"quantityChange", Value(qint64(0))},
                                   {"reason", textValue("Acerto")},
@@ -283,11 +283,11 @@ void StockLogScreenTest::showsSalesUnknownUsersAndIncompleteMovements() {
 
 void StockLogScreenTest::userNamesAreReadOnceWhenTheScreenOpens() {
     const QString id =
-        ProductsRepo::create("Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     StockLogScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
-    const QString later = TestApp::addUser("Rui Novo", "rui", "pw", "farmaceutico");
-    ProductsRepo::adjustStock(id, 2, "Compra", later);
+    const QString later = _app->addUser("Rui Novo", "rui", "pw", "farmaceutico");
+    ProductsRepo::adjustStock(_app->shop(), id, 2, "Compra", later);
 
     test::click(test::button(shown, "Actualizar"));
     QCOMPARE(shown->model()->row(0).subtitle,
@@ -318,9 +318,9 @@ void StockLogScreenTest::saysSoWhenTheLogIsEmpty() {
 // The quantities at the end of the rows stay readable: the list ends above "Adicionar Stock".
 void StockLogScreenTest::theButtonCoversNoRow() {
     const QString id =
-        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     for (int i = 0; i < 40; ++i) {
-        ProductsRepo::adjustStock(id, 1, "Compra", "system");
+        ProductsRepo::adjustStock(_app->shop(), id, 1, "Compra", "system");
     }
     StockLogScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
@@ -358,7 +358,7 @@ void StockLogScreenTest::writesOffWithEachReasonInRed() {
     QFETCH(QString, quantity);
     QFETCH(qint64, stockAfter);
     const QString id =
-        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open(role) != nullptr);
     _clock->now = test::testMorning().addSecs(120);
 
@@ -367,7 +367,7 @@ void StockLogScreenTest::writesOffWithEachReasonInRed() {
     QCOMPARE(_dialogTitle, "Abater Stock");
     QCOMPARE(_choices, (QStringList{"Expirado", "Danificado", "Ajuste de inventário"}));
     QCOMPARE(_app->toast(), "Stock abatido com sucesso.");
-    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    const Record product = *asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
     QCOMPARE(fieldWhole(product, "stock"), stockAfter);
     const ui::ListRow& row = screen()->model()->row(0);
     QCOMPARE(row.title, "Benuron");
@@ -375,20 +375,20 @@ void StockLogScreenTest::writesOffWithEachReasonInRed() {
     QCOMPARE(row.trailingColor, kRed);
     QCOMPARE(row.icon, ui::Icon::ArrowUpward);
     QVERIFY(row.subtitle.startsWith("Razão: " + reason + " • Por: "));
-    QCOMPARE(fieldText(StockLogRepo::list()[0], "userId"), _userId);
+    QCOMPARE(fieldText(StockLogRepo::list(_app->shop())[0], "userId"), _userId);
 }
 
 void StockLogScreenTest::refusesAWriteOffAboveTheStock() {
     const QString id =
-        ProductsRepo::create("Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
 
     writeOff(0, "11", "Expirado");
 
     QCOMPARE(_app->toast(), "Exception: Quantidade superior ao stock (10).");
-    const Record product = *asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    const Record product = *asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
     QCOMPARE(fieldWhole(product, "stock"), 10);
-    QCOMPARE(StockLogRepo::list().size(), 1u);
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
     QCOMPARE(screen()->model()->rowCount(), 1);
 }
 

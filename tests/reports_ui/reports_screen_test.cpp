@@ -37,8 +37,8 @@ using velastra::test::TestApp;
 
 namespace {
 
-std::shared_ptr<store::RecordBox> box(const char* name) {
-    return store::BoxStore::find(name);
+std::shared_ptr<store::RecordBox> box(Shop& shop, const char* name) {
+    return shop.store().find(name);
 }
 
 }  // namespace
@@ -84,9 +84,9 @@ private:
     QString addProductAndSale();
     QWidget* tab(int index);
     QStringList texts(QWidget* root, const QString& objectName) const;
-    static void addSale(int receiptNo, double total, const QString& pay, const QString& date,
+    void addSale(int receiptNo, double total, const QString& pay, const QString& date,
                         const QString& userId);
-    static void addProduct(const QString& name, qint64 stock, const QString& expiry);
+    void addProduct(const QString& name, qint64 stock, const QString& expiry);
     // Stores a sale, shows it and reprints it; gives the receipt's lines.
     QStringList receiptOfANewSale(ReportsScreen* screen);
 
@@ -154,7 +154,7 @@ void ReportsScreenTest::addSale(int receiptNo, double total, const QString& pay,
         sale.set("userId", userId.toStdString());
     }
     sale.set("date", date.toStdString());
-    box(boxes::kSales)->write(id, Value(sale));
+    box(_app->shop(), boxes::kSales)->write(id, Value(sale));
 }
 
 void ReportsScreenTest::addProduct(const QString& name, qint64 stock, const QString& expiry) {
@@ -164,11 +164,11 @@ void ReportsScreenTest::addProduct(const QString& name, qint64 stock, const QStr
     product.set("name", name.toStdString());
     product.set("stock", stock);
     product.set("expiry", expiry.toStdString());
-    box(boxes::kProducts)->write(id, Value(product));
+    box(_app->shop(), boxes::kProducts)->write(id, Value(product));
 }
 
 void ReportsScreenTest::loadingShowsNoActions() {
-    ReportsScreen screen(_printer, _share);
+    ReportsScreen screen(_app->shop(), _printer, _share);
     QVERIFY(screen.isLoading());
     QVERIFY(screen.tabBar() == nullptr);
     const QList<QAbstractButton*> actions = screen.titleBar()->findChildren<QAbstractButton*>();
@@ -220,7 +220,7 @@ void ReportsScreenTest::noSalesTodayShowsZeroAndNoChips() {
 }
 
 void ReportsScreenTest::emptyTabsSayWhy() {
-    box(settings::kBox)->write(settings::kLowStockThreshold, Value(3));
+    box(_app->shop(), settings::kBox)->write(settings::kLowStockThreshold, Value(3));
     addProduct("Amoxicilina", 4, "2026-01-01");
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
@@ -240,7 +240,7 @@ void ReportsScreenTest::emptyTabsSayWhy() {
 void ReportsScreenTest::recentRowsShowPaymentMomentAndUser() {
     ReportsScreen* screen = nullptr;
     {
-        const QString ana = TestApp::addUser("Rosa Caixa", "rosa", "pw", "caixa");
+        const QString ana = _app->addUser("Rosa Caixa", "rosa", "pw", "caixa");
         addSale(1, 10, "emola", "2025-07-01T14:05:00.000", ana);
         addSale(2, 20, "xpto", "2025-07-02T08:07:00.000", "u_gone");
         addSale(3, 30, "mpesa", "2025-07-02T09:00:00.000", "");
@@ -298,10 +298,10 @@ void ReportsScreenTest::detailsDialogAndReprint() {
     QFETCH(QString, answer);
     QFETCH(int, printed);
     addSale(7, 30, "cartao", "2025-06-30T18:45:00.000", "");
-    box(settings::kBox)->write(settings::kSaleSeq, Value(7));
+    box(_app->shop(), settings::kBox)->write(settings::kSaleSeq, Value(7));
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
-    const std::optional<Value> before = box(boxes::kSales)->read("s_7");
+    const std::optional<Value> before = box(_app->shop(), boxes::kSales)->read("s_7");
 
     QString title;
     QStringList starts;
@@ -324,8 +324,8 @@ void ReportsScreenTest::detailsDialogAndReprint() {
         QVERIFY(_printer->jobs[0].pdf.startsWith("%PDF"));
     }
     // A reprint takes no new receipt number and leaves the sale as it was.
-    QCOMPARE(box(settings::kBox)->read(settings::kSaleSeq)->toWhole(), qint64{7});
-    QVERIFY(box(boxes::kSales)->read("s_7") == before);
+    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kSaleSeq)->toWhole(), qint64{7});
+    QVERIFY(box(_app->shop(), boxes::kSales)->read("s_7") == before);
 }
 
 void ReportsScreenTest::exportOffersTheDailyReport() {
@@ -393,8 +393,8 @@ void ReportsScreenTest::thresholdsDialog() {
     QTRY_VERIFY(answered);
     QTRY_VERIFY(!screen->isLoading());
     QCOMPARE(initial, (QStringList{"5", "30"}));
-    QCOMPARE(box(settings::kBox)->read(settings::kLowStockThreshold)->toWhole(), storedLow);
-    QCOMPARE(box(settings::kBox)->read(settings::kExpiryWarnDays)->toWhole(), storedDays);
+    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kLowStockThreshold)->toWhole(), storedLow);
+    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kExpiryWarnDays)->toWhole(), storedDays);
     QCOMPARE(screen->figures().lowStockThreshold(), storedLow);
     QCOMPARE(screen->figures().expiryWarnDays(), storedDays);
 
@@ -437,7 +437,7 @@ void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
     QCOMPARE(initial, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
                                    "+258 84 612 9050", "Obrigado pela preferência!"}));
     QTRY_COMPARE(_app->toast(), QString("Definições guardadas."));
-    const auto kv = box(settings::kBox);
+    const auto kv = box(_app->shop(), settings::kBox);
     QCOMPARE(QString::fromStdString(kv->read(settings::kShopName)->text()),
              QString("Farmácia Sol"));
     QCOMPARE(QString::fromStdString(kv->read(settings::kShopPhone)->text()),
@@ -516,7 +516,7 @@ void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
     });
     test::click(test::button(screen->titleBar(), "Loja"));
     QTRY_VERIFY2(_app->toast().contains("No space left on device"), qPrintable(_app->toast()));
-    QVERIFY(!box(settings::kBox)->containsKey(settings::kShopName));
+    QVERIFY(!box(_app->shop(), settings::kBox)->containsKey(settings::kShopName));
 
     test::whenDialogOpens([](QDialog* dialog) {
         test::field(dialog, "Limiar de Stock Baixo (≤)")->clear();
@@ -525,7 +525,7 @@ void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
     });
     test::click(test::button(screen->titleBar(), "Alertas"));
     QTRY_VERIFY(!screen->isLoading());
-    QVERIFY(!box(settings::kBox)->containsKey(settings::kLowStockThreshold));
+    QVERIFY(!box(_app->shop(), settings::kBox)->containsKey(settings::kLowStockThreshold));
     QCOMPARE(_app->visible<ReportsScreen>(), screen);  // still working
 }
 
@@ -535,7 +535,7 @@ void ReportsScreenTest::unreadableStockIsShownNotFatal() {
     broken.set("id", "p_broken");
     broken.set("name", "Ibuprofeno");
     broken.set("stock", "doze");
-    box(boxes::kProducts)->write("p_broken", Value(broken));
+    box(_app->shop(), boxes::kProducts)->write("p_broken", Value(broken));
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
     auto* content = qobject_cast<QLabel*>(tab(1));
@@ -557,7 +557,7 @@ void ReportsScreenTest::cancelledShopDialogChangesNothing() {
     });
     test::click(test::button(screen->titleBar(), "Loja"));
     QTRY_VERIFY(answered);
-    QVERIFY(!box(settings::kBox)->read(settings::kShopName).has_value());
+    QVERIFY(!box(_app->shop(), settings::kBox)->read(settings::kShopName).has_value());
 }
 
 void ReportsScreenTest::choosePeriod(ReportsScreen* screen, const QString& label) {
@@ -588,7 +588,7 @@ QString ReportsScreenTest::addProductAndSale() {
     product.set("stock", 10);
     product.set("priceUnit", 25.0);
     product.set("unitsPerBox", 5);
-    box(boxes::kProducts)->write("p_ben", Value(product));
+    box(_app->shop(), boxes::kProducts)->write("p_ben", Value(product));
     store::Record boxItem{{"productId", "p_ben"},
                           {"name", "Benuron (Caixa)"},
                           {"price", 100.0},
@@ -608,7 +608,7 @@ QString ReportsScreenTest::addProductAndSale() {
                        {"received", 150.0},
                        {"change", 0.0},
                        {"userId", "u_x"}};
-    box(boxes::kSales)->write("s_7", Value(sale));
+    box(_app->shop(), boxes::kSales)->write("s_7", Value(sale));
     return QStringLiteral("s_7");
 }
 
@@ -618,7 +618,7 @@ void ReportsScreenTest::periodChoiceShowsThePeriodsFigures() {
     addSale(2, 100, "mpesa", "2025-06-30T00:00:00.000", "");
     addSale(3, 50.5, "dinheiro", "2025-07-02T10:00:00.000", "");
     addSale(4, 20, "mpesa", "2025-07-04T09:00:00.000", "");
-    ExpensesRepo::create("Renda", "u_x", 30.25);
+    ExpensesRepo::create(_app->shop(), "Renda", "u_x", 30.25);
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
     QCOMPARE(screen->periodChoice()->currentText(), QString("Hoje"));
@@ -742,13 +742,13 @@ void ReportsScreenTest::voidingGivesStockBackAndLeavesTheFigures() {
     QVERIFY2(question.contains("Anular a venda Nº 7?"), qPrintable(question));
     QCOMPARE(confirm, QString("Anular"));
 
-    const store::Record sale = box(boxes::kSales)->read("s_7")->map();
+    const store::Record sale = box(_app->shop(), boxes::kSales)->read("s_7")->map();
     QCOMPARE(QString::fromStdString(sale.get("voidReason")->toText()), QString("Cliente desistiu"));
     QCOMPARE(QString::fromStdString(sale.get("voidedBy")->toText()), _userId);
     QCOMPARE(QString::fromStdString(sale.get("voidedAt")->toText()),
              QString("2025-07-04T09:40:00.000"));
-    QCOMPARE(box(boxes::kProducts)->read("p_ben")->map().get("stock")->toWhole(), qint64{17});
-    QCOMPARE(fieldText(StockLogRepo::list().at(0), "reason"), QString("Devolução"));
+    QCOMPARE(box(_app->shop(), boxes::kProducts)->read("p_ben")->map().get("stock")->toWhole(), qint64{17});
+    QCOMPARE(fieldText(StockLogRepo::list(_app->shop()).at(0), "reason"), QString("Devolução"));
 
     // The figures leave it out; the list and the details mark it.
     QTRY_VERIFY(!screen->isLoading());
@@ -771,7 +771,7 @@ void ReportsScreenTest::voidingGivesStockBackAndLeavesTheFigures() {
 void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
     addProductAndSale();
     addSale(3, 12.5, "mpesa", "2025-06-30T10:00:00.000", "");
-    ExpensesRepo::create("Água; Julho", "u_x", 8.0);
+    ExpensesRepo::create(_app->shop(), "Água; Julho", "u_x", 8.0);
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
     choosePeriod(screen, "Este mês");

@@ -61,9 +61,9 @@ void flipMiddleByte(const QString& path) {
     writeFile(path, bytes);
 }
 
-QList<qint64> receiptNumbers() {
+QList<qint64> receiptNumbers(Shop& shop) {
     QList<qint64> numbers;
-    for (const Record& sale : SalesRepo::list()) {
+    for (const Record& sale : SalesRepo::list(shop)) {
         numbers.append(fieldWhole(sale, "receiptNo"));
     }
     std::sort(numbers.begin(), numbers.end());
@@ -135,7 +135,7 @@ void BackupScreensTest::cleanup() {
 }
 
 PharmaHome* BackupScreensTest::startSignedIn(const QString& role) {
-    TestApp::remember(TestApp::addUser("Maria Tovane", "maria", "pw", role));
+    _app->remember(_app->addUser("Maria Tovane", "maria", "pw", role));
     ModuleServices services;
     services.folders = _folders;
     _app->start(services);
@@ -143,7 +143,7 @@ PharmaHome* BackupScreensTest::startSignedIn(const QString& role) {
 }
 
 void BackupScreensTest::makeDailyCopy() {
-    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->directory());
+    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->shop());
     QVERIFY(copy != nullptr);
     QSignalSpy finished(copy, &backup::DailyCopy::finished);
     QVERIFY(finished.wait(60000));
@@ -151,7 +151,7 @@ void BackupScreensTest::makeDailyCopy() {
 }
 
 QString BackupScreensTest::addProduct() {
-    store::BoxStore::find(boxes::kProducts)
+    _app->shop().store().find(boxes::kProducts)
         ->write("p_1", store::Value(store::Map{{"id", "p_1"}, {"name", "Paracetamol"}}));
     return QStringLiteral("p_1");
 }
@@ -181,7 +181,7 @@ void BackupScreensTest::actionsForEachRole() {
 
 void BackupScreensTest::copyToAFolder() {
     PharmaHome* home = startSignedIn("admin");
-    SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
+    SalesRepo::createSale(_app->shop(), {}, "mpesa", "u", 10.0, 10.0, 0.0);
     _folders->folder = _outside->path();
     test::click(test::button(home, "Cópia de segurança"));
 
@@ -197,19 +197,19 @@ void BackupScreensTest::copyToAFolder() {
 
 void BackupScreensTest::restoreRefusesAChangedCopy() {
     PharmaHome* home = startSignedIn("admin");
-    SalesRepo::createSale({}, "mpesa", "u", 10.0, 10.0, 0.0);
-    const QString message = copyToFolder(_outside->path());
+    SalesRepo::createSale(_app->shop(), {}, "mpesa", "u", 10.0, 10.0, 0.0);
+    const QString message = copyToFolder(_app->shop(), _outside->path());
     const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
     QVERIFY(message.contains(QDir::toNativeSeparators(folder)));
     flipMiddleByte(folder + "/users.box");
-    SalesRepo::createSale({}, "mpesa", "u", 20.0, 20.0, 0.0);
+    SalesRepo::createSale(_app->shop(), {}, "mpesa", "u", 20.0, 20.0, 0.0);
 
     _folders->folder = folder;
     test::click(test::button(home, "Restaurar cópia"));
     QCOMPARE(_app->toast(), "users.box foi alterado depois da cópia: o SHA-256 não corresponde.");
     QCOMPARE(_folders->lastStart, backup::DailyCopy::folderOf(_app->directory()));
     QCOMPARE(_app->visible<PharmaHome>(), home);
-    QCOMPARE(receiptNumbers(), oneTo(2));
+    QCOMPARE(receiptNumbers(_app->shop()), oneTo(2));
     QVERIFY(QDir(_app->directory()).entryList({"*.before-restore-*"}).isEmpty());
 }
 
@@ -217,17 +217,17 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     startSignedIn("admin");
     constexpr int kSales = 88;
     for (int n = 0; n < kSales; ++n) {
-        SalesRepo::createSale({}, n % 2 == 0 ? "dinheiro" : "mpesa", "u", 10.0 * n, 10.0 * n, 0.0);
+        SalesRepo::createSale(_app->shop(), {}, n % 2 == 0 ? "dinheiro" : "mpesa", "u", 10.0 * n, 10.0 * n, 0.0);
     }
     makeDailyCopy();
     _app->closeWindow();
 
     // A bit flipped in the middle of the sales box: the store cuts the box there at the next
     // start and keeps the cut bytes aside.
-    store::BoxStore::closeAll();
+    _app->shop().store().closeAll();
     flipMiddleByte(_app->directory() + "/sales.box");
     _app->restartStore();
-    QVERIFY(SalesRepo::list().size() < kSales);
+    QVERIFY(SalesRepo::list(_app->shop()).size() < kSales);
     QVERIFY(!QDir(_app->directory()).entryList({"sales.box.cut-*"}).isEmpty());
 
     ModuleServices services;
@@ -248,17 +248,17 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     QVERIFY(asked.contains("Vendas: 88"));
     QVERIFY(asked.contains("Substituir os dados actuais por esta cópia?"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
-    QCOMPARE(TestApp::rememberedId(), QString());
-    QCOMPARE(receiptNumbers(), oneTo(kSales));
-    SalesRepo::createSale({}, "cartao", "u", 5.0, 5.0, 0.0);
-    QCOMPARE(receiptNumbers(), oneTo(kSales + 1));
+    QCOMPARE(_app->rememberedId(), QString());
+    QCOMPARE(receiptNumbers(_app->shop()), oneTo(kSales));
+    SalesRepo::createSale(_app->shop(), {}, "cartao", "u", 5.0, 5.0, 0.0);
+    QCOMPARE(receiptNumbers(_app->shop()), oneTo(kSales + 1));
     QCOMPARE(QDir(_app->directory()).entryList({"sales.box.before-restore-*"}).size(), 1);
 }
 
 void BackupScreensTest::dailyCopyFailureIsOneMessage() {
     startSignedIn("caixa");
     writeFile(backup::DailyCopy::folderOf(_app->directory()), "não é uma pasta");
-    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->directory());
+    backup::DailyCopy* copy = startDailyCopy(_app->window(), _app->shop());
     QVERIFY(copy != nullptr);
     QSignalSpy finished(copy, &backup::DailyCopy::finished);
     QVERIFY(finished.wait(60000));
@@ -308,7 +308,7 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
     QFETCH(bool, copy);
     QFETCH(QString, kept);
     if (damage != "none") {
-        TestApp::addUser("Maria Tovane", "maria", "pw", "admin");
+        _app->addUser("Maria Tovane", "maria", "pw", "admin");
     }
     if (records) {
         addProduct();
@@ -318,7 +318,7 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
         makeDailyCopy();
         _app->closeWindow();
     }
-    store::BoxStore::closeAll();
+    _app->shop().store().closeAll();
     const QString users = _app->directory() + "/users.box";
     if (damage == "empty") {
         writeFile(users, {});
@@ -328,7 +328,7 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
         writeFile(users, bytes);
     }
     _app->restartStore();
-    QVERIFY(!Auth::hasAnyUser());
+    QVERIFY(!Auth::hasAnyUser(_app->shop()));
     _app->start();
 
     if (kept.isEmpty()) {
@@ -346,12 +346,12 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
 }
 
 void BackupScreensTest::lostUsersAreRestoredFromTheLatestDailyCopy() {
-    const QString id = TestApp::addUser("Maria Tovane", "maria", "pw", "admin");
+    const QString id = _app->addUser("Maria Tovane", "maria", "pw", "admin");
     addProduct();
     _app->start();
     makeDailyCopy();
     _app->closeWindow();
-    store::BoxStore::closeAll();
+    _app->shop().store().closeAll();
     writeFile(_app->directory() + "/users.box", {});
     _app->restartStore();
     _app->start();
@@ -361,7 +361,7 @@ void BackupScreensTest::lostUsersAreRestoredFromTheLatestDailyCopy() {
     test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Restaurar")); });
     test::click(test::button(lost, "Restaurar a última cópia diária"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
-    QVERIFY(TestApp::storedUser(id).has_value());
+    QVERIFY(_app->storedUser(id).has_value());
 }
 
 QTEST_MAIN(BackupScreensTest)

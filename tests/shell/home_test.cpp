@@ -51,8 +51,8 @@ private:
 };
 
 PharmaHome* HomeTest::startSignedIn(const QString& role) {
-    _userId = TestApp::addUser("Maria Tovane", "maria", "pw", role);
-    TestApp::remember(_userId);
+    _userId = _app->addUser("Maria Tovane", "maria", "pw", role);
+    _app->remember(_userId);
     _app->start();
     return _app->visible<PharmaHome>();
 }
@@ -124,10 +124,10 @@ void HomeTest::homeForEachRole() {
 }
 
 void HomeTest::homeWithoutAUserRecord() {
-    TestApp::addUser("Maria", "maria", "pw", "admin");
+    _app->addUser("Maria", "maria", "pw", "admin");
     _app->start();
     // Pushed by hand: the root only shows home to a remembered user.
-    _app->window().stack()->replaceAll(std::make_unique<PharmaHome>());
+    _app->window().stack()->replaceAll(std::make_unique<PharmaHome>(_app->shop(), ModuleServices{}));
     auto* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
 
@@ -199,10 +199,10 @@ void HomeTest::returningFromUserManagementReadsTheUserAgain() {
     test::click(test::button(home, "Utilizadores"));
     QVERIFY(_app->visible<UserManagementScreen>() != nullptr);
 
-    store::Record changed = *TestApp::storedUser(_userId);
+    store::Record changed = *_app->storedUser(_userId);
     changed.set("name", "Maria T.");
     changed.set("role", "caixa");
-    Auth::usersBox()->write(ss(_userId), changed);
+    Auth::usersBox(_app->shop())->write(ss(_userId), changed);
     ui::Screen* users = _app->visibleScreen();
     QTest::mouseClick(users->titleBar()->backButton(), Qt::LeftButton);
 
@@ -217,9 +217,9 @@ void HomeTest::returningFromAModuleDoesNotReadTheUserAgain() {
     QVERIFY(home != nullptr);
     QTest::mouseClick(home->findChildren<ModuleCard*>().first(), Qt::LeftButton);
 
-    store::Record changed = *TestApp::storedUser(_userId);
+    store::Record changed = *_app->storedUser(_userId);
     changed.set("name", "Maria T.");
-    Auth::usersBox()->write(ss(_userId), changed);
+    Auth::usersBox(_app->shop())->write(ss(_userId), changed);
     QTest::mouseClick(_app->visibleScreen()->titleBar()->backButton(), Qt::LeftButton);
 
     QCOMPARE(labelText(home, "headline"), "Olá, Maria Tovane 👋");
@@ -234,8 +234,8 @@ void HomeTest::signOutLeavesTheSignInScreenAlone() {
     QVERIFY(login != nullptr);
     QCOMPARE(_app->window().stack()->depth(), 1);
     QVERIFY(!login->titleBar()->backButton()->isVisibleTo(login));
-    QCOMPARE(TestApp::rememberedId(), "");
-    QVERIFY(!store::BoxStore::find("kv")->containsKey("currentUserId"));
+    QCOMPARE(_app->rememberedId(), "");
+    QVERIFY(!_app->shop().store().find("kv")->containsKey("currentUserId"));
     QCOMPARE(test::field(login, "Username")->text(), "");
     QCOMPARE(test::field(login, "Senha")->text(), "");
     QCOMPARE(test::field(login, "Senha")->echoMode(), QLineEdit::Password);
@@ -255,14 +255,14 @@ void HomeTest::failedSignOutStaysSignedIn() {
     // Still on the home screen, told why, and still the one remembered.
     QCOMPARE(_app->visible<PharmaHome>(), home);
     QTRY_VERIFY2(_app->toast().contains("No space left on device"), qPrintable(_app->toast()));
-    QCOMPARE(TestApp::rememberedId(), _userId);
+    QCOMPARE(_app->rememberedId(), _userId);
 
     // Once the disk writes again, signing out works.
     disk->disarm();
     test::click(test::button(home, "Terminar sessão"));
     QVERIFY(_app->visible<LoginScreen>() != nullptr);
     _app->reopenBoxesOn(store::FileSystem::native());
-    QCOMPARE(TestApp::rememberedId(), "");
+    QCOMPARE(_app->rememberedId(), "");
 }
 
 QTEST_MAIN(HomeTest)

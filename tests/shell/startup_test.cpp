@@ -78,10 +78,7 @@ class StartupTest final : public QObject {
 
 private slots:
     void initTestCase() { test::prepareApplication(); }
-    void cleanup() {
-        clock::setSource({});
-        store::BoxStore::closeAll();
-    }
+    void cleanup() { clock::setSource({}); }
 
     void firstRunCreatesSixBoxesAndAsksForTheAdministrator();
     void rootDecision_data();
@@ -100,7 +97,7 @@ void StartupTest::firstRunCreatesSixBoxesAndAsksForTheAdministrator() {
     QCOMPARE(boxes, (QStringList{"expenses.box", "kv.box", "products.box", "sales.box",
                                  "stock_log.box", "users.box"}));
     for (const char* name : {"kv", "users", "products", "sales", "stock_log", "expenses"}) {
-        QVERIFY2(store::BoxStore::isOpen(name), name);
+        QVERIFY2(app.shop().store().isOpen(name), name);
     }
     app.start();
     QVERIFY(app.visible<CreateAdminScreen>() != nullptr);
@@ -143,18 +140,18 @@ void StartupTest::rootDecision() {
     TestApp app;
     QString id;
     if (users != "none") {
-        id = TestApp::addUser("Maria", "maria", "pw", "caixa");
+        id = app.addUser("Maria", "maria", "pw", "caixa");
         if (users == "switched-off") {
-            Auth::setActive(id, false);
+            Auth::setActive(app.shop(), id, false);
         }
     }
     if (remembered == "user") {
-        TestApp::remember(id);
+        app.remember(id);
     } else if (remembered == "missing") {
-        TestApp::remember("u_1_gone");
+        app.remember("u_1_gone");
     } else if (remembered == "not-a-record") {
-        store::BoxStore::find("users")->write("u_text", "texto");
-        TestApp::remember("u_text");
+        app.shop().store().find("users")->write("u_text", "texto");
+        app.remember("u_text");
     }
 
     app.start();
@@ -191,6 +188,7 @@ void StartupTest::unreadableBoxIsMovedAsideAndOpenedEmpty() {
     QTemporaryDir temp;
     const QString dir = temp.path() + "/Velastra";
     QVERIFY(QDir().mkpath(dir));
+    Shop shop(dir);
     const QByteArray damaged = goodEntry() + unreadableEntry();
     writeAll(dir + "/users.box", damaged);
     writeAll(dir + "/sales.box", goodEntry());
@@ -198,21 +196,21 @@ void StartupTest::unreadableBoxIsMovedAsideAndOpenedEmpty() {
 
     std::ostringstream console;
     auto* old = std::cerr.rdbuf(console.rdbuf());
-    openStore(dir);
+    openStore(shop);
     std::cerr.rdbuf(old);
 
     const QString kept = dir + "/users.box.unreadable-20261216T101112";
     QCOMPARE(readAll(kept), damaged);
-    QVERIFY(store::BoxStore::isOpen("users"));
-    QVERIFY(store::BoxStore::find("users")->isEmpty());
+    QVERIFY(shop.store().isOpen("users"));
+    QVERIFY(shop.store().find("users")->isEmpty());
     QCOMPARE(readAll(dir + "/users.box"), QByteArray());
-    QCOMPARE(store::BoxStore::find("sales")->count(), 1u);  // other boxes are untouched
+    QCOMPARE(shop.store().find("sales")->count(), 1u);  // other boxes are untouched
     QVERIFY(QString::fromStdString(console.str()).contains(kept));
 
     // A second unreadable file in the same second gets a name of its own.
-    store::BoxStore::closeAll();
+    shop.store().closeAll();
     writeAll(dir + "/users.box", unreadableEntry());
-    openStore(dir);
+    openStore(shop);
     QCOMPARE(readAll(kept), damaged);
     QCOMPARE(readAll(kept + "-2"), unreadableEntry());
 }
@@ -220,18 +218,19 @@ void StartupTest::unreadableBoxIsMovedAsideAndOpenedEmpty() {
 void StartupTest::otherFailuresStopStartUp() {
     QTemporaryDir temp;
     const QString dir = temp.path() + "/Velastra";
+    Shop shop(dir);
     // A directory where the box file should be: the store cannot read it.
     QVERIFY(QDir().mkpath(dir + "/products.box"));
 
     QString refusal;
     try {
-        openStore(dir);
+        openStore(shop);
     } catch (const std::exception& error) {
         refusal = QString::fromStdString(error.what());
     }
     QVERIFY2(refusal.startsWith("products.box: "), qPrintable(refusal));
-    QVERIFY(!store::BoxStore::isOpen("products"));
-    QVERIFY(!store::BoxStore::isOpen("sales"));  // later boxes are not opened
+    QVERIFY(!shop.store().isOpen("products"));
+    QVERIFY(!shop.store().isOpen("sales"));  // later boxes are not opened
     QVERIFY(QFileInfo(dir + "/products.box").isDir());
     QCOMPARE(QDir(dir).entryList({"*unreadable*"}, QDir::AllEntries).size(), 0);
 }
@@ -239,17 +238,18 @@ void StartupTest::otherFailuresStopStartUp() {
 void StartupTest::aRefusalNamesTheBoxFile() {
     QTemporaryDir temp;
     const QString dir = temp.path() + "/Velastra";
+    Shop shop(dir);
     QVERIFY(QDir().mkpath(dir));
     writeAll(dir + "/sales.box", goodEntry() + badTextEntry());
     QString refusal;
     try {
-        openStore(dir);
+        openStore(shop);
     } catch (const std::exception& error) {
         refusal = QString::fromStdString(error.what());
     }
     QCOMPARE(refusal, "sales.box: Cannot read, text is not valid UTF-8.");
-    QVERIFY(store::BoxStore::isOpen("products"));  // the boxes before it opened
-    QVERIFY(!store::BoxStore::isOpen("sales"));
+    QVERIFY(shop.store().isOpen("products"));  // the boxes before it opened
+    QVERIFY(!shop.store().isOpen("sales"));
     QCOMPARE(readAll(dir + "/sales.box"), goodEntry() + badTextEntry());  // left as it was
 }
 

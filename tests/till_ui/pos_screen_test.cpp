@@ -81,7 +81,7 @@ private:
     // dialog's title, or nothing when no dialog opened.
     QString tapAndChoose(const QString& name, const QString& choice);
     void choosePayment(const QString& label);
-    static qint64 storedStock(const QString& id);
+    qint64 storedStock(const QString& id);
     // The message on show and those waiting, in order.
     QStringList messages() const;
 
@@ -96,17 +96,17 @@ private:
 
 void POSScreenTest::init() {
     _app = std::make_unique<TestApp>();
-    _cashier = TestApp::addUser("Ana Tembe", "ana", "pw", "caixa");
-    TestApp::remember(_cashier);
+    _cashier = _app->addUser("Ana Tembe", "ana", "pw", "caixa");
+    _app->remember(_cashier);
     const QDate expiry(2027, 1, 31);
-    _benuron = ProductsRepo::create("Benuron", 25, expiry, 12.5, 100.0, 10, _cashier);
+    _benuron = ProductsRepo::create(_app->shop(), "Benuron", 25, expiry, 12.5, 100.0, 10, _cashier);
     // One left, and no box.
-    ProductsRepo::create("Brufen", 1, expiry, 7.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Brufen", 1, expiry, 7.0, 0.0, 0, _cashier);
     // No price at all.
-    ProductsRepo::create("Gaze esterilizada", 5, expiry, 0.0, 0.0, 0, _cashier);
-    ProductsRepo::create("Aspirina", 0, expiry, 4.0, 0.0, 0, _cashier);
-    ProductsRepo::create("Aspegic", 12, expiry, 9.0, 0.0, 0, _cashier);
-    ProductsRepo::create("Xarope de Alcaçuz", 3, expiry, 150.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Gaze esterilizada", 5, expiry, 0.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Aspirina", 0, expiry, 4.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Aspegic", 12, expiry, 9.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Xarope de Alcaçuz", 3, expiry, 150.0, 0.0, 0, _cashier);
     _printer = std::make_shared<test::RecordingPrintService>();
     ModuleServices services;
     services.print = _printer;
@@ -243,7 +243,7 @@ QStringList POSScreenTest::messages() const {
 }
 
 qint64 POSScreenTest::storedStock(const QString& id) {
-    const auto product = asRecord(store::BoxStore::find(boxes::kProducts)->read(ss(id)));
+    const auto product = asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
     return product ? fieldWhole(*product, "stock", -1) : -1;
 }
 
@@ -274,7 +274,7 @@ void POSScreenTest::sellsABoxThroughTheScreen() {
     QVERIFY(visibleLabel("MZN 0.00") != nullptr);
     QVERIFY(!payment()->finishButton()->isEnabled());
 
-    const auto sales = SalesRepo::list();
+    const auto sales = SalesRepo::list(_app->shop());
     QCOMPARE(sales.size(), 1u);
     QCOMPARE(fieldText(sales[0], "userId"), _cashier);
     QCOMPARE(fieldReal(sales[0], "received"), 150.0);
@@ -424,7 +424,7 @@ void POSScreenTest::otherMethodsFillTheAmountWithTheTotal() {
     QCOMPARE(amount()->text(), "41.00");
     test::click(payment()->finishButton());
     QCOMPARE(_app->toast(), "Venda concluída.");
-    const Record sale = SalesRepo::list().at(0);
+    const Record sale = SalesRepo::list(_app->shop()).at(0);
     QCOMPARE(fieldText(sale, "paymentMethod"), "emola");
     QCOMPARE(fieldReal(sale, "received"), 41.0);
 }
@@ -534,11 +534,11 @@ void POSScreenTest::expiredMedicineAtTheTill() {
     QFETCH(QString, answer);
     QFETCH(bool, sold);
     const QDate today = QDate::currentDate();
-    ProductsRepo::create("Vitamina C", 10, today.addDays(-1), 5.0, 0.0, 0, _cashier);
-    ProductsRepo::create("Soro oral", 10, today.addDays(10), 5.0, 0.0, 0, _cashier);
-    auto user = store::BoxStore::find(boxes::kUsers)->read(ss(_cashier))->map();
+    ProductsRepo::create(_app->shop(), "Vitamina C", 10, today.addDays(-1), 5.0, 0.0, 0, _cashier);
+    ProductsRepo::create(_app->shop(), "Soro oral", 10, today.addDays(10), 5.0, 0.0, 0, _cashier);
+    auto user = _app->shop().store().find(boxes::kUsers)->read(ss(_cashier))->map();
     user.set("role", ss(role));
-    store::BoxStore::find(boxes::kUsers)->write(ss(_cashier), user);
+    _app->shop().store().find(boxes::kUsers)->write(ss(_cashier), user);
     reopenTill();
 
     // The tiles say it before anyone picks.
@@ -570,7 +570,7 @@ void POSScreenTest::expiredMedicineAtTheTill() {
 }
 
 void POSScreenTest::searchIgnoresAccentsAndFindsBarcodes() {
-    ProductsRepo::create("Ácido fólico 5mg", 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier,
+    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier,
                          "7891234567895");
     reopenTill();
     const struct {
@@ -646,7 +646,7 @@ void POSScreenTest::keyboardPicksAndTheChangeAfterASale() {
     QTest::keyClicks(amount(), "10", Qt::NoModifier, 50);
     QTRY_COMPARE(amount()->text(), "10");
     QTest::keyClick(amount(), Qt::Key_F12);
-    QCOMPARE(SalesRepo::list().size(), 1u);
+    QCOMPARE(SalesRepo::list(_app->shop()).size(), 1u);
     QLabel* change = payment()->findChild<QLabel*>("lastChange");
     QVERIFY(change->isVisibleTo(screen()));
     QCOMPARE(change->text(), "Troco: MZN 3.00");

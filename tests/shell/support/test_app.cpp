@@ -11,7 +11,6 @@
 #include "common/record_access.h"
 #include "shell/auth_gate.h"
 #include "shell/startup.h"
-#include "store/box_store.h"
 #include "store/settings_keys.h"
 #include "ui/icons.h"
 #include "ui/message_bar.h"
@@ -35,17 +34,18 @@ TestApp::TestApp() {
     }
     _directory = _temp.path() + QStringLiteral("/Velastra");
     prepareApplication();
-    store::BoxStore::closeAll();
-    openStore(_directory);
+    _files = std::make_shared<SwitchableFileSystem>(store::FileSystem::native());
+    _shop = std::make_unique<Shop>(_directory, _files);
+    openStore(*_shop);
 }
 
 TestApp::~TestApp() {
     _window.reset();
-    store::BoxStore::closeAll();
+    _shop.reset();
 }
 
 ui::MainWindow& TestApp::start(const ModuleServices& services) {
-    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>(services));
+    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>(*_shop, services));
     _window->show();
     if (!QTest::qWaitForWindowExposed(_window.get())) {
         qWarning("the window was not exposed");
@@ -58,15 +58,15 @@ void TestApp::closeWindow() {
 }
 
 void TestApp::restartStore() {
-    store::BoxStore::closeAll();
-    openStore(_directory);
+    _shop->store().closeAll();
+    openStore(*_shop);
 }
 
 void TestApp::reopenBoxesOn(std::shared_ptr<store::FileSystem> fileSystem) {
-    store::BoxStore::closeAll();
-    store::BoxStore::initialize(_directory.toStdString(), std::move(fileSystem));
+    _shop->store().closeAll();
+    _files->switchTo(std::move(fileSystem));
     for (const char* name : boxes::kStartupOrder) {
-        store::BoxStore::open(name);
+        _shop->store().open(name);
     }
 }
 
@@ -83,20 +83,20 @@ QString TestApp::toast() const {
 }
 
 QString TestApp::addUser(const QString& name, const QString& username, const QString& password,
-                         const QString& role) {
-    return Auth::createUser(name, password, role, username);
+                         const QString& role) const {
+    return Auth::createUser(*_shop, name, password, role, username);
 }
 
-void TestApp::remember(const QString& id) {
-    Auth::setCurrentUser(id);
+void TestApp::remember(const QString& id) const {
+    Auth::setCurrentUser(*_shop, id);
 }
 
-std::optional<store::Record> TestApp::storedUser(const QString& id) {
-    return asRecord(Auth::usersBox()->read(ss(id)));
+std::optional<store::Record> TestApp::storedUser(const QString& id) const {
+    return asRecord(Auth::usersBox(*_shop)->read(ss(id)));
 }
 
-QString TestApp::rememberedId() {
-    const auto id = store::BoxStore::find(settings::kBox)->read(settings::kCurrentUserId);
+QString TestApp::rememberedId() const {
+    const auto id = _shop->box(settings::kBox)->read(settings::kCurrentUserId);
     return id && id->isText() ? qs(id->text()) : QString();
 }
 

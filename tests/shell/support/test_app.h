@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/shop.h"
 #include "shell/modules.h"
+#include "switchable_file_system.h"
 #include "store/file_system.h"
 #include "store/value.h"
 #include "ui/main_window.h"
@@ -22,9 +24,8 @@ namespace velastra::test {
 // Registers the icon font and the theme once, as start-up does.
 void prepareApplication();
 
-// A data directory of its own with the six boxes opened by the real start-up steps, and
-// the application's window once started. The store is process-wide: every box is closed
-// when the object goes.
+// A shop in a data directory of its own with the six boxes opened by the real start-up steps,
+// and the application's window once started.
 class TestApp {
 public:
     TestApp();
@@ -33,6 +34,7 @@ public:
     TestApp& operator=(const TestApp&) = delete;
 
     const QString& directory() const { return _directory; }
+    Shop& shop() const { return *_shop; }
 
     // Builds the window with the root decision and shows it; the home screen hands
     // `services` to the modules it opens.
@@ -41,8 +43,8 @@ public:
     void closeWindow();
     // Closes every box and opens them again from the same directory, as a new run would.
     void restartStore();
-    // As restartStore, with every file operation going through `fileSystem`, so that a test
-    // can make writes fail as on a full or read-only disk.
+    // As restartStore, with every file operation going through `fileSystem` from now on, so
+    // that a test can make writes fail as on a full or read-only disk.
     void reopenBoxesOn(std::shared_ptr<store::FileSystem> fileSystem);
 
     // The screen that the user sees: the top of the stack, or what the root shows.
@@ -54,15 +56,17 @@ public:
     QString toast() const;
 
     // A user created through the accounts repository; returns its id.
-    static QString addUser(const QString& name, const QString& username, const QString& password,
-                           const QString& role);
-    static void remember(const QString& id);
-    static std::optional<store::Record> storedUser(const QString& id);
-    static QString rememberedId();
+    QString addUser(const QString& name, const QString& username, const QString& password,
+                    const QString& role) const;
+    void remember(const QString& id) const;
+    std::optional<store::Record> storedUser(const QString& id) const;
+    QString rememberedId() const;
 
 private:
     QTemporaryDir _temp;
     QString _directory;
+    std::shared_ptr<SwitchableFileSystem> _files;
+    std::unique_ptr<Shop> _shop;
     std::unique_ptr<ui::MainWindow> _window;
 };
 

@@ -9,6 +9,7 @@
 #include "backup/backup_folder.h"
 #include "backup/daily_copy.h"
 #include "common/box_names.h"
+#include "common/shop.h"
 #include "gui_bench.h"
 #include "seeded_shop.h"
 
@@ -34,7 +35,7 @@ void BM_DailyCopyOfThreeYears(benchmark::State& state) {
         QDir().mkpath(backup::DailyCopy::folderOf(shopDirectory()));
         std::vector<backup::BoxSnapshot> snapshots;
         for (const char* name : boxes::kStartupOrder) {
-            snapshots.push_back(backup::snapshotBox(shopDirectory(), name));
+            snapshots.push_back(backup::snapshotBox(benchShop().store(), name));
         }
         state.ResumeTiming();
         backup::writeBackupFolder(snapshots, folder, QDateTime::currentDateTime(),
@@ -55,7 +56,7 @@ void BM_FirstScreenWaitForDailyCopy(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         removeCopies();
-        backup::DailyCopy copy(shopDirectory());
+        backup::DailyCopy copy(benchShop().store());
         QEventLoop loop;
         QString failure;
         QObject::connect(&copy, &backup::DailyCopy::finished, &loop, [&](const QString& reason) {

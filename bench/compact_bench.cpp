@@ -56,12 +56,12 @@ const CompactionFixture& compactionFixture() {
 
 void BM_BoxCompact(benchmark::State& state) {
     const CompactionFixture& fixture = compactionFixture();
-    BoxStore::initialize(fixture.storeDir);
+    BoxStore store(fixture.storeDir);
     for (auto _ : state) {
         state.PauseTiming();
-        BoxStore::closeAll();
+        store.closeAll();
         writeDurably(fixture.storeDir + "/sales.box", fixture.storeDir, fixture.source);
-        auto box = BoxStore::open("sales");
+        auto box = store.open("sales");
         if (box->supersededCount() != kSaleCount || box->count() != kSaleCount) {
             state.SkipWithError("the box to compact is not half superseded");
             break;
@@ -76,10 +76,10 @@ void BM_BoxCompact(benchmark::State& state) {
             state.SkipWithError("the compaction left superseded entries behind");
         }
         box.reset();
-        BoxStore::closeAll();
+        store.closeAll();
         state.ResumeTiming();
     }
-    BoxStore::destroy("sales");
+    store.destroy("sales");
     state.SetBytesProcessed(static_cast<std::int64_t>(fixture.source.size()) * state.iterations());
 }
 

@@ -1,4 +1,5 @@
 #include "first_screen_launch.h"
+#include "common/shop.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,8 +64,9 @@ void showFirstScreenAndEnd(int argc, char** argv, const QString& directory) {
     QApplication::setApplicationName(QStringLiteral("Velastra"));
     ui::registerIconFont();
     ui::applyTheme(app);
-    openStore(directory);
-    ui::MainWindow window(std::make_unique<AuthGate>(quietServices()));
+    Shop shop(directory);
+    openStore(shop);
+    ui::MainWindow window(std::make_unique<AuthGate>(shop, quietServices()));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();

@@ -12,6 +12,7 @@
 #include "bench_dir.h"
 #include "documents/print_service.h"
 #include "reports/share_service.h"
+#include "seeded_shop.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "ui/icons.h"
@@ -74,7 +75,7 @@ int runGuiBenchmarks(int argc, char** argv,
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         status = 1;
     }
-    store::BoxStore::closeAll();
+    closeBenchShop();
     removeBenchDir();
     benchmark::Shutdown();
     return status;

@@ -28,15 +28,15 @@ void skipUnlessAll(benchmark::State& state, std::size_t count) {
 // they are read.
 void BM_BoxOpen(benchmark::State& state) {
     const SalesFixture& fixture = salesFixture();
-    BoxStore::initialize(fixture.storeDir);
+    BoxStore store(fixture.storeDir);
     for (auto _ : state) {
-        auto box = BoxStore::open("sales");
+        auto box = store.open("sales");
         const std::size_t count = box->count();
         benchmark::DoNotOptimize(count);
         state.PauseTiming();
         skipUnlessAll(state, count);
         box.reset();
-        BoxStore::closeAll();
+        store.closeAll();
         state.ResumeTiming();
     }
     reportVolume(state, fixture.boxBytes);
@@ -45,16 +45,16 @@ void BM_BoxOpen(benchmark::State& state) {
 // Opening and then building every record, as a report that lists all sales does.
 void BM_BoxOpenAndValues(benchmark::State& state) {
     const SalesFixture& fixture = salesFixture();
-    BoxStore::initialize(fixture.storeDir);
+    BoxStore store(fixture.storeDir);
     for (auto _ : state) {
-        auto box = BoxStore::open("sales");
+        auto box = store.open("sales");
         auto values = box->values();
         benchmark::DoNotOptimize(values.data());
         state.PauseTiming();
         skipUnlessAll(state, values.size());
         values = {};
         box.reset();
-        BoxStore::closeAll();
+        store.closeAll();
         state.ResumeTiming();
     }
     reportVolume(state, fixture.boxBytes);

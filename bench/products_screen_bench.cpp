@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "common/shop.h"
 #include "gui_bench.h"
 #include "products/ui/product_list_model.h"
 #include "products/ui/products_screen.h"
@@ -32,7 +33,7 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
                         Repaint repaint) {
     // An administrator, so that every row also draws its "Editar" and "Remover" buttons.
     openCatalogueAs(seed::kSeedAdmin);
-    auto owned = std::make_unique<ProductsScreen>(nullptr);
+    auto owned = std::make_unique<ProductsScreen>(benchShop(), nullptr);
     ProductsScreen* screen = owned.get();
     ui::MainWindow window(std::move(owned));
     window.resize(1280, 800);

@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "documents/pdf_fonts.h"
 #include "expenses/expenses_repo.h"
@@ -74,7 +75,7 @@ std::size_t allFigures(const ReportFigures& figures) {
 void BM_LoadFigures(benchmark::State& state) {
     openShop();
     for (auto _ : state) {
-        const ReportFigures figures = ReportFigures::load();
+        const ReportFigures figures = ReportFigures::load(benchShop());
         benchmark::DoNotOptimize(figures.saleCount());
     }
 }
@@ -83,7 +84,7 @@ void BM_LoadFigures(benchmark::State& state) {
 void BM_ReadProducts(benchmark::State& state) {
     openShop();
     for (auto _ : state) {
-        auto products = ProductsRepo::list();
+        auto products = ProductsRepo::list(benchShop());
         benchmark::DoNotOptimize(products.data());
     }
 }
@@ -92,7 +93,7 @@ void BM_ReadProducts(benchmark::State& state) {
 void BM_ReadWholeSales(benchmark::State& state) {
     openShop();
     for (auto _ : state) {
-        auto sales = SalesRepo::list();
+        auto sales = SalesRepo::list(benchShop());
         benchmark::DoNotOptimize(sales.data());
     }
 }
@@ -100,8 +101,8 @@ void BM_ReadWholeSales(benchmark::State& state) {
 // Reading every sale's moment and product's expiry date, then each figure once.
 void BM_Figures(benchmark::State& state) {
     openShop();
-    const auto sales = SalesRepo::list();
-    const auto products = ProductsRepo::list();
+    const auto sales = SalesRepo::list(benchShop());
+    const auto products = ProductsRepo::list(benchShop());
     ReportThresholds thresholds;
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,7 +122,7 @@ void BM_Figures(benchmark::State& state) {
 // Each figure once more on lists already read, as every redraw of the screen asks them.
 void BM_FiguresAgain(benchmark::State& state) {
     openShop();
-    const ReportFigures figures = ReportFigures::load();
+    const ReportFigures figures = ReportFigures::load(benchShop());
     for (auto _ : state) {
         benchmark::DoNotOptimize(allFigures(figures));
     }
@@ -133,12 +134,12 @@ void BM_FiguresAgain(benchmark::State& state) {
 // and 1000, which puts every product in the low-stock table.
 void BM_ExportPdf(benchmark::State& state) {
     openShop();
-    ReportFigures figures = ReportFigures::load();
+    ReportFigures figures = ReportFigures::load(benchShop());
     figures.setThresholds(ReportThresholds{state.range(0), 30});
-    const UserNames names = readUserNames();
+    const UserNames names = readUserNames(benchShop());
     DiscardingShareService share;
     for (auto _ : state) {
-        const auto message = exportDailyReport(figures, names, share);
+        const auto message = exportDailyReport(benchShop(), figures, names, share);
         benchmark::DoNotOptimize(message);
     }
     state.counters["kB"] = static_cast<double>(share.last.size()) / 1024.0;
@@ -157,10 +158,10 @@ void BM_ExportPdf(benchmark::State& state) {
 // from the figures, and the document from the texts.
 void BM_ReportTexts(benchmark::State& state) {
     openShop();
-    ReportFigures figures = ReportFigures::load();
+    ReportFigures figures = ReportFigures::load(benchShop());
     figures.setThresholds(ReportThresholds{state.range(0), 30});
-    const UserNames names = readUserNames();
-    const ReportShop shop = readReportShop();
+    const UserNames names = readUserNames(benchShop());
+    const ReportShop shop = readReportShop(benchShop());
     for (auto _ : state) {
         const DailyReport report = dailyReport(figures, shop, names, clock::now());
         benchmark::DoNotOptimize(report.lowStock.rows.data());
@@ -169,10 +170,10 @@ void BM_ReportTexts(benchmark::State& state) {
 
 void BM_BuildPdf(benchmark::State& state) {
     openShop();
-    ReportFigures figures = ReportFigures::load();
+    ReportFigures figures = ReportFigures::load(benchShop());
     figures.setThresholds(ReportThresholds{state.range(0), 30});
     const DailyReport report =
-        dailyReport(figures, readReportShop(), readUserNames(), clock::now());
+        dailyReport(figures, readReportShop(benchShop()), readUserNames(benchShop()), clock::now());
     PdfFonts::ensureLoaded();
     const PdfTheme theme = PdfFonts::theme();
     for (auto _ : state) {
@@ -186,11 +187,11 @@ void BM_BuildPdf(benchmark::State& state) {
 // month's sales read whole for their items, and the expenses.
 void BM_MonthFigures(benchmark::State& state) {
     openShop();
-    const ReportFigures figures = ReportFigures::load();
+    const ReportFigures figures = ReportFigures::load(benchShop());
     const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
     std::size_t sales = 0;
     for (auto _ : state) {
-        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list());
+        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list(benchShop()));
         sales = result.saleCount;
         benchmark::DoNotOptimize(result.topProducts.data());
     }
@@ -202,8 +203,8 @@ void BM_MonthFromOpening(benchmark::State& state) {
     openShop();
     const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
     for (auto _ : state) {
-        const ReportFigures figures = ReportFigures::load();
-        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list());
+        const ReportFigures figures = ReportFigures::load(benchShop());
+        const PeriodFigures result = periodFigures(figures, month, ExpensesRepo::list(benchShop()));
         benchmark::DoNotOptimize(result.salesCents);
     }
 }
@@ -212,13 +213,13 @@ void BM_MonthFromOpening(benchmark::State& state) {
 // and the whole catalogue.
 void BM_MonthCsv(benchmark::State& state) {
     openShop();
-    const ReportFigures figures = ReportFigures::load();
+    const ReportFigures figures = ReportFigures::load(benchShop());
     const ReportPeriod month = periodOf(PeriodChoice::LastMonth, clock::now().date());
-    const UserNames names = readUserNames();
+    const UserNames names = readUserNames(benchShop());
     qint64 bytes = 0;
     for (auto _ : state) {
         const CsvExport sales = salesCsv(figures, month, names);
-        const CsvExport expenses = expensesCsv(ExpensesRepo::list(), month, names);
+        const CsvExport expenses = expensesCsv(ExpensesRepo::list(benchShop()), month, names);
         const CsvExport stock = stockCsv(figures.products(), clock::now().date());
         bytes = sales.bytes.size() + expenses.bytes.size() + stock.bytes.size();
         benchmark::DoNotOptimize(bytes);

@@ -16,9 +16,8 @@ namespace {
 constexpr std::size_t kBatchSize = 1000;
 
 void writeBox(const SalesFixture& fixture) {
-    store::BoxStore::initialize(fixture.storeDir);
-    store::BoxStore::closeAll();
-    auto box = store::BoxStore::open("sales");
+    store::BoxStore store(fixture.storeDir);
+    auto box = store.open("sales");
     for (std::size_t first = 0; first < kSaleCount; first += kBatchSize) {
         box->writeAll(saleBatch(first, kBatchSize));
     }
@@ -43,7 +42,8 @@ void writeSqlite(const SalesFixture& fixture) {
 
 // A comparison is only fair if both sides end with the same records.
 void checkSame(const SalesFixture& fixture) {
-    auto box = store::BoxStore::open("sales");
+    store::BoxStore store(fixture.storeDir);
+    auto box = store.open("sales");
     const auto fromBox = box->values();
     box->close();
     const auto fromSqlite = loadSales(fixture.sqlitePath, kSaleCount);

@@ -20,6 +20,7 @@
 #include "accounts/auth.h"
 #include "bench_dir.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "documents/pdf_fonts.h"
 #include "documents/print_service.h"
 #include "documents/receipt_printer.h"
@@ -101,7 +102,8 @@ void closeTopScreen(ui::MainWindow& window) {
 // The administrator's home screen in a window of 1280 × 800, drawn.
 std::unique_ptr<ui::MainWindow> adminHome(const ModuleServices& services) {
     signInAs(seed::kSeedAdmin);
-    auto window = std::make_unique<ui::MainWindow>(std::make_unique<PharmaHome>(services));
+    auto window =
+        std::make_unique<ui::MainWindow>(std::make_unique<PharmaHome>(benchShop(), services));
     window->resize(1280, 800);
     window->show();
     settle(*window);
@@ -110,22 +112,27 @@ std::unique_ptr<ui::MainWindow> adminHome(const ModuleServices& services) {
 
 // Start-up again and again on the directory: the boxes opened, the root decision's window
 // shown and drawn.
+// The bench shop's boxes are closed meanwhile: each start-up opens them as a new run would.
 void timeStartUps(benchmark::State& state, const QString& directory) {
+    benchShop().store().closeAll();
     for (auto _ : state) {
         state.PauseTiming();
-        store::BoxStore::closeAll();
         std::optional<ui::MainWindow> window;
+        std::optional<Shop> shop;
         state.ResumeTiming();
-        openStore(directory);
-        window.emplace(std::make_unique<AuthGate>(benchServices()));
+        shop.emplace(directory);
+        openStore(*shop);
+        window.emplace(std::make_unique<AuthGate>(*shop, benchServices()));
         window->resize(1280, 800);
         window->show();
         settle(*window);
         state.PauseTiming();
         window.reset();
+        shop.reset();
         state.ResumeTiming();
     }
-    gatherFactsInBackground();
+    openStore(benchShop());
+    gatherFactsInBackground(benchShop());
 }
 
 // The real start-up on the seeded directory (the six boxes opened, the cloud step) and the
@@ -136,7 +143,7 @@ void BM_StartUp(benchmark::State& state) {
     if (state.range(0) == 1) {
         signInAs(seed::kSeedCashiers[0]);
     } else {
-        Auth::logout();
+        Auth::logout(benchShop());
     }
     timeStartUps(state, directory);
 }
@@ -146,9 +153,6 @@ void BM_StartUp(benchmark::State& state) {
 void BM_StartUpEmptyShop(benchmark::State& state) {
     const QString directory = QString::fromStdString(benchDir("empty-shop"));
     timeStartUps(state, directory);
-    store::BoxStore::closeAll();
-    openStore(QString::fromStdString(shopDirectory()));
-    gatherFactsInBackground();
 }
 
 // The program started as a new process, to its first screen drawn, on the shop (0), on the
@@ -161,13 +165,13 @@ void BM_LaunchToFirstScreen(benchmark::State& state) {
         directory = QString::fromStdString(benchDir("empty-launch"));
     }
     // Nobody signed in here: the launched program opens the boxes itself.
-    store::BoxStore::closeAll();
+    benchShop().store().closeAll();
     for (auto _ : state) {
         const double ms = launchToFirstScreen(program, directory, state.range(0) == 1);
         state.SetIterationTime(ms / 1000.0);
     }
-    openStore(QString::fromStdString(shopDirectory()));
-    gatherFactsInBackground();
+    openStore(benchShop());
+    gatherFactsInBackground(benchShop());
 }
 
 // A module screen pushed over the administrator's home screen as its card does, drawn
@@ -177,7 +181,7 @@ void BM_OpenScreen(benchmark::State& state, Module module) {
     const ModuleServices services = benchServices();
     const auto window = adminHome(services);
     for (auto _ : state) {
-        window->stack()->push(createModuleScreen(module, services));
+        window->stack()->push(createModuleScreen(benchShop(), module, services));
         settle(*window);
         state.PauseTiming();
         closeTopScreen(*window);
@@ -191,9 +195,9 @@ void BM_OpenScreen(benchmark::State& state, Module module) {
 void BM_GatherFacts(benchmark::State& state) {
     shopDirectory();
     for (auto _ : state) {
-        gatherFactsInBackground();
-        benchmark::DoNotOptimize(StockLogRepo::offsetsNewestFirst());
-        benchmark::DoNotOptimize(saleDigest().items());
+        gatherFactsInBackground(benchShop());
+        benchmark::DoNotOptimize(StockLogRepo::offsetsNewestFirst(benchShop()));
+        benchmark::DoNotOptimize(saleDigest(benchShop()).items());
     }
 }
 
@@ -207,9 +211,10 @@ void BM_FinishSale(benchmark::State& state) {
     const std::shared_ptr<PrintService> printer = quietServices().print;
     Cart cart;
     SaleCompletion completion(
-        cart, [&printer](const Record& sale) { ReceiptPrinter::printSale(sale, *printer); },
-        [] { return fieldText(Auth::currentUser().value(), "id"); });
-    cart.setProducts(ProductsRepo::list());
+        benchShop(), cart,
+        [&printer](const Record& sale) { ReceiptPrinter::printSale(benchShop(), sale, *printer); },
+        [] { return fieldText(Auth::currentUser(benchShop()).value(), "id"); });
+    cart.setProducts(ProductsRepo::list(benchShop()));
     const auto sellable = [&cart](bool byBox) -> const Record* {
         for (const Record& product : cart.products()) {
             if (fieldWhole(product, "stock") > 200 && (!byBox || Cart::canSellBox(product))) {
@@ -251,7 +256,7 @@ void BM_MemoryHeld(benchmark::State& state) {
     const ModuleServices services = benchServices();
     const auto window = adminHome(services);
     for (const ModuleCardInfo& card : kModuleCards) {
-        window->stack()->push(createModuleScreen(card.module, services));
+        window->stack()->push(createModuleScreen(benchShop(), card.module, services));
         settle(*window);
         if (card.module != Module::Reports) {
             closeTopScreen(*window);

@@ -14,6 +14,7 @@
 #include "bench_dir.h"
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "seed_shop.h"  // the seeded users
 #include "shell/startup.h"
 #include "store/box_store.h"
@@ -70,6 +71,12 @@ fs::path seededShop(const ShopSize& size) {
     return dir;
 }
 
+// The one shop a benchmark run works on.
+std::unique_ptr<Shop>& openShop() {
+    static std::unique_ptr<Shop> shop;
+    return shop;
+}
+
 }  // namespace
 
 void ensureSeeded(const ShopSize& size) {
@@ -87,11 +94,24 @@ std::string openSeededShop(const ShopSize& size) {
             syncFile(copied);
         }
     }
-    store::BoxStore::closeAll();
+    std::unique_ptr<Shop>& shop = openShop();
+    shop.reset();
     // As the program opens it.
-    openStore(QString::fromStdString(copy));
-    gatherFactsInBackground();
+    shop = std::make_unique<Shop>(QString::fromStdString(copy));
+    openStore(*shop);
+    gatherFactsInBackground(*shop);
     return copy;
+}
+
+Shop& benchShop() {
+    if (!openShop()) {
+        throw std::runtime_error("No seeded shop is open.");
+    }
+    return *openShop();
+}
+
+void closeBenchShop() {
+    openShop().reset();
 }
 
 void openCatalogueAs(const char* username) {
@@ -104,12 +124,12 @@ void openCatalogueAs(const char* username) {
 }
 
 void signInAs(const char* username) {
-    const auto user = Auth::validateLogin(QString::fromLatin1(username),
+    const auto user = Auth::validateLogin(benchShop(), QString::fromLatin1(username),
                                           QString::fromLatin1(seed::kSeedPassword));
     if (!user) {
         throw std::runtime_error(std::string("No seeded user ") + username);
     }
-    Auth::setCurrentUser(fieldText(*user, "id"));
+    Auth::setCurrentUser(benchShop(), fieldText(*user, "id"));
 }
 
 std::uint64_t boxFilesSize(const std::string& directory) {

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <string>
 
+namespace velastra {
+class Shop;
+}
+
 namespace velastra::bench {
 
 // The shops the benchmarks measure, made by velastra-seed's generator, with sales up to today.
@@ -27,7 +31,13 @@ constexpr ShopSize yearsOfSales(int years) {
 // Seeds the shop, by running velastra-seed, unless an earlier run already did.
 void ensureSeeded(const ShopSize& size);
 
-// A copy of the seeded shop in this run's bench directory, with its boxes open. The shop is
+// The shop the benchmarks of this run work on: the last one openSeededShop opened. Throws
+// when none is open.
+Shop& benchShop();
+// Closes the bench shop, as the end of the run does.
+void closeBenchShop();
+
+// A copy of the seeded shop in this run's bench directory, opened as the bench shop. The shop is
 // seeded once (by running velastra-seed) and kept under /tmp/velastra-bench-shops/ for later runs,
 // since seeding three years takes a while; only the copy is written to. Returns the copy's
 // directory.

@@ -12,6 +12,7 @@
 
 #include "accounts/auth.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "documents/pdf_fonts.h"
 #include "documents/print_service.h"
 #include "documents/receipt_printer.h"
@@ -33,7 +34,7 @@ namespace {
 // that every keystroke changes what the grid shows.
 void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* key) {
     openCatalogueAs(seed::kSeedCashiers[0]);
-    ui::MainWindow window(std::make_unique<POSScreen>(quietServices().print));
+    ui::MainWindow window(std::make_unique<POSScreen>(benchShop(), quietServices().print));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();
@@ -64,23 +65,23 @@ void BM_ScanToCartLine(benchmark::State& state) {
     openCatalogueAs(seed::kSeedCashiers[0]);
     const QString code = QStringLiteral("5601234567890");
     // The benchmark runs this function more than once on the same catalogue.
-    if (!ProductsRepo::findByBarcode(code)) {
+    if (!ProductsRepo::findByBarcode(benchShop(), code)) {
         const QDate soon = QDate::currentDate().addDays(60);
-        const std::vector<Record> products = ProductsRepo::list();
+        const std::vector<Record> products = ProductsRepo::list(benchShop());
         for (std::size_t i = products.size() / 2; i < products.size(); ++i) {
             const auto expiry = ProductsRepo::parseDate(fieldText(products[i], "expiry"));
             if (expiry && *expiry > soon) {
                 const QString id = fieldText(products[i], "id");
-                ProductsRepo::update(id, Record{{kBarcodeField, ss(code)}});
+                ProductsRepo::update(benchShop(), id, Record{{kBarcodeField, ss(code)}});
                 // Enough stock for every iteration to sell one more unit.
-                ProductsRepo::adjustStock(id, 10'000'000, QStringLiteral("Compra"),
-                                          fieldText(*Auth::currentUser(), "id"));
+                ProductsRepo::adjustStock(benchShop(), id, 10'000'000, QStringLiteral("Compra"),
+                                          fieldText(*Auth::currentUser(benchShop()), "id"));
                 break;
             }
         }
     }
 
-    ui::MainWindow window(std::make_unique<POSScreen>(quietServices().print));
+    ui::MainWindow window(std::make_unique<POSScreen>(benchShop(), quietServices().print));
     window.resize(1280, 800);
     window.show();
     QApplication::processEvents();
@@ -105,7 +106,7 @@ void BM_ScanToCartLine(benchmark::State& state) {
 void BM_ReceiptPdf(benchmark::State& state) {
     openCatalogueAs(seed::kSeedCashiers[0]);
     PdfFonts::ensureLoaded();
-    const std::vector<Record> products = ProductsRepo::list();
+    const std::vector<Record> products = ProductsRepo::list(benchShop());
     store::ValueList items;
     double total = 0;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
@@ -127,10 +128,10 @@ void BM_ReceiptPdf(benchmark::State& state) {
                       {"paymentMethod", "dinheiro"},
                       {"received", total + 50.0},
                       {"change", 50.0},
-                      {"userId", *Auth::currentUser().value().get("id")}};
+                      {"userId", *Auth::currentUser(benchShop()).value().get("id")}};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray pdf = ReceiptPrinter::receiptPdf(sale);
+        const QByteArray pdf = ReceiptPrinter::receiptPdf(benchShop(), sale);
         bytes = static_cast<std::size_t>(pdf.size());
         benchmark::DoNotOptimize(pdf.data());
     }

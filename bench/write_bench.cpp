@@ -18,9 +18,9 @@ namespace {
 using store::BoxStore;
 
 void BM_BoxWriteOne(benchmark::State& state) {
-    BoxStore::initialize(benchDir("write"));
-    BoxStore::destroy("sales");
-    auto box = BoxStore::open("sales");
+    BoxStore store(benchDir("write"));
+    store.destroy("sales");
+    auto box = store.open("sales");
     std::size_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -34,7 +34,7 @@ void BM_BoxWriteOne(benchmark::State& state) {
         state.SkipWithError("a sale went missing");
     }
     box.reset();
-    BoxStore::destroy("sales");
+    store.destroy("sales");
 }
 
 void BM_SqliteInsertOne(benchmark::State& state) {

@@ -187,10 +187,11 @@ void requireEntries(const RecordBox& box, const EntryStarts& starts, const char*
 // refused to open it.
 std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log,
                                    const BoxHome& home) {
-    BoxStore::initialize(home.dir, home.files);
+    BoxStore store(home.dir, home.files);
+    store.setConsole([](const std::string&) {});
     std::shared_ptr<RecordBox> box;
     try {
-        box = BoxStore::open("fz");
+        box = store.open("fz");
     } catch (const StoreError&) {
         require(log == nullptr, "the store refused a file that the reader accepts");
         return std::nullopt;
@@ -243,22 +244,17 @@ std::optional<Bytes> openAsBoxFile(ByteView file, const velastra::tools::BoxLog*
     }
     require(box->read(probe) == probeValue, "a write after the cut reads back wrong");
     const std::uint64_t sizeBefore = box->fileSize();
-    BoxStore::closeAll();
+    store.closeAll();
 
-    box = BoxStore::open("fz");
+    box = store.open("fz");
     require(box->fileSize() == sizeBefore, "the file changed between close and open");
     requireEntries(*box, starts, "a write after the cut was lost");
     require(box->read(probe) == probeValue, "the write after the cut reads back wrong");
-    BoxStore::closeAll();
+    store.closeAll();
     return home.files->readAll(home.dir + pathSeparator() + "fz.box");
 }
 
 void openAsBoxFile(ByteView file, const velastra::tools::BoxLog* log) {
-    static const bool quiet = [] {
-        BoxStore::setConsole([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
     const auto inMemoryBytes = openAsBoxFile(file, log, inMemory(file));
     if (sampled(kRealFilesEvery)) {
         require(openAsBoxFile(file, log, onRealFiles(file)) == inMemoryBytes,

@@ -17,10 +17,10 @@ namespace {
 using backup::BackupError;
 using test::ShopBoxes;
 
-std::vector<backup::BoxSnapshot> snapshotAll(const QString& directory) {
+std::vector<backup::BoxSnapshot> snapshotAll(const store::BoxStore& store) {
     std::vector<backup::BoxSnapshot> all;
     for (const char* name : boxes::kStartupOrder) {
-        all.push_back(backup::snapshotBox(directory, name));
+        all.push_back(backup::snapshotBox(store, name));
     }
     return all;
 }
@@ -50,8 +50,8 @@ TEST(CopyCheck, AWrittenCopyHoldsTheLiveValuesAndCountsOfTheOpenBoxes) {
     ShopBoxes shop;
     const QString folder = shop.scratch(QStringLiteral("usb")) + QStringLiteral("/copia");
     const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(18, 30));
-    const backup::Manifest written = backup::writeBackupFolder(
-        snapshotAll(shop.directory()), folder, now, *store::FileSystem::native());
+    const backup::Manifest written = backup::writeBackupFolder(snapshotAll(shop.store()), folder,
+                                                               now, *store::FileSystem::native());
 
     const backup::Manifest read = backup::checkBackupFolder(folder, *store::FileSystem::native());
     EXPECT_EQ(read.created, now);
@@ -69,7 +69,7 @@ TEST(CopyCheck, AWrittenCopyHoldsTheLiveValuesAndCountsOfTheOpenBoxes) {
             store::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                             static_cast<std::size_t>(bytes.size())),
             fileName);
-        const auto open = ShopBoxes::contents(name);
+        const auto open = shop.contents(name);
         ASSERT_EQ(live.size(), open.size());
         for (const auto& [key, value] : live) {
             EXPECT_EQ(store::decodeValue(value), open.at(key.text())) << key.text();
@@ -114,8 +114,8 @@ TEST(CopyCheck, ACopyThatDiffersFromItsManifestIsRefused) {
         SCOPED_TRACE(damage.name);
         const QString folder =
             shop.scratch(QStringLiteral("usb")) + QStringLiteral("/copia-") + QString::number(n++);
-        backup::writeBackupFolder(snapshotAll(shop.directory()), folder,
-                                  QDateTime::currentDateTime(), *store::FileSystem::native());
+        backup::writeBackupFolder(snapshotAll(shop.store()), folder, QDateTime::currentDateTime(),
+                                  *store::FileSystem::native());
         ASSERT_EQ(checkFailure(folder), "");
         damage.apply(folder);
         const std::string failure = checkFailure(folder);
@@ -125,19 +125,18 @@ TEST(CopyCheck, ACopyThatDiffersFromItsManifestIsRefused) {
 
 TEST(CopyCheck, ABoxFileReplacedSinceItsSnapshotIsCopiedAfreshNotHalfway) {
     ShopBoxes shop;
-    const backup::BoxSnapshot snapshot = backup::snapshotBox(shop.directory(), boxes::kProducts);
+    const backup::BoxSnapshot snapshot = backup::snapshotBox(shop.store(), boxes::kProducts);
     // A compaction rewrites the file without the changed and removed products.
-    store::BoxStore::find(boxes::kProducts)->compact();
-    ASSERT_LT(store::BoxStore::find(boxes::kProducts)->fileSize(), snapshot.length);
+    shop.store().find(boxes::kProducts)->compact();
+    ASSERT_LT(shop.store().find(boxes::kProducts)->fileSize(), snapshot.length);
     const QString folder = shop.scratch(QStringLiteral("copy"));
     EXPECT_THROW(backup::copyBox(snapshot, folder, *store::FileSystem::native()),
                  backup::BoxChanged);
 
-    const backup::CopiedFile copied =
-        backup::copyBox(backup::snapshotBox(shop.directory(), boxes::kProducts), folder,
-                        *store::FileSystem::native());
+    const backup::CopiedFile copied = backup::copyBox(
+        backup::snapshotBox(shop.store(), boxes::kProducts), folder, *store::FileSystem::native());
     EXPECT_EQ(copied.liveCount, 5u);
-    EXPECT_EQ(copied.size, store::BoxStore::find(boxes::kProducts)->fileSize());
+    EXPECT_EQ(copied.size, shop.store().find(boxes::kProducts)->fileSize());
 }
 
 TEST(CopyCheck, AFolderThatExistsIsNotOverwritten) {
@@ -145,8 +144,8 @@ TEST(CopyCheck, AFolderThatExistsIsNotOverwritten) {
     const QString folder = shop.scratch(QStringLiteral("existing"));
     writeFile(folder + "/nota.txt", "guardar");
     EXPECT_THROW(
-        backup::writeBackupFolder(snapshotAll(shop.directory()), folder,
-                                  QDateTime::currentDateTime(), *store::FileSystem::native()),
+        backup::writeBackupFolder(snapshotAll(shop.store()), folder, QDateTime::currentDateTime(),
+                                  *store::FileSystem::native()),
         BackupError);
     EXPECT_EQ(readFile(folder + "/nota.txt"), "guardar");
     EXPECT_FALSE(QFileInfo::exists(folder + "/sales.box"));

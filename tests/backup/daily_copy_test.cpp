@@ -36,11 +36,11 @@ QStringList dailyFolders(const QString& directory) {
 
 TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
     ShopBoxes shop;
-    DailyCopy copy(shop.directory());
+    DailyCopy copy(shop.store());
     QSignalSpy finished(&copy, &DailyCopy::finished);
     ASSERT_TRUE(copy.start());
     // The till goes on while the copy is made: these sales belong to tomorrow's copy.
-    ShopBoxes::addSales(5);
+    shop.addSales(5);
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(finished.takeFirst().at(0).toString(), QString());
 
@@ -48,7 +48,7 @@ TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
     const backup::Manifest manifest =
         backup::checkBackupFolder(folder, *store::FileSystem::native());
     EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 30);
-    EXPECT_EQ(store::BoxStore::find("sales")->count(), 35u);
+    EXPECT_EQ(shop.store().find("sales")->count(), 35u);
     EXPECT_EQ(DailyCopy::latestCopy(shop.directory()), folder);
 
     EXPECT_FALSE(copy.start());
@@ -59,7 +59,7 @@ TEST(DailyCopy, KeepsTheLastSevenDaysAndTheFirstCopyOfEachOfTheLastFourWeeks) {
     ShopBoxes shop;
     QDir().mkpath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/usb"));
     QDir().mkpath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-10-31.partial"));
-    DailyCopy copy(shop.directory());
+    DailyCopy copy(shop.store());
     for (QDate day(2026, 11, 1); day <= QDate(2026, 12, 16); day = day.addDays(1)) {
         shop.setNow(QDateTime(day, QTime(8, 0)));
         ASSERT_EQ(runToEnd(copy), QString()) << day.toString().toStdString();
@@ -100,7 +100,7 @@ TEST(DailyCopy, AFailureIsReportedAndLeavesNoCopy) {
     QFile blocker(DailyCopy::folderOf(shop.directory()));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    DailyCopy copy(shop.directory());
+    DailyCopy copy(shop.store());
     const QString failure = runToEnd(copy);
     EXPECT_TRUE(failure.startsWith(QStringLiteral("Não foi possível escrever")))
         << failure.toStdString();

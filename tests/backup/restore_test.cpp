@@ -18,7 +18,7 @@ using test::ShopBoxes;
 QString writeCopy(const ShopBoxes& shop) {
     std::vector<backup::BoxSnapshot> snapshots;
     for (const char* name : boxes::kStartupOrder) {
-        snapshots.push_back(backup::snapshotBox(shop.directory(), name));
+        snapshots.push_back(backup::snapshotBox(shop.store(), name));
     }
     const QString folder = shop.scratch(QStringLiteral("usb")) + QStringLiteral("/copia");
     backup::writeBackupFolder(snapshots, folder, QDateTime(QDate(2026, 12, 16), QTime(9, 0)),
@@ -35,17 +35,17 @@ QStringList keptAside(const QString& directory) {
 TEST(Restore, PutsTheCopyInPlaceAndKeepsTheCurrentBoxesAside) {
     ShopBoxes shop;
     const QString folder = writeCopy(shop);
-    const auto salesAtCopy = ShopBoxes::contents(boxes::kSales);
-    ShopBoxes::addSales(4);
-    store::BoxStore::find(boxes::kUsers)->remove("u_1");
+    const auto salesAtCopy = shop.contents(boxes::kSales);
+    shop.addSales(4);
+    shop.store().find(boxes::kUsers)->remove("u_1");
 
     shop.setNow(QDateTime(QDate(2026, 12, 16), QTime(12, 0)));
-    backup::restoreBackup(folder, shop.directory(), QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+    backup::restoreBackup(folder, shop.store(), QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
                           [&shop] { shop.reopen(); });
 
-    EXPECT_EQ(ShopBoxes::contents(boxes::kSales), salesAtCopy);
-    EXPECT_EQ(store::BoxStore::find(boxes::kUsers)->count(), 2u);
-    EXPECT_EQ(store::BoxStore::find(boxes::kKv)->read("sale_seq")->whole(), 30);
+    EXPECT_EQ(shop.contents(boxes::kSales), salesAtCopy);
+    EXPECT_EQ(shop.store().find(boxes::kUsers)->count(), 2u);
+    EXPECT_EQ(shop.store().find(boxes::kKv)->read("sale_seq")->whole(), 30);
     QStringList expected;
     for (const char* name : boxes::kStartupOrder) {
         expected.append(QLatin1String(name) +
@@ -55,12 +55,12 @@ TEST(Restore, PutsTheCopyInPlaceAndKeepsTheCurrentBoxesAside) {
     EXPECT_EQ(keptAside(shop.directory()), expected);
 
     // What was kept aside is the data as it was before the restore.
-    store::BoxStore::closeAll();
+    shop.store().closeAll();
     QFile::remove(shop.directory() + QStringLiteral("/sales.box"));
     QFile::rename(shop.directory() + QStringLiteral("/sales.box.before-restore-20261216T120000"),
                   shop.directory() + QStringLiteral("/sales.box"));
     shop.reopen();
-    EXPECT_EQ(store::BoxStore::find(boxes::kSales)->count(), 34u);
+    EXPECT_EQ(shop.store().find(boxes::kSales)->count(), 34u);
 }
 
 TEST(Restore, ACopyThatFailsItsCheckChangesNothing) {
@@ -73,19 +73,19 @@ TEST(Restore, ACopyThatFailsItsCheckChangesNothing) {
     manifest.resize(0);
     manifest.write(json);
     manifest.close();
-    ShopBoxes::addSales(2);
-    const auto before = ShopBoxes::contents(boxes::kSales);
+    shop.addSales(2);
+    const auto before = shop.contents(boxes::kSales);
 
     bool reopened = false;
     try {
-        backup::restoreBackup(folder, shop.directory(), QDateTime::currentDateTime(),
+        backup::restoreBackup(folder, shop.store(), QDateTime::currentDateTime(),
                               [&] { reopened = true; });
         ADD_FAILURE() << "the copy was restored";
     } catch (const backup::BackupError& error) {
         EXPECT_STREQ(error.what(), "sales.box tem 30 registos; o manifesto diz 31.");
     }
     EXPECT_FALSE(reopened);
-    EXPECT_EQ(ShopBoxes::contents(boxes::kSales), before);
+    EXPECT_EQ(shop.contents(boxes::kSales), before);
     EXPECT_TRUE(keptAside(shop.directory()).isEmpty());
     EXPECT_TRUE(QDir(shop.directory()).entryList({QStringLiteral("*.restoring")}).isEmpty());
 }

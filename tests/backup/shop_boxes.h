@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include <memory>
+
+#include "store/box_store.h"
 #include "store/value.h"
 
 namespace velastra::test {
@@ -24,16 +27,18 @@ public:
     QString scratch(const QString& name) const;
     void setNow(const QDateTime& now);
 
+    store::BoxStore& store() const { return *_store; }
     // Adds `count` sales after the ones there are, as the sales repository stores them.
-    static void addSales(int count);
+    void addSales(int count) const;
     // Every live value of the open box, by key text.
-    static std::map<std::string, store::Value> contents(const char* box);
+    std::map<std::string, store::Value> contents(const char* box) const;
     // Closes the boxes and opens them again from the directory.
-    void reopen() const;
+    void reopen();
 
 private:
     QTemporaryDir _temp;
     QString _directory;
+    std::unique_ptr<store::BoxStore> _store;
 };
 
 }  // namespace velastra::test

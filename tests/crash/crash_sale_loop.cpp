@@ -23,10 +23,10 @@
 #include "accounts/auth.h"
 #include "common/box_names.h"
 #include "common/labels.h"
+#include "common/shop.h"
 #include "crash_shop.h"
 #include "products/products_repo.h"
 #include "shell/startup.h"
-#include "store/box_store.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
 
@@ -36,23 +36,23 @@ namespace {
 // A loop that outlives its killer (a crashed test) stops by itself.
 constexpr qint64 kLifetimeMs = 60'000;
 
-QString signedInUserId() {
-    const auto user = Auth::currentUser();
+QString signedInUserId(Shop& shop) {
+    const auto user = Auth::currentUser(shop);
     return user ? fieldText(*user, userfield::kId) : QString();
 }
 
-void signIn() {
-    if (!Auth::hasAnyUser()) {
-        Auth::createFirstAdmin(QStringLiteral("Operadora de Caixa"), QStringLiteral("segredo1"),
-                               QStringLiteral("caixa1"));
+void signIn(Shop& shop) {
+    if (!Auth::hasAnyUser(shop)) {
+        Auth::createFirstAdmin(shop, QStringLiteral("Operadora de Caixa"),
+                               QStringLiteral("segredo1"), QStringLiteral("caixa1"));
     }
-    if (signedInUserId().isEmpty()) {
-        Auth::setCurrentUser(fieldText(Auth::listUsers().front(), userfield::kId));
+    if (signedInUserId(shop).isEmpty()) {
+        Auth::setCurrentUser(shop, fieldText(Auth::listUsers(shop).front(), userfield::kId));
     }
 }
 
-std::optional<QString> productNamed(const QString& name) {
-    for (const Record& product : ProductsRepo::list()) {
+std::optional<QString> productNamed(Shop& shop, const QString& name) {
+    for (const Record& product : ProductsRepo::list(shop)) {
         if (fieldText(product, "name") == name) {
             return fieldText(product, "id");
         }
@@ -60,11 +60,11 @@ std::optional<QString> productNamed(const QString& name) {
     return std::nullopt;
 }
 
-QString ensureProduct(const QString& name, qint64 stock, const QString& userId) {
-    if (auto id = productNamed(name)) {
+QString ensureProduct(Shop& shop, const QString& name, qint64 stock, const QString& userId) {
+    if (auto id = productNamed(shop, name)) {
         return *id;
     }
-    return ProductsRepo::create(name, stock, QDate(2030, 12, 31), kPriceUnit, kPriceBox,
+    return ProductsRepo::create(shop, name, stock, QDate(2030, 12, 31), kPriceUnit, kPriceBox,
                                 kUnitsPerBox, userId);
 }
 
@@ -95,35 +95,37 @@ void fillCart(Cart& cart, const std::vector<QString>& productIds, std::mt19937& 
 
 // Leaves the products box with a large obsolete entry and the settings box with the old
 // receipt counter, then compacts both, so that kills keep landing inside compactions.
-void churn(const QString& ballastId, std::mt19937& rng) {
+void churn(Shop& shop, const QString& ballastId, std::mt19937& rng) {
     const auto size = std::uniform_int_distribution<qsizetype>(256 * 1024, 1536 * 1024)(rng);
     Record changes;
     changes.set(kBallastField, textValue(QString(size, QLatin1Char('x'))));
-    ProductsRepo::update(ballastId, changes);
+    ProductsRepo::update(shop, ballastId, changes);
     for (const char* box : {boxes::kProducts, boxes::kKv}) {
         std::cerr << kCompactingMarker << box << std::endl;
-        store::BoxStore::find(box)->compact();
+        shop.box(box)->compact();
         std::cerr << kCompactedMarker << box << std::endl;
     }
 }
 
 int run(const QString& directory, bool compactMode) {
-    openStore(directory);
+    Shop shop(directory);
+    openStore(shop);
     std::cerr << kOpenedMarker << std::endl;
-    signIn();
-    const QString userId = signedInUserId();
+    signIn(shop);
+    const QString userId = signedInUserId(shop);
     std::vector<QString> productIds;
     for (const char* name : kProductNames) {
-        productIds.push_back(ensureProduct(QString::fromUtf8(name), kInitialStock, userId));
+        productIds.push_back(ensureProduct(shop, QString::fromUtf8(name), kInitialStock, userId));
     }
     const QString ballastId =
-        compactMode ? ensureProduct(QString::fromUtf8(kBallastName), 0, userId) : QString();
+        compactMode ? ensureProduct(shop, QString::fromUtf8(kBallastName), 0, userId) : QString();
 
     Cart cart;
-    cart.setProducts(ProductsRepo::list());
+    cart.setProducts(ProductsRepo::list(shop));
     std::optional<Record> printed;
     SaleCompletion completion(
-        cart, [&printed](const Record& sale) { printed = sale; }, signedInUserId);
+        shop, cart, [&printed](const Record& sale) { printed = sale; },
+        [&shop] { return signedInUserId(shop); });
 
     std::mt19937 rng(std::random_device{}());
     QElapsedTimer alive;
@@ -140,7 +142,7 @@ int run(const QString& directory, bool compactMode) {
         std::cout << fieldWhole(*printed, "receiptNo", -1) << ' ' << ss(fieldText(*printed, "id"))
                   << std::endl;
         if (compactMode) {
-            churn(ballastId, rng);
+            churn(shop, ballastId, rng);
         }
     }
     return 0;

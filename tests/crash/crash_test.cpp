@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/shop.h"
 #include "crash_shop.h"
 #include "killed_run.h"
 #include "run_check.h"
@@ -173,14 +174,13 @@ TEST(CrashTest, EveryReportedSaleSurvivesKillsDuringSalesAndCompactions) {
         tally.compactionFileLeft += static_cast<int>(!filesMatching(directory, "*.boxc").isEmpty());
 
         std::vector<std::string> console;
-        BoxStore::setConsole([&console](const std::string& line) { console.push_back(line); });
+        Shop shop(directory);
+        shop.store().setConsole([&console](const std::string& line) { console.push_back(line); });
         try {
-            openStore(directory);
+            openStore(shop);
         } catch (const std::exception& error) {
-            BoxStore::setConsole({});
             FAIL() << "run " << run << ": the store does not open after the kill: " << error.what();
         }
-        BoxStore::setConsole({});
 
         int cuts = 0;
         for (const std::string& line : console) {
@@ -199,8 +199,8 @@ TEST(CrashTest, EveryReportedSaleSurvivesKillsDuringSalesAndCompactions) {
             problems.push_back("a box file was moved aside as unreadable");
         }
 
-        const StoreState after = readStore();
-        BoxStore::closeAll();
+        const StoreState after = readStore(shop);
+        shop.store().closeAll();
         const RunFindings findings = checkRun(before, after, reported);
         problems.insert(problems.end(), findings.problems.begin(), findings.problems.end());
         count(findings, tally);

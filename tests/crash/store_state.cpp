@@ -1,5 +1,7 @@
 #include "store_state.h"
 
+#include "common/shop.h"
+
 #include <algorithm>
 
 #include "common/box_names.h"
@@ -55,11 +57,11 @@ StoredSale storedSale(const Record& sale) {
 
 }  // namespace
 
-StoreState readStore() {
+StoreState readStore(const Shop& shop) {
     StoreState state;
 
     std::map<qint64, QString> saleByReceipt;
-    BoxStore::find(boxes::kSales)->forEachValue([&](const Key& key, const Value& value) {
+    shop.box(boxes::kSales)->forEachValue([&](const Key& key, const Value& value) {
         const Record* sale = recordUnderItsId(key, value, boxes::kSales, state.problems);
         if (sale == nullptr) {
             return true;
@@ -75,10 +77,10 @@ StoreState readStore() {
         return true;
     });
 
-    const std::optional<Value> seq = BoxStore::find(settings::kBox)->read(settings::kSaleSeq);
+    const std::optional<Value> seq = shop.box(settings::kBox)->read(settings::kSaleSeq);
     state.saleSeq = seq ? seq->toWhole() : 0;
 
-    BoxStore::find(boxes::kProducts)->forEachValue([&](const Key& key, const Value& value) {
+    shop.box(boxes::kProducts)->forEachValue([&](const Key& key, const Value& value) {
         if (const Record* product =
                 recordUnderItsId(key, value, boxes::kProducts, state.problems)) {
             const QString id = fieldText(*product, "id");
@@ -88,7 +90,7 @@ StoreState readStore() {
         return true;
     });
 
-    BoxStore::find(boxes::kStockLog)->forEachValue([&](const Key& key, const Value& value) {
+    shop.box(boxes::kStockLog)->forEachValue([&](const Key& key, const Value& value) {
         if (const Record* movement =
                 recordUnderItsId(key, value, boxes::kStockLog, state.problems)) {
             state.movementIds.insert(fieldText(*movement, "id"));

@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace velastra {
+class Shop;
+}
+
 namespace velastra::crash {
 
 struct StoredSale {
@@ -30,7 +34,7 @@ struct StoreState {
     std::vector<std::string> problems;
 };
 
-// Reads the open boxes "kv", "products", "sales" and "stock_log".
-StoreState readStore();
+// Reads the shop's open boxes "kv", "products", "sales" and "stock_log".
+StoreState readStore(const Shop& shop);
 
 }  // namespace velastra::crash

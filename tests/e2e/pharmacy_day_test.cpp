@@ -70,6 +70,13 @@ const Person kAdmin{"Graça Tovane", "graca", "Tovane#2025", "Administrador"};
 const Person kPharmacist{"Paulo Mucavele", "paulo", "farmacia 1", "Farmacêutico"};
 const Person kCashier{"Rosa Cumbe", "rosa", "caixa-77", "Caixa"};
 
+// The shop of the test that runs now, for the helpers below.
+Shop* runningShop = nullptr;
+
+Shop& testShop() {
+    return *runningShop;
+}
+
 const char* const kSettingKeys[] = {
     settings::kCurrentUserId,     settings::kSaleSeq,        settings::kShopName,
     settings::kShopAddress,       settings::kShopPhone,      settings::kReceiptFooter,
@@ -77,7 +84,7 @@ const char* const kSettingKeys[] = {
 };
 
 std::shared_ptr<store::RecordBox> box(const char* name) {
-    return _app->shop().store().find(name);
+    return testShop().store().find(name);
 }
 
 std::optional<Value> setting(const char* key) {
@@ -85,7 +92,7 @@ std::optional<Value> setting(const char* key) {
 }
 
 // A stored text setting, or "(absent)" / "(not a text)".
-QString settingText(_app->shop(), const char* key) {
+QString settingText(const char* key) {
     const auto value = setting(key);
     if (!value) {
         return QStringLiteral("(absent)");
@@ -94,13 +101,13 @@ QString settingText(_app->shop(), const char* key) {
 }
 
 // A stored whole-number setting, or -1 when it is absent or of another kind.
-qint64 settingWhole(_app->shop(), const char* key) {
+qint64 settingWhole(const char* key) {
     const auto value = setting(key);
     return value && value->isWhole() ? value->whole() : -1;
 }
 
 std::optional<Record> productNamed(const QString& name) {
-    for (const Record& product : ProductsRepo::list(_app->shop())) {
+    for (const Record& product : ProductsRepo::list(testShop())) {
         if (fieldText(product, "name") == name) {
             return product;
         }
@@ -116,7 +123,7 @@ qint64 stockOf(const QString& name) {
 // Each movement as "product|change|reason|user id", newest first.
 QStringList movements() {
     QStringList lines;
-    for (const Record& m : StockLogRepo::list(_app->shop())) {
+    for (const Record& m : StockLogRepo::list(testShop())) {
         lines << QStringList{fieldText(m, "productName"),
                              QString::number(fieldWhole(m, "quantityChange")),
                              fieldText(m, "reason"), fieldText(m, "userId")}
@@ -163,8 +170,9 @@ struct Kept {
     std::vector<std::optional<Value>> settings;
 
     static Kept read() {
-        Kept kept{Auth::listUsers(_app->shop()), ProductsRepo::list(_app->shop()), StockLogRepo::list(_app->shop()),
-                  SalesRepo::list(_app->shop()), ExpensesRepo::list(_app->shop()), {}};
+        Kept kept{Auth::listUsers(testShop()),    ProductsRepo::list(testShop()),
+                  StockLogRepo::list(testShop()), SalesRepo::list(testShop()),
+                  ExpensesRepo::list(testShop()), {}};
         for (const char* key : kSettingKeys) {
             kept.settings.push_back(setting(key));
         }
@@ -243,6 +251,7 @@ private:
 void PharmacyDayTest::init() {
     _clock = std::make_unique<test::SteppingClock>(QDateTime(QDate(2025, 7, 4), QTime(8, 0)));
     _app = std::make_unique<TestApp>();
+    runningShop = &_app->shop();
     _file = std::make_shared<test::GivenFile>();
     _printer = std::make_shared<test::RecordingPrintService>();
     _share = std::make_shared<test::RecordingShareService>();
@@ -250,6 +259,7 @@ void PharmacyDayTest::init() {
 }
 
 void PharmacyDayTest::cleanup() {
+    runningShop = nullptr;
     _app.reset();
     _clock.reset();
 }
@@ -595,7 +605,7 @@ void PharmacyDayTest::sellByMpesa() {
     QCOMPARE(fieldReal(sale, "total"), 320.0);
     QCOMPARE(fieldReal(sale, "received"), 320.0);
     QCOMPARE(fieldReal(sale, "change"), 0.0);
-    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 2);
+    QCOMPARE(settingWhole(settings::kSaleSeq), 2);
     QCOMPARE(stockOf("Paracetamol"), 41);
     QCOMPARE(stockOf("Gencef inj"), 4);
     QCOMPARE(movements().mid(0, 2), (QStringList{"Paracetamol|-10|Venda|" + _cashierId,
@@ -674,7 +684,7 @@ void PharmacyDayTest::reviewTheDayInReports() {
     QCOMPARE(shownAtFirst, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
                                         "+258 84 612 9050", "Obrigado pela preferência!"}));
     QCOMPARE(message(), "Definições guardadas.");
-    QCOMPARE(settingText(_app->shop(), settings::kShopName), "Farmácia Central");
+    QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
 
     // The alert thresholds: low stock at 10 units or fewer, expiry warned 120 days ahead.
     QStringList thresholdsAtFirst;
@@ -688,8 +698,8 @@ void PharmacyDayTest::reviewTheDayInReports() {
     });
     test::click(test::button(screen->titleBar(), "Alertas"));
     QCOMPARE(thresholdsAtFirst, (QStringList{"5", "30"}));
-    QCOMPARE(settingWhole(_app->shop(), settings::kLowStockThreshold), 10);
-    QCOMPARE(settingWhole(_app->shop(), settings::kExpiryWarnDays), 120);
+    QCOMPARE(settingWhole(settings::kLowStockThreshold), 10);
+    QCOMPARE(settingWhole(settings::kExpiryWarnDays), 120);
     QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
 
     // The daily report, offered to the save dialog and read back.
@@ -752,11 +762,11 @@ void PharmacyDayTest::closeAndStartAgain() {
     QCOMPARE(stockOf("Gencef inj"), 4);
     QCOMPARE(fieldWhole(after.sales[0], "receiptNo"), 1);
     QCOMPARE(fieldWhole(after.sales[1], "receiptNo"), 2);
-    QCOMPARE(settingText(_app->shop(), settings::kCurrentUserId), "(absent)");
-    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 2);
-    QCOMPARE(settingText(_app->shop(), settings::kShopName), "Farmácia Central");
-    QCOMPARE(settingText(_app->shop(), settings::kReceiptFooter), "Volte sempre!");
-    QCOMPARE(settingWhole(_app->shop(), settings::kLowStockThreshold), 10);
+    QCOMPARE(settingText(settings::kCurrentUserId), "(absent)");
+    QCOMPARE(settingWhole(settings::kSaleSeq), 2);
+    QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
+    QCOMPARE(settingText(settings::kReceiptFooter), "Volte sempre!");
+    QCOMPARE(settingWhole(settings::kLowStockThreshold), 10);
 }
 
 void PharmacyDayTest::signInAgainAfterTheRestart() {
@@ -803,7 +813,7 @@ void PharmacyDayTest::nextSaleTakesTheNextReceiptNumber() {
     QCOMPARE(sales.size(), 3u);
     const Record& sale = sales[2];
     QCOMPARE(fieldWhole(sale, "receiptNo"), 3);
-    QCOMPARE(settingWhole(_app->shop(), settings::kSaleSeq), 3);
+    QCOMPARE(settingWhole(settings::kSaleSeq), 3);
     QCOMPARE(stockOf("Ibuprofeno"), 9);
     QCOMPARE(movements().first(), "Ibuprofeno|-1|Venda|" + _cashierId);
     // The receipt carries the shop's details saved before the restart.

@@ -10,6 +10,7 @@
 
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "expenses/expenses_repo.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
@@ -32,24 +33,23 @@ SeedOptions smallShop(std::uint64_t seed) {
 // What a shop holds, without the ids, whose random parts are drawn as the application draws
 // them.
 std::vector<std::string> contents(const QString& directory) {
-    store::BoxStore::initialize(directory.toStdString());
+    Shop shop(directory);
     for (const char* name : boxes::kStartupOrder) {
-        store::BoxStore::open(name);
+        shop.store().open(name);
     }
     std::vector<std::string> lines;
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(shop)) {
         lines.push_back(ss(fieldText(product, "name") + ' ' + fieldText(product, "stock") + ' ' +
                            fieldText(product, "priceUnit") + ' ' + fieldText(product, "priceBox") +
                            ' ' + fieldText(product, "expiry")));
     }
-    for (const Record& sale : SalesRepo::list()) {
+    for (const Record& sale : SalesRepo::list(shop)) {
         lines.push_back(ss(fieldText(sale, "receiptNo") + ' ' + fieldText(sale, "date") + ' ' +
                            fieldText(sale, "total") + ' ' + fieldText(sale, "paymentMethod") + ' ' +
                            fieldText(sale, "received")));
     }
-    lines.push_back("movements " + std::to_string(StockLogRepo::list().size()));
-    lines.push_back("expenses " + std::to_string(ExpensesRepo::list().size()));
-    store::BoxStore::closeAll();
+    lines.push_back("movements " + std::to_string(StockLogRepo::list(shop).size()));
+    lines.push_back("expenses " + std::to_string(ExpensesRepo::list(shop).size()));
     return lines;
 }
 

@@ -91,11 +91,11 @@ struct TillPicks {
     Record single;
 };
 
-std::optional<TillPicks> pickTillProducts() {
+std::optional<TillPicks> pickTillProducts(Shop& shop) {
     std::optional<Record> boxed;
     std::optional<Record> single;
     const QDate today = clock::now().date();
-    for (const Record& product : ProductsRepo::list()) {
+    for (const Record& product : ProductsRepo::list(shop)) {
         // A cashier may not sell expired medicine.
         if (expiryState(product, today, 0) == ExpiryState::Expired) {
             continue;
@@ -134,7 +134,7 @@ void signInScreen(Showcase& show) {
 }
 
 void home(Showcase& show) {
-    const std::optional<Record> user = Auth::currentUser();
+    const std::optional<Record> user = Auth::currentUser(show.shop());
     show.save(QStringLiteral("home-") + (user ? fieldText(*user, userfield::kRole) : "nobody"));
 }
 
@@ -205,7 +205,7 @@ void expenses(Showcase& show) {
 }
 
 void till(Showcase& show) {
-    const std::optional<TillPicks> picks = pickTillProducts();
+    const std::optional<TillPicks> picks = pickTillProducts(show.shop());
     if (!picks) {
         std::fputs("no product fits the till scene\n", stderr);
         return;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "common/shop.h"
 #include "ui/main_window.h"
 #include "ui/screen.h"
 
@@ -16,8 +17,10 @@ namespace velastra::showcase {
 // moves through the screens. Pictures are numbered in the order they are taken.
 class Showcase {
 public:
-    Showcase(ui::MainWindow& window, const QDir& out) : _window(window), _out(out) {}
+    Showcase(Shop& shop, ui::MainWindow& window, const QDir& out)
+        : _shop(shop), _window(window), _out(out) {}
 
+    Shop& shop() const { return _shop; }
     ui::MainWindow& window() const { return _window; }
     const QDir& out() const { return _out; }
 
@@ -48,6 +51,7 @@ public:
     static void settle(int ms = 150);
 
 private:
+    Shop& _shop;
     QString nextName(const QString& name);
 
     ui::MainWindow& _window;

@@ -127,8 +127,9 @@ int main(int argc, char* argv[]) {
     }
     ui::registerIconFont();
     ui::applyTheme(app);
+    Shop shop(options->data);
     try {
-        openStore(options->data);
+        openStore(shop);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cannot open the store in %s: %s\n", qPrintable(options->data),
                      error.what());
@@ -137,15 +138,14 @@ int main(int argc, char* argv[]) {
     {
         const ModuleServices services{nullptr, std::make_shared<ReceiptToFile>(out),
                                       std::make_shared<OfferToFile>(out), nullptr};
-        ui::MainWindow window(std::make_unique<AuthGate>(services));
+        ui::MainWindow window(std::make_unique<AuthGate>(shop, services));
         window.resize(options->width, options->height);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
             std::fputs("the window was not exposed\n", stderr);
         }
-        showcase::Showcase show(window, out);
+        showcase::Showcase show(shop, window, out);
         showcase::takeEveryScene(show);
     }
-    store::BoxStore::closeAll();
     return 0;
 }

@@ -81,15 +81,16 @@ protected:
                                              "-" + std::to_string(counter++));
         fs::remove_all(_root);
         fs::create_directories(_root / "scratch");
-        BoxStore::initialize((_root / "boxes").string());
-        BoxStore::setConsole([this](const std::string& line) { _console.push_back(line); });
+        _store = std::make_unique<BoxStore>((_root / "boxes").string());
+        _store->setConsole([this](const std::string& line) { _console.push_back(line); });
     }
 
     void TearDown() override {
-        BoxStore::closeAll();
-        BoxStore::setConsole(nullptr);
+        _store.reset();
         fs::remove_all(_root);
     }
+
+    BoxStore& store() const { return *_store; }
 
     fs::path boxDir() const { return _root / "boxes"; }
     fs::path boxFile(const std::string& name) const { return boxDir() / (name + ".box"); }
@@ -149,6 +150,7 @@ protected:
 
     fs::path _root;
     std::vector<std::string> _console;
+    std::unique_ptr<BoxStore> _store;
 };
 
 struct ValueCase {
@@ -220,8 +222,8 @@ TEST_F(BoxToolTest, DumpPrintsEveryValueKindInItsJsonForm) {
         const std::string key = (i < 10 ? "k0" : "k") + std::to_string(i);
         batch.emplace_back(Key(key), cases[i].value);
     }
-    BoxStore::open("kinds")->writeAll(batch);
-    BoxStore::closeAll();
+    store().open("kinds")->writeAll(batch);
+    store().closeAll();
 
     const ToolRun result = runOn("dump", "kinds");
     EXPECT_EQ(result.exitCode, 0);
@@ -239,7 +241,7 @@ TEST_F(BoxToolTest, DumpPrintsEveryValueKindInItsJsonForm) {
 TEST_F(BoxToolTest, DumpReplaysTheLogInKeyOrderAndStatCountsAsTheStoreDoes) {
     const std::string fullwidthA = "\xEF\xBC\xA1";    // U+FF21
     const std::string grinning = "\xF0\x9F\x98\x80";  // U+1F600, below U+FF21 in UTF-16
-    auto box = BoxStore::open("log");
+    auto box = store().open("log");
     box->write("b", 1);
     box->write("a", 2);
     box->write(std::uint32_t{7}, 3);
@@ -276,8 +278,8 @@ TEST_F(BoxToolTest, DumpReplaysTheLogInKeyOrderAndStatCountsAsTheStoreDoes) {
 }
 
 TEST_F(BoxToolTest, AnEmptyBoxFilePrintsNothing) {
-    BoxStore::open("empty");
-    BoxStore::closeAll();
+    store().open("empty");
+    store().closeAll();
     ASSERT_EQ(fs::file_size(boxFile("empty")), 0u);
 
     const ToolRun dump = runOn("dump", "empty");
@@ -333,8 +335,8 @@ TEST_F(BoxToolTest, ADamagedTailIsNamedAndTheEntriesBeforeItAreDumped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "torn";
-        BoxStore::destroy(name);
-        auto box = BoxStore::open(name);
+        store().destroy(name);
+        auto box = store().open(name);
         std::vector<std::uint64_t> ends;
         box->write("a", 1);
         ends.push_back(box->fileSize());
@@ -342,7 +344,7 @@ TEST_F(BoxToolTest, ADamagedTailIsNamedAndTheEntriesBeforeItAreDumped) {
         ends.push_back(box->fileSize());
         box->write("c", 3.5);
         ends.push_back(box->fileSize());
-        BoxStore::closeAll();
+        store().closeAll();
         Bytes file = readBytes(boxFile(name));
         const std::uint64_t damagedAt = c.damage(file, ends);
         writeBytes(boxFile(name), file);
@@ -364,12 +366,12 @@ TEST_F(BoxToolTest, ADamagedTailIsNamedAndTheEntriesBeforeItAreDumped) {
 
         // The store, which does cut the tail, keeps the same entries.
         std::vector<std::string> storeKeys;
-        for (const Key& key : BoxStore::open(name)->keys()) {
+        for (const Key& key : store().open(name)->keys()) {
             storeKeys.push_back(key.text());
         }
         EXPECT_EQ(storeKeys, c.survivors);
         EXPECT_EQ(fs::file_size(boxFile(name)), damagedAt);
-        BoxStore::destroy(name);
+        store().destroy(name);
         for (const auto& item : fs::directory_iterator(boxDir())) {
             fs::remove(item.path());
         }
@@ -398,9 +400,9 @@ TEST_F(BoxToolTest, AnEntryThatDoesNotDecodeFailsWithTheStoresMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "bad";
-        BoxStore::destroy(name);
-        BoxStore::open(name)->write("a", 1);
-        BoxStore::closeAll();
+        store().destroy(name);
+        store().open(name)->write("a", 1);
+        store().closeAll();
         Bytes file = readBytes(boxFile(name));
         const std::uint64_t badAt = file.size();
         const Bytes bad = rawEntry(c.keyAndValue);
@@ -417,18 +419,18 @@ TEST_F(BoxToolTest, AnEntryThatDoesNotDecodeFailsWithTheStoresMessage) {
             EXPECT_EQ(result.err, expected);
         }
         try {
-            BoxStore::open(name);
+            store().open(name);
             ADD_FAILURE() << "the store opened a box with an unreadable entry";
         } catch (const StoreError& error) {
             EXPECT_STREQ(error.what(), c.message);
         }
-        BoxStore::destroy(name);
+        store().destroy(name);
     }
 }
 
 TEST_F(BoxToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
-    BoxStore::open("kv")->write("sale_seq", 1);
-    BoxStore::closeAll();
+    store().open("kv")->write("sale_seq", 1);
+    store().closeAll();
     const std::string file = boxFile("kv").string();
     const std::string missing = (boxDir() / "missing.box").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
@@ -513,11 +515,11 @@ TEST_F(BoxToolTest, RecoverBringsBackEveryUndamagedEntryAndItsOutputOpens) {
     for (const RecoverCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(boxDir());
-        auto box = BoxStore::open("sales");
+        auto box = store().open("sales");
         for (int n = 0; n < kSales; ++n) {
             box->write(saleKey(n), saleRecord(n));
         }
-        BoxStore::closeAll();
+        store().closeAll();
 
         Bytes file = readBytes(boxFile("sales"));
         std::vector<std::uint64_t> starts;
@@ -538,16 +540,16 @@ TEST_F(BoxToolTest, RecoverBringsBackEveryUndamagedEntryAndItsOutputOpens) {
         }
 
         try {
-            box = BoxStore::open("sales");
+            box = store().open("sales");
         } catch (const StoreError&) {
             fs::rename(boxFile("sales"), boxDir() / "sales.box.unreadable-20261216T090000");
-            box = BoxStore::open("sales");
+            box = store().open("sales");
         }
         for (int n = kSales; n < kSales + kSalesAfter; ++n) {
             box->write(saleKey(n), saleRecord(n));
             expected.insert(saleKey(n));
         }
-        BoxStore::closeAll();
+        store().closeAll();
 
         std::vector<std::string> args{"recover", boxFile("sales").string()};
         for (const auto& item : fs::directory_iterator(boxDir())) {
@@ -569,8 +571,8 @@ TEST_F(BoxToolTest, RecoverBringsBackEveryUndamagedEntryAndItsOutputOpens) {
                   std::string::npos)
             << result.out;
 
-        BoxStore::initialize(outDir.string());
-        auto recovered = BoxStore::open("sales");
+        BoxStore outStore(outDir.string());
+        auto recovered = outStore.open("sales");
         std::set<std::string> found;
         for (const Key& key : recovered->keys()) {
             const std::string& text = key.text();
@@ -580,14 +582,12 @@ TEST_F(BoxToolTest, RecoverBringsBackEveryUndamagedEntryAndItsOutputOpens) {
         }
         EXPECT_EQ(found, expected);
         EXPECT_GE(found.size(), kSales - 8u);
-        BoxStore::closeAll();
-        BoxStore::initialize(boxDir().string());
     }
 }
 
 TEST_F(BoxToolTest, RecoverWritesOnlyANewFile) {
-    BoxStore::open("kv")->write("sale_seq", 1);
-    BoxStore::closeAll();
+    store().open("kv")->write("sale_seq", 1);
+    store().closeAll();
     const std::string file = boxFile("kv").string();
     const auto before = snapshot();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{

@@ -15,6 +15,7 @@
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "deferred_sync_file_system.h"
 #include "expenses/expenses_repo.h"
 #include "medicine_names.h"
@@ -28,8 +29,6 @@
 
 namespace velastra::seed {
 namespace {
-
-using store::BoxStore;
 
 constexpr const char* kBoxSuffix = ".box";
 // Products that sell most: a pharmacy's everyday medicines are a small part of its shelves.
@@ -68,7 +67,8 @@ private:
 
 class ShopSeeder {
 public:
-    ShopSeeder(const SeedOptions& options) : _options(options), _random(options.seed) {}
+    ShopSeeder(Shop& shop, const SeedOptions& options)
+        : _shop(shop), _options(options), _random(options.seed) {}
 
     SeedSummary run(const std::function<void(int, int)>& progress) {
         const QDate firstDay = _options.lastDay.addDays(1 - _options.days);
@@ -82,7 +82,7 @@ public:
                 progress(day + 1, _options.days);
             }
         }
-        _summary.movements = BoxStore::find(boxes::kStockLog)->count();
+        _summary.movements = _shop.box(boxes::kStockLog)->count();
         return _summary;
     }
 
@@ -91,10 +91,10 @@ private:
         const QString password = QString::fromLatin1(kSeedPassword);
         ++_summary.users;
         if (_summary.users == 1) {
-            return Auth::createFirstAdmin(QString::fromUtf8(name), password,
+            return Auth::createFirstAdmin(_shop, QString::fromUtf8(name), password,
                                           QString::fromLatin1(username));
         }
-        return Auth::createUser(QString::fromUtf8(name), password, QString::fromLatin1(role),
+        return Auth::createUser(_shop, QString::fromUtf8(name), password, QString::fromLatin1(role),
                                 QString::fromLatin1(username));
     }
 
@@ -105,8 +105,8 @@ private:
         _cashiers.push_back(addUser("Dércio Mabunda", kSeedCashiers[1], kRoleCashier));
     }
 
-    static void addShopDetails() {
-        const auto settings = BoxStore::find(settings::kBox);
+    void addShopDetails() {
+        const auto settings = _shop.box(settings::kBox);
         settings->write(settings::kShopAddress, "Av. Eduardo Mondlane 1254, Maputo");
         settings->write(settings::kShopPhone, "+258 84 312 4567");
     }
@@ -123,10 +123,10 @@ private:
                                  : std::round(unitPrice * static_cast<double>(unitsPerBox) * 0.9);
             const qint64 stock = _random.chance(4) ? 0 : _random.between(20, 400);
             const QDate expiry = _options.lastDay.addDays(_random.between(-365, 3650));
-            ProductsRepo::create(name, stock, expiry, unitPrice, boxPrice, unitsPerBox,
+            ProductsRepo::create(_shop, name, stock, expiry, unitPrice, boxPrice, unitsPerBox,
                                  _pharmacist);
         }
-        _products = ProductsRepo::list();
+        _products = ProductsRepo::list(_shop);
         _summary.products = _products.size();
     }
 
@@ -142,7 +142,7 @@ private:
         for (Record& product : _products) {
             if (stockOf(product) <= kReorderAt && !_random.chance(3)) {
                 const qint64 bought = _random.between(5, 20) * 10;
-                ProductsRepo::adjustStock(fieldText(product, "id"), bought,
+                ProductsRepo::adjustStock(_shop, fieldText(product, "id"), bought,
                                           QStringLiteral("Compra"), _pharmacist);
                 setStock(product, stockOf(product) + bought);
             }
@@ -191,11 +191,11 @@ private:
         }
         pay(cart);
         _clock.set(moment);
-        SalesRepo::createSale(saleItems(cart.lines()), cart.payment(), cashier, cart.total(),
+        SalesRepo::createSale(_shop, saleItems(cart.lines()), cart.payment(), cashier, cart.total(),
                               cart.received(), cart.change());
         ++_summary.sales;
         for (const auto& [productId, units] : stockReduction(cart.lines())) {
-            ProductsRepo::adjustStock(productId, units, QStringLiteral("Venda"), cashier);
+            ProductsRepo::adjustStock(_shop, productId, units, QStringLiteral("Venda"), cashier);
             for (const std::size_t index : picked) {
                 if (fieldText(_products[index], "id") == productId) {
                     setStock(_products[index], stockOf(_products[index]) + units);
@@ -239,12 +239,13 @@ private:
             _clock.set(QDateTime(day, QTime(19, 45)));
             const auto what = static_cast<std::size_t>(
                 _random.below(static_cast<std::int64_t>(kExpenses.size())));
-            ExpensesRepo::create(QString::fromUtf8(kExpenses[what]), _pharmacist,
+            ExpensesRepo::create(_shop, QString::fromUtf8(kExpenses[what]), _pharmacist,
                                  static_cast<double>(_random.between(4, 200) * 25));
             ++_summary.expenses;
         }
     }
 
+    Shop& _shop;
     SeedOptions _options;
     SeedRandom _random;
     SeedClock _clock;
@@ -263,23 +264,23 @@ SeedSummary seedShop(const QString& directory, const SeedOptions& options,
                                  " already holds box files; choose an empty one.");
     }
     const auto fileSystem = std::make_shared<DeferredSyncFileSystem>();
-    BoxStore::initialize(directory.toStdString(), fileSystem);
+    Shop shop(directory, fileSystem);
     std::vector<std::string> files;
     for (const char* name : boxes::kStartupOrder) {
         // Overwriting replaces the shop: its boxes go first.
-        BoxStore::destroy(name);
-        BoxStore::open(name);
+        shop.store().destroy(name);
+        shop.store().open(name);
         files.push_back(
             QDir(directory).filePath(QString::fromLatin1(name) + kBoxSuffix).toStdString());
     }
     SeedSummary summary;
     try {
-        summary = ShopSeeder(options).run(progress);
+        summary = ShopSeeder(shop, options).run(progress);
     } catch (...) {
-        BoxStore::closeAll();
+        shop.store().closeAll();
         throw;
     }
-    BoxStore::closeAll();
+    shop.store().closeAll();
     fileSystem->syncNow(directory.toStdString(), files);
     return summary;
 }

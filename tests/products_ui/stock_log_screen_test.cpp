@@ -1,9 +1,12 @@
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include "common/box_names.h"
@@ -48,6 +51,7 @@ private slots:
     void userNamesAreReadOnceWhenTheScreenOpens();
     void saysSoWhenTheLogIsEmpty();
     void theButtonCoversNoRow();
+    void theOldestMovementShowsAtTheEndOfTheList();
     void writesOffWithEachReasonInRed_data();
     void writesOffWithEachReasonInRed();
     void refusesAWriteOffAboveTheStock();
@@ -333,6 +337,41 @@ void StockLogScreenTest::theButtonCoversNoRow() {
     QVERIFY(shown->writeOffButton()->isVisibleTo(shown));
     QVERIFY(!shown->writeOffButton()->geometry().intersects(drawn));
     QVERIFY(!shown->writeOffButton()->geometry().intersects(shown->addButton()->geometry()));
+}
+
+// Scrolled to its end, the list shows its last row, the oldest movement, as the rows are drawn.
+void StockLogScreenTest::theOldestMovementShowsAtTheEndOfTheList() {
+    const QString id =
+        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    for (int i = 1; i <= 40; ++i) {
+        _clock->now = test::testMorning().addSecs(60 * i);
+        ProductsRepo::adjustStock(id, 1, "Compra", "system");
+    }
+    StockLogScreen* shown = open("admin");
+    QVERIFY(shown != nullptr);
+    QListView* list = shown->list();
+    QTRY_VERIFY(list->viewport()->height() > 0);
+    QCOMPARE(shown->model()->rowCount(), 41);
+    const QModelIndex oldest = shown->model()->index(40, 0);
+    QVERIFY(shown->model()->row(40).subtitle.startsWith("Razão: Entrada Inicial • "));
+    QVERIFY(!list->viewport()->rect().intersects(list->visualRect(oldest)));
+
+    list->scrollToBottom();
+
+    const QRect row = list->visualRect(oldest);
+    QCOMPARE(row.bottom(), list->viewport()->height() - 1);
+    QCOMPARE(list->indexAt(row.center()), oldest);
+    QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        QStyleOptionViewItem option;
+        option.rect = expected.rect();
+        option.font = list->font();
+        list->itemDelegateForIndex(oldest)->paint(&painter, option, oldest);
+    }
+    QCOMPARE(list->viewport()->grab(row).toImage().convertToFormat(QImage::Format_ARGB32),
+             expected.convertToFormat(QImage::Format_ARGB32));
 }
 
 void StockLogScreenTest::writesOffWithEachReasonInRed_data() {

@@ -25,6 +25,7 @@
 #include "ui/icons.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
+#include "ui/row_list_view.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -36,7 +37,7 @@ StockLogScreen::StockLogScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Movimentos de Stock"), parent),
       _shop(shop),
       _model(new ui::RowListModel(this)),
-      _list(new QListView),
+      _list(new ui::RowListView),
       _empty(new QLabel(QStringLiteral("Nenhum movimento de stock registado."))),
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;

@@ -144,9 +144,9 @@ std::vector<Record> ProductsRepo::list(Shop& shop) {
     return products;
 }
 
-QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStock, const QDate& expiry,
-                             double priceUnit, double priceBox, qint64 unitsPerBox,
-                             const QString& userId, const QString& barcode) {
+QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStock,
+                             const QDate& expiry, double priceUnit, double priceBox,
+                             qint64 unitsPerBox, const QString& userId, const QString& barcode) {
     const QString code = barcode.trimmed();
     if (!code.isEmpty()) {
         checkBarcode(shop, code);
@@ -167,8 +167,8 @@ QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStoc
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
-        StockLogRepo::log(shop, id, trimmedName, initialStock, QString::fromUtf8(kInitialStockReason),
-                          userId);
+        StockLogRepo::log(shop, id, trimmedName, initialStock,
+                          QString::fromUtf8(kInitialStockReason), userId);
     }
     return id;
 }
@@ -230,15 +230,36 @@ void ProductsRepo::adjustStock(Shop& shop, const QString& id, qint64 change, con
                                const QString& userId) {
     const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
-    product.set("stock", Value(addWithFloor(storedStock(product), change)));
+    const qint64 before = storedStock(product);
+    const qint64 after = addWithFloor(before, change);
+    product.set("stock", Value(after));
     product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
     const QString name = fieldText(product, "name");
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
-    if (change != 0) {
-        // The requested change is logged even where the floor made the real one smaller.
-        StockLogRepo::log(shop, id, name, change, reason, userId);
+    if (after != before) {
+        // The change made, not the one asked for: the stock stays the sum of its movements.
+        StockLogRepo::log(shop, id, name, after - before, reason, userId);
     }
+}
+
+qint64 ProductsRepo::stockAfter(qint64 stock, qint64 change) {
+    return addWithFloor(stock, change);
+}
+
+void ProductsRepo::applyStockStep(Shop& shop, const QString& id, qint64 stock, qint64 change,
+                                  const QString& reason, const QString& userId,
+                                  const QString& movementId, bool onlyLog) {
+    const auto box = productsBox(shop);
+    Record product = readProduct(*box, id);
+    const QString name = fieldText(product, "name");
+    if (!onlyLog) {
+        product.set("stock", Value(stock));
+        product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
+        box->write(ss(id), std::move(product));
+        mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
+    }
+    StockLogRepo::log(shop, id, name, change, reason, userId, movementId);
 }
 
 void ProductsRepo::checkBarcode(Shop& shop, const QString& barcode, const QString& ownerId) {

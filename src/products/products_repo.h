@@ -56,16 +56,27 @@ public:
 
     // Refuses a barcode that is not 4 to 32 letters or digits, or that another product than
     // `ownerId` already carries ("Código de barras já usado por " + its name + ".").
-    static void checkBarcode(Shop& shop, const QString& barcode, const QString& ownerId = QString());
+    static void checkBarcode(Shop& shop, const QString& barcode,
+                             const QString& ownerId = QString());
     // The product carrying the barcode, or nothing.
     static std::optional<Record> findByBarcode(Shop& shop, const QString& barcode);
 
-    // Adds `change` to the stock with a floor at 0, renews updatedAt and, for a non-zero
-    // change, logs the change as requested (not as clamped). Refuses a missing product with
-    // "Produto não encontrado.". When the log write fails the new stock stays and the failure
-    // reaches the caller.
+    // Adds `change` to the stock with a floor at 0, renews updatedAt and, when the stock
+    // changed, logs the change made (the floor may make it smaller than the one asked for), so
+    // that a product's stock is always the sum of its movements. Refuses a missing product
+    // with "Produto não encontrado.". When the log write fails the new stock stays and the
+    // failure reaches the caller.
     static void adjustStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
                             const QString& userId);
+
+    // The stock after adding `change` to `stock`, with the floor at 0 that adjustStock keeps.
+    static qint64 stockAfter(qint64 stock, qint64 change);
+    // One step of a planned stock change (see till/stock_journal.h): stores `stock` as the
+    // product's stock (renewing updatedAt) unless `onlyLog`, then logs `change` under the
+    // given movement id. Refuses a missing product with "Produto não encontrado.".
+    static void applyStockStep(Shop& shop, const QString& id, qint64 stock, qint64 change,
+                               const QString& reason, const QString& userId,
+                               const QString& movementId, bool onlyLog = false);
 
     // Removes the product; a missing id is no error. Its movements stay in the log.
     static void remove(Shop& shop, const QString& id);

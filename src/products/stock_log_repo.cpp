@@ -42,10 +42,19 @@ RecordDigest<DateGatherer>& movementDates(Shop& shop) {
 
 }  // namespace
 
-void StockLogRepo::log(Shop& shop, const QString& productId, const QString& productName, qint64 quantityChange,
-                       const QString& reason, const QString& userId) {
+QString StockLogRepo::newId(Shop& shop) {
+    return ids::withPlainSuffix("log_", *shop.box(boxes::kStockLog));
+}
+
+bool StockLogRepo::contains(Shop& shop, const QString& id) {
+    return shop.box(boxes::kStockLog)->containsKey(ss(id));
+}
+
+void StockLogRepo::log(Shop& shop, const QString& productId, const QString& productName,
+                       qint64 quantityChange, const QString& reason, const QString& userId,
+                       const QString& givenId) {
     const auto movements = shop.box(boxes::kStockLog);
-    const QString id = ids::withPlainSuffix("log_", *movements);
+    const QString id = givenId.isEmpty() ? newId(shop) : givenId;
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
     // keeps exactly these seven fields.
     Record movement{

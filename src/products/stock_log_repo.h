@@ -19,9 +19,15 @@ public:
     StockLogRepo() = delete;
 
     // Stores one movement, dated now, with the values as given (nothing is checked), then
-    // mirrors it. A store failure passes to the caller as StoreError.
-    static void log(Shop& shop, const QString& productId, const QString& productName, qint64 quantityChange,
-                    const QString& reason, const QString& userId);
+    // mirrors it; under `id` when given (newId), else under a new one. A store failure passes
+    // to the caller as StoreError.
+    static void log(Shop& shop, const QString& productId, const QString& productName,
+                    qint64 quantityChange, const QString& reason, const QString& userId,
+                    const QString& id = QString());
+    // An id that no movement has yet, for a movement to be logged later.
+    static QString newId(Shop& shop);
+    // Whether a movement is stored under the id.
+    static bool contains(Shop& shop, const QString& id);
 
     // Copies of every movement record, newest first by their `date` text; a movement without
     // a date comes last.

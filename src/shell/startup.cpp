@@ -17,14 +17,15 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "daily_copy_start.h"
 #include "modules.h"
 #include "products/stock_log_repo.h"
 #include "reports/sale_digest.h"
-#include "common/shop.h"
 #include "store/format.h"
 #include "store/store_error.h"
 #include "till/receipt_numbers.h"
+#include "till/stock_journal.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
@@ -94,6 +95,16 @@ void openStore(Shop& shop) {
             // Say which file stopped the start, so that it can be found and looked at.
             throw StoreError(std::string(name) + store::format::kBoxSuffix + ": " + error.what());
         }
+    }
+    // A sale or void that a crash cut short gets its missing stock changes now. A failure
+    // here does not stop the start: the next sale tries again.
+    try {
+        for (const QString& line : settleStockJournal(shop)) {
+            std::cerr << ss(line) << '\n';
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "The stock changes of the last sale could not be completed: " << error.what()
+                  << '\n';
     }
     Cloud::init();
 }

@@ -21,8 +21,9 @@ QString applicationSupportDirectory();
 // thrown unchanged.
 std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name);
 
-// Opens the shop's six boxes one after another in their start-up order and starts the cloud
-// mirror. Throws the failure that stops start-up.
+// Opens the shop's six boxes one after another in their start-up order, completes the stock
+// changes of a sale or void that was cut short, and starts the cloud mirror. Throws the
+// failure that stops start-up.
 void openStore(Shop& shop);
 
 // Starts noting the few facts of every movement and sale that the movements and reports

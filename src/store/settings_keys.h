@@ -14,5 +14,7 @@ inline constexpr const char* kShopPhone = "shop_phone";                   // tex
 inline constexpr const char* kReceiptFooter = "receipt_footer";           // text
 inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // whole, units
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
+// map: the stock changes of the last sale or void, noted before it was stored
+inline constexpr const char* kStockPending = "stock_pending";
 
 }  // namespace velastra::settings

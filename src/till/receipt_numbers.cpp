@@ -106,18 +106,20 @@ qint64 ReceiptNumbers::highestInSalesBox() {
 
 qint64 ReceiptNumbers::highest() {
     const std::optional<Value> counter = _shop.box(settings::kBox)->read(settings::kSaleSeq);
-    const qint64 counted = counter && counter->isWhole() ? std::max<qint64>(counter->whole(), 0) : 0;
+    const qint64 counted =
+        counter && counter->isWhole() ? std::max<qint64>(counter->whole(), 0) : 0;
     return std::max(counted, highestInSalesBox());
 }
 
-qint64 ReceiptNumbers::take() {
+qint64 ReceiptNumbers::take(std::vector<std::pair<store::Key, Value>> alongside) {
     const qint64 last = highest();
     if (last >= kLastReceiptNo) {
         throw RepoError(QStringLiteral(
             "Não há mais números de recibo disponíveis. A venda não foi registada."));
     }
     const qint64 next = last + 1;
-    _shop.box(settings::kBox)->write(settings::kSaleSeq, next);
+    alongside.insert(alongside.begin(), {store::Key(settings::kSaleSeq), Value(next)});
+    _shop.box(settings::kBox)->writeAll(std::move(alongside));
     return next;
 }
 

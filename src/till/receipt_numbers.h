@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "common/record_access.h"
 #include "common/shop.h"
+#include "store/key.h"
 
 namespace velastra {
 
@@ -27,9 +31,10 @@ public:
     // The highest number given so far.
     qint64 highest();
     // Takes the next number and stores it in the counter before returning it, so that a
-    // crash after this never gives it again. Refuses, storing nothing, when no number is
-    // left. A store failure propagates; the number may then be used up.
-    qint64 take();
+    // crash after this never gives it again; `alongside` settings are stored in the same
+    // write. Refuses, storing nothing, when no number is left. A store failure propagates;
+    // the number may then be used up.
+    qint64 take(std::vector<std::pair<store::Key, Value>> alongside = {});
     // Stores `floor` as the counter when it is above it, so that numbers given before the
     // boxes were replaced (a restored copy) are not given again.
     void keepAbove(qint64 floor);

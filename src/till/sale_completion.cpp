@@ -1,17 +1,20 @@
 #include "sale_completion.h"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 #include <vector>
 
 #include "common/box_names.h"
 #include "common/money.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
-#include "common/shop.h"
+#include "store/settings_keys.h"
 #include "till/sale_lines.h"
 #include "till/sales_repo.h"
+#include "till/stock_journal.h"
 
 namespace velastra {
 SaleCompletion::SaleCompletion(Shop& shop, Cart& cart, PrintReceipt printReceipt,
@@ -78,18 +81,39 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
         return;
     }
 
-    const QString saleId = SalesRepo::createSale(_shop, saleItems(sold.lines), sold.payment, userId,
-                                                 sold.total(), sold.received(), sold.change());
-
-    // The stock goes down before the print dialog opens: the dialog may stay open for
-    // minutes, and a stored sale must never be left with its stock untouched by a crash.
+    // What an earlier sale or void left undone is done first, so that its journal is not
+    // replaced by this sale's.
+    for (const QString& line : settleStockJournal(_shop)) {
+        std::cerr << ss(line) << '\n';
+    }
     const auto reduction = stockReduction(sold.lines);
-    for (const auto& [productId, units] : reduction) {
-        ProductsRepo::adjustStock(_shop, productId, units, QStringLiteral("Venda"), userId);
+    StockJournal journal;
+    QStringList gone;
+    const QString saleId = SalesRepo::createSale(
+        _shop, saleItems(sold.lines), sold.payment, userId, sold.total(), sold.received(),
+        sold.change(), [&](const QString& id) {
+            journal = planStockChanges(_shop, StockJournal::Kind::Sale, id, QStringLiteral("Venda"),
+                                       userId, reduction, &gone);
+            return std::vector<std::pair<store::Key, Value>>{
+                {store::Key(settings::kStockPending), journal.toValue()}};
+        });
+
+    // The sale is stored: from here on nothing stores it again. The stock goes down before
+    // the print dialog opens, which may stay open for minutes; what a crash or a failure
+    // leaves undone is completed from the journal.
+    const std::optional<Record> stored = SalesRepo::get(_shop, saleId);
+    QString stockFailure;
+    try {
+        applyStockJournal(_shop, journal);
+        if (!gone.isEmpty()) {
+            stockFailure = QStringLiteral("Produto não encontrado.");
+        }
+    } catch (const std::exception& error) {
+        stockFailure = errorText(error);
     }
 
     try {
-        if (const std::optional<Record> stored = SalesRepo::get(_shop, saleId)) {
+        if (stored) {
             _printReceipt(*stored);
         }
     } catch (const std::exception& error) {
@@ -108,11 +132,19 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
         }
     }
 
-    QString done = QStringLiteral("Venda concluída.");
-    if (cash) {
-        done += QStringLiteral(" • Troco: ") + Utils::money(sold.change());
+    if (!stockFailure.isEmpty()) {
+        outcome.messages << QStringLiteral(
+                                "Venda Nº %1 registada, mas o stock não foi "
+                                "actualizado: %2")
+                                .arg(stored ? fieldText(*stored, "receiptNo") : QString(),
+                                     stockFailure);
+    } else {
+        QString done = QStringLiteral("Venda concluída.");
+        if (cash) {
+            done += QStringLiteral(" • Troco: ") + Utils::money(sold.change());
+        }
+        outcome.messages << done;
     }
-    outcome.messages << done;
     _cart.clearCart();
     outcome.completed = true;
 }

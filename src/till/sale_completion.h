@@ -44,8 +44,11 @@ public:
     // Finishes the sale in the cart. Works from one snapshot of the cart taken at its start,
     // so the cart's buttons, which stay usable while the print dialog is open, change
     // neither what is stored nor what is taken off the stock. Returns nothing at all while a
-    // previous call is still running. A failed print still completes the sale; any other
-    // failure stops where it happened and leaves the cart as it is.
+    // previous call is still running. A failure before the sale is stored leaves the cart as
+    // it is and nothing stored. Once the sale is stored it is done: a failed print or a
+    // failed stock change is reported ("Venda Nº N registada, mas o stock não foi
+    // actualizado: " and why) and the cart is emptied all the same; the stock changes still
+    // missing are made from the sale's journal (stock_journal.h).
     SaleOutcome finishSale();
 
 private:

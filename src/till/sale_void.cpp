@@ -1,14 +1,17 @@
 #include "sale_void.h"
 
 #include <algorithm>
+#include <iostream>
 
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
-#include "common/shop.h"
+#include "store/settings_keys.h"
 #include "till/sales_repo.h"
+#include "till/stock_journal.h"
 
 namespace velastra {
 namespace {
@@ -62,16 +65,21 @@ void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QS
     if (why.isEmpty()) {
         throw RepoError(QStringLiteral("Indique o motivo da anulação."));
     }
-    const std::vector<std::pair<QString, qint64>> units = soldUnits(shop, *sale);
+    for (const QString& line : settleStockJournal(shop)) {
+        std::cerr << ss(line) << '\n';
+    }
+    std::vector<std::pair<QString, qint64>> units = soldUnits(shop, *sale);
+    std::erase_if(units, [](const auto& entry) { return entry.second <= 0; });
+    // Noted before the sale is marked voided, so that the units given back and the mark are
+    // one unit whatever stops the program between them.
+    const StockJournal journal = planStockChanges(shop, StockJournal::Kind::Void, saleId,
+                                                  QString::fromUtf8(kReturnReason), userId, units);
+    shop.box(settings::kBox)->write(settings::kStockPending, journal.toValue());
     sale->set(voidfield::kVoidedAt, textValue(Utils::timestamp(clock::now())));
     sale->set(voidfield::kVoidedBy, textValue(userId));
     sale->set(voidfield::kVoidReason, textValue(why));
     SalesRepo::replace(shop, saleId, std::move(*sale));
-    for (const auto& [productId, count] : units) {
-        if (count > 0) {
-            ProductsRepo::adjustStock(shop, productId, count, QString::fromUtf8(kReturnReason), userId);
-        }
-    }
+    applyStockJournal(shop, journal);
 }
 
 }  // namespace velastra

@@ -10,11 +10,13 @@
 
 namespace velastra {
 
-QString SalesRepo::createSale(Shop& shop, const store::ValueList& items, const QString& paymentMethod,
-                              const QString& userId, double total, double received, double change) {
+QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
+                              const QString& paymentMethod, const QString& userId, double total,
+                              double received, double change, const NoteBeforeSale& note) {
     const auto sales = shop.box(boxes::kSales);
     const QString id = ids::withPlainSuffix("s_", *sales);
-    const qint64 receiptNo = shop.part<ReceiptNumbers>().take();
+    const qint64 receiptNo = shop.part<ReceiptNumbers>().take(
+        note ? note(id) : std::vector<std::pair<store::Key, Value>>{});
     const QString date = Utils::timestamp(clock::now());
     // The mirror's own copy of the creation time, read apart from `date`.
     const store::DateTime cloudTime{clock::now().toMSecsSinceEpoch(), true, false};

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cloud/cloud.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "store/entry_codec.h"
 #include "store/key.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -21,11 +22,18 @@ class SalesRepo final {
 public:
     SalesRepo() = delete;
 
+    // Settings to store with the receipt counter, before the sale: made from the new sale's
+    // id.
+    using NoteBeforeSale =
+        std::function<std::vector<std::pair<store::Key, Value>>(const QString& saleId)>;
+
     // Stores a new sale with the next receipt number and returns its id. `items` are sale
-    // items (productId, name, price, qty, lineTotal). A failure of the store propagates; the
+    // items (productId, name, price, qty, lineTotal). What `note` gives is stored in the same
+    // write as the receipt counter, before the sale. A failure of the store propagates; the
     // receipt number is then used up.
-    static QString createSale(Shop& shop, const store::ValueList& items, const QString& paymentMethod,
-                              const QString& userId, double total, double received, double change);
+    static QString createSale(Shop& shop, const store::ValueList& items,
+                              const QString& paymentMethod, const QString& userId, double total,
+                              double received, double change, const NoteBeforeSale& note = {});
     // Fresh copies of every sale, oldest first by their date text.
     static std::vector<Record> list(Shop& shop);
     // A fresh copy of the sale stored under `id` (or `key`), or nothing.

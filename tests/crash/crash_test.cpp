@@ -44,11 +44,8 @@ struct Tally {
     std::map<std::string, int> cutsByBox;
     int compactionFileLeft = 0;  // kills that left a .boxc beside a box file
     int explicitCompactionHit = 0;
-    int unreportedSales = 0;
-    int unreportedFullyReduced = 0;
-    int unreportedPartlyReduced = 0;
-    int unreportedNotReduced = 0;
-    int reductionWithoutMovement = 0;
+    int unreportedSales = 0;       // stored, killed before reported, completed at start-up
+    int unreportedIncomplete = 0;  // of those, left with a product not reduced or not logged
     int receiptsUsedUp = 0;
 };
 
@@ -110,15 +107,9 @@ std::string joined(const std::vector<std::string>& problems) {
 void count(const RunFindings& findings, Tally& tally) {
     if (findings.unreportedSale) {
         ++tally.unreportedSales;
-        if (findings.unreportedReduced == findings.unreportedProducts) {
-            ++tally.unreportedFullyReduced;
-        } else if (findings.unreportedReduced > 0) {
-            ++tally.unreportedPartlyReduced;
-        } else {
-            ++tally.unreportedNotReduced;
-        }
-        if (findings.unreportedLogged < findings.unreportedReduced) {
-            ++tally.reductionWithoutMovement;
+        if (findings.unreportedReduced != findings.unreportedProducts ||
+            findings.unreportedLogged != findings.unreportedProducts) {
+            ++tally.unreportedIncomplete;
         }
     }
     if (findings.receiptUsedUp) {
@@ -139,10 +130,8 @@ void printTally(const Tally& t) {
         std::cout << ' ' << box << " " << cuts;
     }
     std::cout << ")\n"
-              << "  sale stored but not reported: " << t.unreportedSales << " (stock reduced "
-              << "fully " << t.unreportedFullyReduced << ", partly " << t.unreportedPartlyReduced
-              << ", not at all " << t.unreportedNotReduced << "; a reduction without its movement "
-              << t.reductionWithoutMovement << ")\n"
+              << "  sale stored but not reported, completed at start-up: " << t.unreportedSales
+              << "\n"
               << "  receipt numbers used up without a sale: " << t.receiptsUsedUp << std::endl;
 }
 
@@ -217,6 +206,8 @@ TEST(CrashTest, EveryReportedSaleSurvivesKillsDuringSalesAndCompactions) {
     EXPECT_GT(tally.compactionsDone, 0);
     EXPECT_GT(tally.explicitCompactionHit, 0);
     EXPECT_FALSE(before.sales.empty());
+    // Every stored sale has exactly its stock changes once start-up has run.
+    EXPECT_EQ(tally.unreportedIncomplete, 0);
 }
 
 }  // namespace

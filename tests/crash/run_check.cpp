@@ -98,39 +98,27 @@ void checkStock(const StoreState& before, const StoreState& after,
 
     std::set<QString> inSale;
     if (inFlight != nullptr) {
-        // Stock is taken off product by product, each new stock stored before its movement:
-        // the products reduced are a prefix of the sale's order, and only the last of them
-        // may lack its movement.
-        std::size_t prefix = 0;
-        bool reducing = true;
-        std::vector<std::size_t> unlogged;
+        // Stored, so start-up has completed its stock changes: every product of it reduced
+        // and logged exactly once.
         for (const auto& [id, units] : inFlight->reduction) {
             inSale.insert(id);
             const qint64 reduced = valueOr(extraReduced, id, 0);
             const qint64 logged = valueOr(extraLogged, id, 0);
-            const bool isReduced = reduced == units;
-            const bool isLogged = logged == units;
-            const bool inPrefix = isReduced && reducing;
-            reducing = inPrefix;
-            if (isReduced && !isLogged) {
-                unlogged.push_back(findings.unreportedReduced);
-            }
-            findings.unreportedReduced += isReduced ? 1 : 0;
-            findings.unreportedLogged += isLogged ? 1 : 0;
-            prefix += inPrefix ? 1 : 0;
-            const bool consistent = (isReduced || reduced == 0) && (isLogged || logged == 0) &&
-                                    (!isReduced || inPrefix) && (!isLogged || isReduced);
-            if (!consistent) {
+            findings.unreportedReduced += reduced == units ? 1 : 0;
+            findings.unreportedLogged += logged == units ? 1 : 0;
+            if (reduced != units || logged != units) {
                 findings.problems.push_back(
                     "product " + ss(id) + " of the sale in flight lost " + std::to_string(reduced) +
                     " units and logged " + std::to_string(logged) + " of " + std::to_string(units));
             }
         }
         findings.unreportedProducts = inFlight->reduction.size();
-        if (unlogged.size() > 1 || (unlogged.size() == 1 && unlogged[0] + 1 != prefix)) {
-            findings.problems.push_back(
-                "a stock reduction of the sale in flight other than the last one has no "
-                "movement");
+    }
+    for (const auto& [id, stock] : after.stock) {
+        if (stock != valueOr(after.movementSum, id, 0)) {
+            findings.problems.push_back("product " + ss(id) + " holds " + std::to_string(stock) +
+                                        " units but its movements add up to " +
+                                        std::to_string(valueOr(after.movementSum, id, 0)));
         }
     }
     for (const auto& [id, extra] : extraReduced) {

@@ -28,12 +28,11 @@ struct RunFindings {
     bool receiptUsedUp = false;
 };
 
-// Checks what the order of completion guarantees after a kill at any point: the counter is
-// written before the sale, the sale before any stock change, and each product's new stock
-// before its movement. So every reported sale is stored with its own receipt number, fully
-// taken off the stock and logged; new receipt numbers follow the counter without gaps; and
-// the one sale in flight, if stored, has had a prefix of its products reduced, all of them
-// logged but perhaps the last one reduced.
+// Checks what a kill at any point must leave once start-up has completed: every reported
+// sale stored once with its own receipt number, fully taken off the stock and logged; new
+// receipt numbers following the counter without gaps; the one sale in flight, if stored,
+// also fully taken off the stock and logged (start-up completes it from its journal); and
+// every product's stock equal to the sum of its movements.
 RunFindings checkRun(const StoreState& before, const StoreState& after,
                      const std::vector<ReportedSale>& reported);
 

@@ -94,6 +94,8 @@ StoreState readStore(const Shop& shop) {
         if (const Record* movement =
                 recordUnderItsId(key, value, boxes::kStockLog, state.problems)) {
             state.movementIds.insert(fieldText(*movement, "id"));
+            state.movementSum[fieldText(*movement, "productId")] +=
+                fieldWhole(*movement, "quantityChange", 0);
             if (fieldText(*movement, "reason") == QStringLiteral("Venda")) {
                 state.unitsLoggedAsSold[fieldText(*movement, "productId")] -=
                     fieldWhole(*movement, "quantityChange", 0);

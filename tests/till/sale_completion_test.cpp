@@ -30,10 +30,10 @@ protected:
     void SetUp() override {
         ShopFixture::SetUp();
         putUser(QStringLiteral("u_ana"), QStringLiteral("Ana Tembe"));
-        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 30, QDate(2026, 1, 31), 12.5,
-                                       100.0, 10, QStringLiteral("u_admin"));
-        brufen = ProductsRepo::create(shop(), QStringLiteral("Brufen"), 8, QDate(2026, 1, 31), 7.0, 0.0, 0,
-                                      QStringLiteral("u_admin"));
+        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 30, QDate(2026, 1, 31),
+                                       12.5, 100.0, 10, QStringLiteral("u_admin"));
+        brufen = ProductsRepo::create(shop(), QStringLiteral("Brufen"), 8, QDate(2026, 1, 31), 7.0,
+                                      0.0, 0, QStringLiteral("u_admin"));
         cart.setProducts(ProductsRepo::list(shop()));
         completion.setBusyObserver([this](bool busy) { busyChanges.push_back(busy); });
     }
@@ -68,7 +68,8 @@ protected:
     Cart cart;
     RecordingPrintService printer;
     SaleCompletion completion{
-        shop(), cart, [this](const Record& sale) { ReceiptPrinter::printSale(shop(), sale, printer); },
+        shop(), cart,
+        [this](const Record& sale) { ReceiptPrinter::printSale(shop(), sale, printer); },
         [this] { return signedIn; }};
     std::vector<bool> busyChanges;
 };
@@ -145,7 +146,8 @@ TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus
 
 TEST_F(SaleCompletionTest, AProductGoneWhileTheReceiptPrintsMakesTheWholeCatalogueReadAgain) {
     SaleCompletion removingWhilePrinting(
-        shop(), cart, [this](const Record&) { ProductsRepo::remove(shop(), brufen); }, [this] { return signedIn; });
+        shop(), cart, [this](const Record&) { ProductsRepo::remove(shop(), brufen); },
+        [this] { return signedIn; });
     add(brufen, false, 2);
     add(benuron, false, 1);
     cart.setReceivedText(QStringLiteral("50"));
@@ -311,7 +313,10 @@ TEST_F(SaleCompletionTest, WithoutItsFontsNoReceiptButTheSaleStands) {
     EXPECT_EQ(stockOf(brufen), 7);
 }
 
-TEST_F(SaleCompletionTest, AProductGoneHalfWayStopsTheStockAndLeavesTheCart) {
+// The sale is stored once: a product gone from the catalogue while the till still lists it
+// is said to have kept its stock, the others are taken, and the cart is emptied, so that
+// pressing F12 again stores nothing.
+TEST_F(SaleCompletionTest, AProductGoneIsReportedAfterTheSaleIsStoredAndTheCartEmptied) {
     add(benuron, false, 2);
     add(brufen, false, 1);
     add(benuron, true, 1);
@@ -321,20 +326,19 @@ TEST_F(SaleCompletionTest, AProductGoneHalfWayStopsTheStockAndLeavesTheCart) {
 
     const SaleOutcome outcome = completion.finishSale();
     EXPECT_EQ(outcome.messages,
-              QStringList{QStringLiteral(
-                  "Ocorreu um erro inesperado: Exception: Produto não encontrado.")});
-    EXPECT_FALSE(outcome.completed);
+              QStringList{QStringLiteral("Venda Nº 1 registada, mas o stock não foi actualizado: "
+                                         "Produto não encontrado.")});
+    EXPECT_TRUE(outcome.completed);
     EXPECT_EQ(sales().size(), 1u);
-    // The stock is taken before the receipt is printed, so the failure stops both.
-    EXPECT_TRUE(printer.jobs.empty());
-    // Benuron comes first among the lines, so it was reduced (2 units and a box together).
+    EXPECT_EQ(printer.jobs.size(), 1u);
+    // Benuron's 2 units and a box together.
     EXPECT_EQ(stockOf(benuron), 18);
     ASSERT_EQ(saleMovements().size(), 1u);
     EXPECT_EQ(*saleMovements()[0].get("quantityChange"), Value(-12));
-    // The products were not reloaded and the cart stays as it was.
-    EXPECT_NE(cart.product(brufen), nullptr);
-    EXPECT_EQ(cart.lines().size(), 3u);
-    EXPECT_EQ(cart.receivedText(), QStringLiteral("200"));
+    EXPECT_TRUE(cart.lines().empty());
+    EXPECT_EQ(cart.product(brufen), nullptr);
+    EXPECT_EQ(completion.finishSale().messages, QStringList{QStringLiteral("Carrinho vazio.")});
+    EXPECT_EQ(sales().size(), 1u);
     EXPECT_FALSE(completion.busy());
 }
 

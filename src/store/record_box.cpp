@@ -118,12 +118,11 @@ RecordBox::Scan RecordBox::scanFile() const {
 }
 
 void RecordBox::adopt(Scan scan) {
-    const ByteView bytes = scan.file->bytes();
     _index = std::move(scan.index);
     _superseded = scan.superseded;
-    _writeOffset = scan.damagedAt.value_or(bytes.size());
+    _writeOffset = scan.damagedAt.value_or(scan.file->bytes().size());
     if (scan.damagedAt) {
-        cutDamagedTail(bytes, *scan.damagedAt);
+        scan.file = cutDamagedTail(std::move(scan.file), *scan.damagedAt);
     }
     _chunks.push_back(std::move(scan.file));
     _chunkStarts.push_back(0);
@@ -132,11 +131,26 @@ void RecordBox::adopt(Scan scan) {
 // A torn write at the end is the normal trace of a crash; but damage in the middle of the
 // file would take every later good entry with it. The bytes are kept beside the box before
 // the cut so that a technician can still recover them.
-void RecordBox::cutDamagedTail(ByteView file, std::uint64_t at) {
+//
+// The file as read may be a mapping of it, and a read through a mapping of a page that the cut
+// takes away ends the process (SIGBUS); Windows refuses to cut a mapped file at all. So the
+// bytes that stay are copied, the index moved onto the copy and the mapping released before the
+// cut: a damaged tail is rare, and nothing of the box points into the cut bytes afterwards.
+std::unique_ptr<const FileContents> RecordBox::cutDamagedTail(
+    std::unique_ptr<const FileContents> file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
-    keepCutBytes(file.subspan(at));
+    keepCutBytes(file->bytes().subspan(at));
+    Bytes keptBytes(static_cast<std::size_t>(at));
+    file->copyOut(0, keptBytes.data(), keptBytes.size());
+    auto kept = std::make_unique<const BytesContents>(std::move(keptBytes));
+    const std::uint8_t* start = kept->bytes().data();
+    _index.forEachMutable([start](BoxEntry& entry) {
+        entry.bytes = start + static_cast<std::uint64_t>(entry.offset);
+    });
+    file.reset();
     _appendFile->truncate(at);
     _appendFile->sync();
+    return kept;
 }
 
 // Keeping the bytes is a courtesy to whoever looks into the damage, never a condition of

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -320,6 +321,20 @@ protected:
     std::shared_ptr<FileSystem> files = GetParam().make();
 };
 
+// Each offset reads as the live entry that starts there, or as nothing.
+void expectReadsAt(const RecordBox& box, const std::vector<std::uint64_t>& offsets) {
+    std::map<std::uint64_t, Value> live;
+    for (const Key& key : box.keys()) {
+        live.emplace(*box.offsetOf(key), *box.read(key));
+    }
+    for (const std::uint64_t at : offsets) {
+        const auto found = live.find(at);
+        EXPECT_EQ(box.readAt(at),
+                  found == live.end() ? std::nullopt : std::optional<Value>(found->second))
+            << "offset " << at;
+    }
+}
+
 TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     const std::string path = boxFile("sales").string();
     auto box = BoxStore::open("sales");
@@ -336,9 +351,13 @@ TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     box->close();
     const Bytes whole = files->readAll(path);
     ASSERT_GT(whole.size(), keep + (16u << 10));
-    std::vector<std::uint64_t> starts;
+    // Every entry start of the old file, and offsets all over it.
+    std::vector<std::uint64_t> offsets;
     for (const FileEntry& entry : entriesOf(whole)) {
-        starts.push_back(entry.offset);
+        offsets.push_back(entry.offset);
+    }
+    for (std::uint64_t at = 0; at < whole.size() + 64; at += 61) {
+        offsets.push_back(at);
     }
     Bytes damaged = whole;
     damaged[keep + 6] ^= 0x01;  // in the key of the first lost sale
@@ -347,32 +366,14 @@ TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     box = BoxStore::open("sales");
     ASSERT_EQ(box->fileSize(), keep);
     ASSERT_TRUE(consoleShows("Recovering corrupted box."));
-    const std::vector<std::uint64_t> kept = box->liveOffsets();
-    ASSERT_EQ(kept, std::vector<std::uint64_t>(starts.begin(), starts.begin() + 3));
-    // Every entry start of the old file and offsets all over the cut bytes.
-    for (std::uint64_t at = 0; at < whole.size() + 64; at += 61) {
-        starts.push_back(at);
-    }
-    const auto readsAsKept = [&] {
-        for (const std::uint64_t at : starts) {
-            const auto live = std::find(kept.begin(), kept.end(), at);
-            const auto value = box->readAt(at);
-            if (live == kept.end()) {
-                EXPECT_FALSE(value) << "offset " << at;
-            } else {
-                EXPECT_EQ(value, Value(product(static_cast<int>(live - kept.begin()) + 1)))
-                    << "offset " << at;
-            }
-        }
-    };
-    readsAsKept();
     EXPECT_EQ(box->values(), (std::vector<Value>{product(1), product(2), product(3)}));
+    expectReadsAt(*box, offsets);
 
     box->writeAll({{"s_4", product(40)}, {"s_1", product(10)}});
     EXPECT_EQ(box->offsetOf("s_4"), keep);
-    EXPECT_EQ(box->readAt(keep), Value(product(40)));
     EXPECT_EQ(box->values(),
-              (std::vector<Value>{product(10), product(2), product(3), Value(product(40))}));
+              (std::vector<Value>{product(10), product(2), product(3), product(40)}));
+    expectReadsAt(*box, offsets);
     const std::uint64_t end = box->fileSize();
     box->close();
 
@@ -382,8 +383,9 @@ TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     EXPECT_EQ(box->read("s_1"), Value(product(10)));
     EXPECT_EQ(std::count(console.begin(), console.end(), "Recovering corrupted box."), 1);
     const Bytes after = files->readAll(path);
-    EXPECT_TRUE(std::equal(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(keep),
-                           whole.begin()));
+    ASSERT_EQ(after.size(), end);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(keep)),
+              Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, CutUnderMapping,

@@ -1,5 +1,6 @@
 #include "box_log.h"
 
+#include "store/box_history.h"
 #include "store/store_error.h"
 
 namespace velastra::tools {
@@ -7,25 +8,23 @@ namespace velastra::tools {
 BoxLog replayBoxFile(store::ByteView file) {
     BoxLog log;
     log.fileBytes = file.size();
-    // Entries follow each other without gaps, so an unreadable one starts where the last
-    // readable one ended.
-    std::uint64_t nextOffset = 0;
+    store::LiveMap<store::ScannedEntry> live(log.live, [](const store::HistoryEntry& entry) {
+        return store::ScannedEntry{
+            entry.offset, entry.length(),
+            store::EntryLayout{entry.key().toKey(), false, entry.shape.valueOffset,
+                               entry.shape.valueLength}};
+    });
+    store::BoxHistory history(live);
     try {
-        log.damagedAt = store::scanBoxFile(file, [&](const store::ScannedEntry& entry) {
-            ++log.entries;
-            nextOffset = entry.offset + entry.length;
-            if (entry.layout.tombstone) {
-                ++log.tombstones;
-                log.superseded += log.live.erase(entry.layout.key);
-                return;
-            }
-            if (!log.live.insert_or_assign(entry.layout.key, entry).second) {
-                ++log.superseded;
-            }
-        });
+        log.damagedAt = history.read(file);
     } catch (const store::StoreError& error) {
-        throw UnreadableEntry(nextOffset, error.what());
+        // Entries follow each other without gaps, so an unreadable one starts where the last
+        // readable one ended.
+        throw UnreadableEntry(history.appliedUpTo(), error.what());
     }
+    log.entries = history.counts().entries;
+    log.superseded = history.counts().superseded;
+    log.tombstones = history.counts().tombstones;
     return log;
 }
 

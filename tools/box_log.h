@@ -35,8 +35,8 @@ private:
     std::uint64_t _offset;
 };
 
-// Replays every entry of `file`: the newest entry of a key wins, a tombstone removes its key.
-// Throws UnreadableEntry.
+// Replays every entry of `file` through the store's BoxHistory: the newest entry of a key
+// wins, a tombstone removes its key. Throws UnreadableEntry.
 BoxLog replayBoxFile(store::ByteView file);
 
 }  // namespace velastra::tools

@@ -7,7 +7,7 @@
 
 #include "box_commands.h"
 #include "box_files.h"
-#include "box_salvage.h"
+#include "store/box_history.h"
 #include "store/key.h"
 
 namespace velastra::tools {
@@ -52,15 +52,14 @@ int recoverBoxes(const std::vector<std::string>& inputs, const std::string& outp
 
     std::map<store::Key, Found, store::KeyLess> live;
     std::uint64_t order = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const SalvageCount count = salvageEntries(files[i], [&](const store::ScannedEntry& entry) {
-            if (entry.layout.tombstone) {
-                live.erase(entry.layout.key);
-                return;
-            }
-            live.insert_or_assign(entry.layout.key, Found{order++, i, entry.offset, entry.length});
-        });
-        out << inputs[i] << ": " << count.entries << " entries read";
+    std::size_t input = 0;
+    store::LiveMap<Found> liveSet(live, [&](const store::HistoryEntry& entry) {
+        return Found{order++, input, entry.offset, entry.length()};
+    });
+    store::BoxHistory history(liveSet);
+    for (; input < files.size(); ++input) {
+        const store::SalvageCount count = history.salvage(files[input]);
+        out << inputs[input] << ": " << count.entries << " entries read";
         if (count.damagedRegions > 0) {
             out << ", " << count.damagedBytes << " damaged bytes skipped in "
                 << count.damagedRegions << " places";

@@ -1,24 +1,19 @@
 #include "box_contents.h"
 
 #include "backup_error.h"
-#include "store/box_file_reader.h"
+#include "store/box_history.h"
 #include "store/store_error.h"
 
 namespace velastra::backup {
 
 LiveEntries readLiveEntries(store::ByteView file, const QString& fileName) {
     LiveEntries live;
+    store::LiveMap<store::ByteView> liveSet(
+        live, [](const store::HistoryEntry& entry) { return entry.value(); });
+    store::BoxHistory history(liveSet);
     std::optional<std::uint64_t> damagedAt;
     try {
-        damagedAt = store::scanBoxFile(file, [&](store::ScannedEntry& entry) {
-            if (entry.layout.tombstone) {
-                live.erase(entry.layout.key);
-                return;
-            }
-            live.insert_or_assign(
-                std::move(entry.layout.key),
-                file.subspan(entry.offset + entry.layout.valueOffset, entry.layout.valueLength));
-        });
+        damagedAt = history.read(file);
     } catch (const store::StoreError& error) {
         throw BackupError(QStringLiteral("%1 tem um registo ilegível: %2")
                               .arg(fileName, QString::fromStdString(error.what()))

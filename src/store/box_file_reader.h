@@ -9,6 +9,9 @@
 
 namespace velastra::store {
 
+// The walks over every entry of a box file, superseded ones and tombstones included. To read
+// what a box file holds (newest entry of each key, tombstones removing), see BoxHistory.
+
 // One whole entry found in a box file, with its key decoded and its value checked.
 struct ScannedEntry {
     std::uint64_t offset = 0;
@@ -23,12 +26,13 @@ struct CheckedEntry {
     EntryShape shape;
 };
 
-// Walks the entries of a box file held in memory as scanBoxFile does, copying nothing.
-std::optional<std::uint64_t> scanBoxFileInPlace(
-    ByteView file, const std::function<void(const CheckedEntry&)>& onEntry);
+// The bytes of the whole entry that starts at `at` in `bytes`: its length is possible there and
+// its checksum holds (the check every reader of box files makes). Nothing otherwise, also for
+// an offset at or past the end. The key and value are not looked at.
+std::optional<ByteView> wholeEntryAt(ByteView bytes, std::uint64_t at);
 
-// The same walk over a file's contents read through FileContents::copyOut, a window at a
-// time, for opening boxes of years of records without touching their mapping. `onEntry`
+// The walk of scanBoxFile over a file's contents read through FileContents::copyOut, a window
+// at a time, for reading boxes of years of records without touching their mapping. `onEntry`
 // gets the entry's bytes as copied, valid during the call.
 std::optional<std::uint64_t> scanBoxFileCopying(
     const FileContents& file,

@@ -1,6 +1,7 @@
 #include "memory_file_system.h"
 
 #include <algorithm>
+#include <set>
 
 #include "store_error.h"
 
@@ -8,7 +9,8 @@ namespace velastra::store {
 
 struct MemoryFileSystem::Inode {
     Bytes data;
-    Bytes synced;  // what a crash leaves of the file
+    Bytes synced;                           // what a crash leaves of the file
+    std::multiset<std::size_t> mappedEnds;  // the sizes of the mappings of the file that live
 };
 
 namespace {
@@ -28,10 +30,37 @@ std::string_view parentOf(std::string_view path) {
     fail(what, path, "No such file or directory", 2);
 }
 
+// Shortens the file to `size` bytes, unless a mapping of it reaches past them.
+void cut(MemoryFileSystem::Inode& inode, std::size_t size, const std::string& what,
+         const std::string& path) {
+    if (!inode.mappedEnds.empty() && *inode.mappedEnds.rbegin() > size) {
+        fail(what, path, "Device or resource busy", 16);
+    }
+    inode.data.resize(size);
+}
+
+// The file as it was read, for as long as the object lives.
+class MemoryMapping final : public FileContents {
+public:
+    explicit MemoryMapping(std::shared_ptr<MemoryFileSystem::Inode> inode)
+        : _inode(std::move(inode)), _bytes(_inode->data) {
+        _inode->mappedEnds.insert(_bytes.size());
+    }
+    ~MemoryMapping() override { _inode->mappedEnds.erase(_inode->mappedEnds.find(_bytes.size())); }
+    MemoryMapping(const MemoryMapping&) = delete;
+    MemoryMapping& operator=(const MemoryMapping&) = delete;
+
+    ByteView bytes() const override { return _bytes; }
+
+private:
+    std::shared_ptr<MemoryFileSystem::Inode> _inode;
+    Bytes _bytes;
+};
+
 class MemoryFile final : public WritableFile {
 public:
-    explicit MemoryFile(std::shared_ptr<MemoryFileSystem::Inode> inode)
-        : _inode(std::move(inode)) {}
+    MemoryFile(std::string path, std::shared_ptr<MemoryFileSystem::Inode> inode)
+        : _path(std::move(path)), _inode(std::move(inode)) {}
 
     void writeAt(std::uint64_t offset, ByteView data) override {
         Bytes& bytes = _inode->data;
@@ -43,7 +72,7 @@ public:
     }
 
     void truncate(std::uint64_t size) override {
-        _inode->data.resize(static_cast<std::size_t>(size));
+        cut(*_inode, static_cast<std::size_t>(size), "Cannot truncate", _path);
     }
 
     void sync() override { _inode->synced = _inode->data; }
@@ -51,6 +80,7 @@ public:
     std::uint64_t size() override { return _inode->data.size(); }
 
 private:
+    std::string _path;
     std::shared_ptr<MemoryFileSystem::Inode> _inode;
 };
 
@@ -112,7 +142,7 @@ std::shared_ptr<MemoryFileSystem::Inode> MemoryFileSystem::create(const std::str
     if (!inode) {
         inode = std::make_shared<Inode>();
     } else if (empty) {
-        inode->data.clear();
+        cut(*inode, 0, "Cannot open", path);
     }
     return inode;
 }
@@ -121,12 +151,16 @@ Bytes MemoryFileSystem::readAll(const std::string& path) {
     return find(path, "Cannot open")->data;
 }
 
+std::unique_ptr<const FileContents> MemoryFileSystem::readContents(const std::string& path) {
+    return std::make_unique<MemoryMapping>(find(path, "Cannot open"));
+}
+
 std::unique_ptr<WritableFile> MemoryFileSystem::openForAppend(const std::string& path) {
-    return std::make_unique<MemoryFile>(create(path, false));
+    return std::make_unique<MemoryFile>(path, create(path, false));
 }
 
 std::unique_ptr<WritableFile> MemoryFileSystem::createEmpty(const std::string& path) {
-    return std::make_unique<MemoryFile>(create(path, true));
+    return std::make_unique<MemoryFile>(path, create(path, true));
 }
 
 void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
@@ -186,7 +220,7 @@ std::shared_ptr<MemoryFileSystem> MemoryFileSystem::afterCrash() const {
     auto crashed = std::make_shared<MemoryFileSystem>();
     crashed->_directories = _directories;
     for (const auto& [name, inode] : _durable) {
-        auto copy = std::make_shared<Inode>(Inode{inode->synced, inode->synced});
+        auto copy = std::make_shared<Inode>(Inode{inode->synced, inode->synced, {}});
         crashed->_names[name] = copy;
         crashed->_durable[name] = copy;
     }

@@ -16,6 +16,11 @@ namespace velastra::store {
 // the names that its directory had at its last sync (directories themselves are taken as
 // durable from their creation). Locks exclude other lockers of the same instance. Errors are
 // worded as on POSIX systems. Not for use from several threads.
+//
+// readContents gives a mapping of the file as it was read, as the system's file layer does. A
+// file cannot be cut (truncated or emptied) below the end of a mapping of it that still lives:
+// where a system maps files, a read of a cut page through the mapping ends the process, so
+// such a cut is refused here (as Windows refuses it) for tests to see it every time.
 class MemoryFileSystem final : public FileSystem {
 public:
     MemoryFileSystem();
@@ -24,6 +29,7 @@ public:
     bool exists(const std::string& path) override;
     void createDirectories(const std::string& path) override;
     Bytes readAll(const std::string& path) override;
+    std::unique_ptr<const FileContents> readContents(const std::string& path) override;
     std::unique_ptr<WritableFile> openForAppend(const std::string& path) override;
     std::unique_ptr<WritableFile> createEmpty(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 #include "box_file_reader.h"
+#include "box_history.h"
 #include "box_store.h"
 #include "format.h"
 #include "store_error.h"
@@ -26,6 +26,56 @@ std::string localStamp() {
     std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &parts);
     return text;
 }
+
+// The index of a box as its file is read at opening. The entries come as copies from a window
+// over the file, while the index points into the file as read (`mapped`), so that building it
+// touches none of the file's pages: the greatest key met so far is kept as a copy, and a key
+// above it (record ids carry their creation time, so nearly every key is) goes to the end of
+// the index without reading the entries already there.
+class OpeningIndex final : public LiveEntrySet {
+public:
+    OpeningIndex(EntryIndex& index, const std::uint8_t* mapped, const OpeningObserver& observer)
+        : _index(index), _mapped(mapped), _observer(observer) {}
+
+    bool put(const HistoryEntry& entry) override {
+        if (_observer.entry) {
+            _observer.entry(entry.value(), entry.offset, entry.end());
+        }
+        const BoxEntry placed{_mapped + entry.offset, static_cast<std::int64_t>(entry.offset)};
+        if (aboveAll(entry.key())) {
+            _index.append(placed);
+            return false;
+        }
+        return _index.put(placed);
+    }
+
+    bool erase(const HistoryEntry& tombstone) override {
+        const KeyView key = tombstone.key();
+        return !aboveAll(key) && _index.erase(key);
+    }
+
+private:
+    // Whether `key` is above every key met so far; it is the greatest from then on.
+    bool aboveAll(const KeyView& key) {
+        if (_anyKey && compareKeys(_greatest, key) >= 0) {
+            return false;
+        }
+        _anyKey = true;
+        _greatest = key;
+        if (!key.isNumber) {
+            _greatestText.assign(key.text);
+            _greatest.text = _greatestText;
+        }
+        return true;
+    }
+
+    EntryIndex& _index;
+    const std::uint8_t* _mapped;
+    const OpeningObserver& _observer;
+    bool _anyKey = false;
+    KeyView _greatest;
+    std::string _greatestText;
+};
 
 }  // namespace
 
@@ -77,53 +127,22 @@ void RecordBox::openFiles(std::optional<Scan> scanned) {
 RecordBox::Scan RecordBox::scanFile() const {
     Scan scan;
     scan.file = _fs->readContents(_boxPath);
-    const std::uint8_t* mapped = scan.file->bytes().data();
-    // The greatest key met so far, copied: a key above it (record ids carry their creation
-    // time, so nearly every key is) goes to the end of the index without reading the entries
-    // already there, whose pages then stay untouched.
-    bool anyKey = false;
-    KeyView greatest;
-    std::string greatestText;
     if (_openingObserver.started) {
         _openingObserver.started();
     }
-    scan.damagedAt = scanBoxFileCopying(*scan.file, [&](const CheckedEntry& checked,
-                                                        const std::uint8_t* copied) {
-        const KeyView key = entryKey(copied);
-        const BoxEntry entry{mapped + checked.offset, static_cast<std::int64_t>(checked.offset)};
-        if (_openingObserver.entry && !checked.shape.tombstone) {
-            _openingObserver.entry(
-                ByteView(copied + checked.shape.valueOffset, checked.shape.valueLength),
-                checked.offset, checked.offset + checked.length);
-        }
-        if (!anyKey || compareKeys(greatest, key) < 0) {
-            anyKey = true;
-            greatest = key;
-            if (!key.isNumber) {
-                greatestText.assign(key.text);
-                greatest.text = greatestText;
-            }
-            if (!checked.shape.tombstone) {
-                scan.index.append(entry);
-            }
-        } else if (checked.shape.tombstone) {
-            if (scan.index.erase(key)) {
-                ++scan.superseded;
-            }
-        } else if (scan.index.put(entry)) {
-            ++scan.superseded;
-        }
-    });
+    OpeningIndex live(scan.index, scan.file->bytes().data(), _openingObserver);
+    BoxHistory history(live);
+    scan.damagedAt = history.read(*scan.file);
+    scan.superseded = history.counts().superseded;
     return scan;
 }
 
 void RecordBox::adopt(Scan scan) {
-    const ByteView bytes = scan.file->bytes();
     _index = std::move(scan.index);
     _superseded = scan.superseded;
-    _writeOffset = scan.damagedAt.value_or(bytes.size());
+    _writeOffset = scan.damagedAt.value_or(scan.file->bytes().size());
     if (scan.damagedAt) {
-        cutDamagedTail(bytes, *scan.damagedAt);
+        scan.file = cutDamagedTail(std::move(scan.file), *scan.damagedAt);
     }
     _chunks.push_back(std::move(scan.file));
     _chunkStarts.push_back(0);
@@ -132,11 +151,26 @@ void RecordBox::adopt(Scan scan) {
 // A torn write at the end is the normal trace of a crash; but damage in the middle of the
 // file would take every later good entry with it. The bytes are kept beside the box before
 // the cut so that a technician can still recover them.
-void RecordBox::cutDamagedTail(ByteView file, std::uint64_t at) {
+//
+// The file as read may be a mapping of it, and a read through a mapping of a page that the cut
+// takes away ends the process (SIGBUS); Windows refuses to cut a mapped file at all. So the
+// bytes that stay are copied, the index moved onto the copy and the mapping released before the
+// cut: a damaged tail is rare, and nothing of the box points into the cut bytes afterwards.
+std::unique_ptr<const FileContents> RecordBox::cutDamagedTail(
+    std::unique_ptr<const FileContents> file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
-    keepCutBytes(file.subspan(at));
+    keepCutBytes(file->bytes().subspan(at));
+    Bytes keptBytes(static_cast<std::size_t>(at));
+    file->copyOut(0, keptBytes.data(), keptBytes.size());
+    auto kept = std::make_unique<const BytesContents>(std::move(keptBytes));
+    const std::uint8_t* start = kept->bytes().data();
+    _index.forEachMutable([start](BoxEntry& entry) {
+        entry.bytes = start + static_cast<std::uint64_t>(entry.offset);
+    });
+    file.reset();
     _appendFile->truncate(at);
     _appendFile->sync();
+    return kept;
 }
 
 // Keeping the bytes is a courtesy to whoever looks into the damage, never a condition of
@@ -379,32 +413,21 @@ const BoxEntry* RecordBox::liveEntryAt(std::uint64_t entryStart) const {
         return nullptr;
     }
     const auto chunk = static_cast<std::size_t>(after - _chunkStarts.begin() - 1);
-    const ByteView bytes = _chunks[chunk]->bytes();
-    const std::uint64_t at = entryStart - _chunkStarts[chunk];
-    if (at >= bytes.size() || bytes.size() - at < format::kMinEntryLength) {
-        return nullptr;
-    }
     // The offset may be stale and point into the middle of an entry: only a whole entry with
     // its checksum right is read as one, and it must be the one the index holds for its key.
-    std::uint32_t length;
-    std::memcpy(&length, bytes.data() + at, sizeof length);
-    if (length < format::kMinEntryLength || length > bytes.size() - at) {
-        return nullptr;
-    }
-    const ByteView entryBytes = bytes.subspan(at, length);
-    std::uint32_t checksum;
-    std::memcpy(&checksum, entryBytes.data() + length - format::kChecksumSize, sizeof checksum);
-    if (crc32Of(entryBytes.first(length - format::kChecksumSize)) != checksum) {
+    const std::optional<ByteView> entryBytes =
+        wholeEntryAt(_chunks[chunk]->bytes(), entryStart - _chunkStarts[chunk]);
+    if (!entryBytes) {
         return nullptr;
     }
     try {
-        if (checkEntryShape(entryBytes).tombstone) {
+        if (checkEntryShape(*entryBytes).tombstone) {
             return nullptr;
         }
     } catch (const StoreError&) {
         return nullptr;
     }
-    const BoxEntry* live = _index.find(entryKey(entryBytes.data()));
+    const BoxEntry* live = _index.find(entryKey(entryBytes->data()));
     return live != nullptr && static_cast<std::uint64_t>(live->offset) == entryStart ? live
                                                                                      : nullptr;
 }

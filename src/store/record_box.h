@@ -145,7 +145,10 @@ private:
     void openFiles(std::optional<Scan> scanned = std::nullopt);
     Scan scanFile() const;
     void adopt(Scan scan);
-    void cutDamagedTail(ByteView file, std::uint64_t at);
+    // Cuts the file at `at` and returns a copy of the bytes before it, onto which the index
+    // has moved; `file` (the file as read) is released before the cut.
+    std::unique_ptr<const FileContents> cutDamagedTail(std::unique_ptr<const FileContents> file,
+                                                       std::uint64_t at);
     void keepCutBytes(ByteView bytes);
     void removeIfPresent(const std::string& path);
     void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);

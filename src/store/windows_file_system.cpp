@@ -103,6 +103,9 @@ public:
         }
     }
 
+    // Windows refuses to cut a file while a view of it is mapped (ERROR_USER_MAPPED_FILE). This
+    // layer maps nothing (readContents reads the whole file), and a box releases the file as it
+    // read it before cutting a damaged tail, so a cut never meets a view of its own.
     void truncate(std::uint64_t size) override {
         FILE_END_OF_FILE_INFO eof{};
         eof.EndOfFile.QuadPart = static_cast<LONGLONG>(size);

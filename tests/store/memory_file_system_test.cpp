@@ -1,11 +1,14 @@
 // The in-memory file system keeps what a crash would leave: the fault injection test can trust
 // its crashes only as far as these cases hold.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/memory_file_system.h"
 #include "store/store_error.h"
@@ -103,6 +106,41 @@ TEST(MemoryFileSystem, LockIsRefusedWhileHeldAndFailuresNameThePath) {
     EXPECT_NO_THROW(files.lock(kDir + "/kv.lock"));
     EXPECT_THROW(files.readAll(kDir + "/missing.box"), StoreError);
     EXPECT_THROW(files.openForAppend("/elsewhere/kv.box"), StoreError) << "no such directory";
+}
+
+// A mapping sees the file as it was read, and the file cannot be cut below the end of a mapping
+// that lives: the store must never leave a mapping over bytes it cuts.
+TEST(MemoryFileSystem, AMappedFileIsNotCutBelowTheMappingsEnd) {
+    MemoryFileSystem files;
+    files.putDurable(kOld, textBytes("old+more"));
+    auto mapped = files.readContents(kOld);
+    auto file = files.openForAppend(kOld);
+    file->writeAt(8, textBytes("+tail"));
+    EXPECT_EQ(mapped->bytes().size(), 8u) << "the mapping keeps the size it was read with";
+    EXPECT_EQ(Bytes(mapped->bytes().begin(), mapped->bytes().end()), textBytes("old+more"));
+
+    EXPECT_NO_THROW(file->truncate(8)) << "down to the mapping's end";
+    for (const auto& [what, cutBelow] : std::vector<std::pair<std::string, std::function<void()>>>{
+             {"truncate", [&] { file->truncate(3); }},
+             {"createEmpty", [&] { files.createEmpty(kOld); }},
+         }) {
+        SCOPED_TRACE(what);
+        try {
+            cutBelow();
+            ADD_FAILURE() << "a mapped file was cut";
+        } catch (const StoreError& error) {
+            EXPECT_THAT(error.what(),
+                        ::testing::HasSubstr(kOld + ": Device or resource busy (errno 16)"));
+        }
+        EXPECT_EQ(files.readAll(kOld), textBytes("old+more"));
+    }
+
+    auto second = files.readContents(kOld);
+    mapped.reset();
+    EXPECT_THROW(file->truncate(3), StoreError) << "the other mapping still lives";
+    second.reset();
+    file->truncate(3);
+    EXPECT_EQ(files.readAll(kOld), textBytes("old"));
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "store/memory_file_system.h"
 #include "store_test_support.h"
 
 namespace velastra::store::test {
@@ -292,6 +296,106 @@ TEST_F(LargeBox, DamageBeyondTheFirstWindowIsCutThere) {
         expectOpensWith("sales", damaged, damagedEntry->offset);
     }
 }
+
+// The box reads its file at opening through what may be a mapping of it, and a damaged tail is
+// then cut off that file: a read of a cut page through the mapping ends the process (SIGBUS),
+// and the in-memory file system refuses such a cut while the mapping lives. After the cut the box
+// must hold nothing of those bytes: every offset of the old file reads as the kept entry that
+// starts there or as nothing, and the box goes on taking writes.
+struct CutFiles {
+    std::string name;
+    std::function<std::shared_ptr<FileSystem>()> make;
+    friend void PrintTo(const CutFiles& c, std::ostream* out) { *out << c.name; }
+};
+
+class CutUnderMapping : public Recovery, public ::testing::WithParamInterface<CutFiles> {
+protected:
+    std::shared_ptr<FileSystem> fileSystem() override { return files; }
+
+    void putFile(const std::string& path, ByteView bytes) {
+        auto file = files->createEmpty(path);
+        file->writeAt(0, bytes);
+        file->sync();
+    }
+
+    std::shared_ptr<FileSystem> files = GetParam().make();
+};
+
+// Each offset reads as the live entry that starts there, or as nothing.
+void expectReadsAt(const RecordBox& box, const std::vector<std::uint64_t>& offsets) {
+    std::map<std::uint64_t, Value> live;
+    for (const Key& key : box.keys()) {
+        live.emplace(*box.offsetOf(key), *box.read(key));
+    }
+    for (const std::uint64_t at : offsets) {
+        const auto found = live.find(at);
+        EXPECT_EQ(box.readAt(at),
+                  found == live.end() ? std::nullopt : std::optional<Value>(found->second))
+            << "offset " << at;
+    }
+}
+
+TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
+    const std::string path = boxFile("sales").string();
+    auto box = BoxStore::open("sales");
+    box->writeAll({{"s_1", product(1)}, {"s_2", product(2)}, {"s_3", product(3)}});
+    const std::uint64_t keep = box->fileSize();
+    // Pages of entries after the damage, each sale a kilobyte long.
+    std::vector<std::pair<Key, Value>> lost;
+    for (int n = 4; n < 68; ++n) {
+        Map sale = product(n);
+        sale.set("note", Value(std::string(1'000, 'n')));
+        lost.emplace_back("s_" + std::to_string(n), Value(sale));
+    }
+    box->writeAll(lost);
+    box->close();
+    const Bytes whole = files->readAll(path);
+    ASSERT_GT(whole.size(), keep + (16u << 10));
+    // Every entry start of the old file, and offsets all over it.
+    std::vector<std::uint64_t> offsets;
+    for (const FileEntry& entry : entriesOf(whole)) {
+        offsets.push_back(entry.offset);
+    }
+    for (std::uint64_t at = 0; at < whole.size() + 64; at += 61) {
+        offsets.push_back(at);
+    }
+    Bytes damaged = whole;
+    damaged[keep + 6] ^= 0x01;  // in the key of the first lost sale
+    putFile(path, damaged);
+
+    box = BoxStore::open("sales");
+    ASSERT_EQ(box->fileSize(), keep);
+    ASSERT_TRUE(consoleShows("Recovering corrupted box."));
+    EXPECT_EQ(box->values(), (std::vector<Value>{product(1), product(2), product(3)}));
+    expectReadsAt(*box, offsets);
+
+    box->writeAll({{"s_4", product(40)}, {"s_1", product(10)}});
+    EXPECT_EQ(box->offsetOf("s_4"), keep);
+    EXPECT_EQ(box->values(),
+              (std::vector<Value>{product(10), product(2), product(3), product(40)}));
+    expectReadsAt(*box, offsets);
+    const std::uint64_t end = box->fileSize();
+    box->close();
+
+    box = BoxStore::open("sales");
+    EXPECT_EQ(box->fileSize(), end);
+    EXPECT_EQ(box->keys(), (std::vector<Key>{"s_1", "s_2", "s_3", "s_4"}));
+    EXPECT_EQ(box->read("s_1"), Value(product(10)));
+    EXPECT_EQ(std::count(console.begin(), console.end(), "Recovering corrupted box."), 1);
+    const Bytes after = files->readAll(path);
+    ASSERT_EQ(after.size(), end);
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(keep)),
+              Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+}
+
+INSTANTIATE_TEST_SUITE_P(On, CutUnderMapping,
+                         ::testing::Values(CutFiles{"RealFiles",
+                                                    [] { return FileSystem::native(); }},
+                                           CutFiles{"MemoryFiles",
+                                                    []() -> std::shared_ptr<FileSystem> {
+                                                        return std::make_shared<MemoryFileSystem>();
+                                                    }}),
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace velastra::store::test

@@ -483,7 +483,7 @@ bool RecordBox::isEmpty() const {
 }
 
 void RecordBox::compactIfDue() {
-    if (_superseded <= format::kCompactMinSuperseded) {
+    if (_compactionFailed || _superseded <= format::kCompactMinSuperseded) {
         return;
     }
     if (!_index.empty() && static_cast<double>(_superseded) / static_cast<double>(_index.size()) <=
@@ -498,8 +498,9 @@ void RecordBox::compact() {
     if (_superseded == 0) {
         return;
     }
+    // The count stays true: the obsolete entries are still in the file, and readers of the
+    // box tell changes apart by it.
     if (_compactionFailed) {
-        _superseded = 0;
         return;
     }
 

@@ -151,9 +151,13 @@ TEST_P(FailingCompaction, LeavesTheTriggeringWriteStoredAndNoCompactionFile) {
         << console[0];
     EXPECT_FALSE(std::filesystem::exists(boxFile("kv", ".boxc")));
 
-    // No second attempt until the box is opened again.
+    // No second attempt until the box is opened again, and the obsolete entries are still
+    // counted: they are still in the file.
     EXPECT_NO_THROW(box->write("sale_seq", 62));
     EXPECT_EQ(console.size(), 1u);
+    EXPECT_EQ(box->supersededCount(), 62u);
+    box->compact();
+    EXPECT_EQ(box->supersededCount(), 62u);
     EXPECT_FALSE(std::filesystem::exists(boxFile("kv", ".boxc")));
     box->close();
 

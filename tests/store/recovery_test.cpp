@@ -337,7 +337,7 @@ void expectReadsAt(const RecordBox& box, const std::vector<std::uint64_t>& offse
 
 TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     const std::string path = boxFile("sales").string();
-    auto box = BoxStore::open("sales");
+    auto box = store().open("sales");
     box->writeAll({{"s_1", product(1)}, {"s_2", product(2)}, {"s_3", product(3)}});
     const std::uint64_t keep = box->fileSize();
     // Pages of entries after the damage, each sale a kilobyte long.
@@ -363,7 +363,7 @@ TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     damaged[keep + 6] ^= 0x01;  // in the key of the first lost sale
     putFile(path, damaged);
 
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     ASSERT_EQ(box->fileSize(), keep);
     ASSERT_TRUE(consoleShows("Recovering corrupted box."));
     EXPECT_EQ(box->values(), (std::vector<Value>{product(1), product(2), product(3)}));
@@ -377,7 +377,7 @@ TEST_P(CutUnderMapping, NothingIsReadFromTheCutBytes) {
     const std::uint64_t end = box->fileSize();
     box->close();
 
-    box = BoxStore::open("sales");
+    box = store().open("sales");
     EXPECT_EQ(box->fileSize(), end);
     EXPECT_EQ(box->keys(), (std::vector<Key>{"s_1", "s_2", "s_3", "s_4"}));
     EXPECT_EQ(box->read("s_1"), Value(product(10)));

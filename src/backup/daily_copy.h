@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -28,6 +29,13 @@ public:
     // under way. Returns whether one was started.
     bool start();
     bool isRunning() const { return _worker != nullptr; }
+    // Starts the copy of each new day at the next local midnight by the clock, and at every
+    // midnight after, for as long as the program stays open.
+    void repeatAtMidnight();
+    // The timer of the next midnight's copy.
+    const QTimer& midnightTimer() const { return _midnight; }
+    // While paused (the boxes being replaced by a restore), start() starts nothing.
+    void setPaused(bool paused) { _paused = paused; }
 
     // Where the daily copies are kept.
     static QString folderOf(const QString& dataDirectory);
@@ -47,6 +55,8 @@ private:
     QString _target;
     QThread* _worker = nullptr;
     int _attempts = 0;
+    bool _paused = false;
+    QTimer _midnight;
 };
 
 }  // namespace velastra::backup

@@ -98,13 +98,12 @@ void settleInterruptedRestore(store::FileSystem& fileSystem, const std::string& 
     removeIncomingQuietly(placementsOf(directory, {}), fileSystem);
 }
 
-void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTime& now,
-                   const std::function<void()>& reopen) {
-    const auto fileSystem = store.fileSystem();
-    const std::string directory = store.directory();
-    const Manifest manifest = checkBackupFolder(folder, *fileSystem);
-    const std::string stamp = now.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toStdString();
-    const std::vector<Placement> placements = placementsOf(directory, stamp);
+PreparedRestore prepareRestore(const QString& folder, store::FileSystem& fileSystem,
+                               const std::string& directory, const QDateTime& now) {
+    PreparedRestore prepared;
+    prepared.manifest = checkBackupFolder(folder, fileSystem);
+    prepared.stamp = now.toString(QStringLiteral("yyyyMMdd'T'HHmmss")).toStdString();
+    const std::vector<Placement> placements = placementsOf(directory, prepared.stamp);
 
     // The copy's files are written beside the boxes first, whole and durable, so that what
     // follows is renames only.
@@ -113,21 +112,21 @@ void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTim
             const QString fileName =
                 QString::fromStdString(placement.box.substr(directory.size() + 1));
             const store::Bytes bytes =
-                fileSystem->readAll((folder + QLatin1Char('/') + fileName).toStdString());
+                fileSystem.readAll((folder + QLatin1Char('/') + fileName).toStdString());
             const auto listed =
-                std::find_if(manifest.files.begin(), manifest.files.end(),
+                std::find_if(prepared.manifest.files.begin(), prepared.manifest.files.end(),
                              [&](const Manifest::File& file) { return file.name == fileName; });
             if (sha256Hex(bytes) != listed->sha256) {
                 throw BackupError(
                     QStringLiteral("%1 mudou durante a restauração.").arg(fileName).toStdString());
             }
-            auto out = fileSystem->createEmpty(placement.incoming);
+            auto out = fileSystem.createEmpty(placement.incoming);
             out->writeAt(0, bytes);
             out->sync();
         }
-        fileSystem->syncDirectory(directory);
+        fileSystem.syncDirectory(directory);
     } catch (const std::exception& error) {
-        removeIncomingQuietly(placements, *fileSystem);
+        removeIncomingQuietly(placements, fileSystem);
         if (dynamic_cast<const store::StoreError*>(&error) != nullptr) {
             throw BackupError(
                 (QStringLiteral("Não foi possível preparar a restauração: ") + reasonOf(error))
@@ -135,6 +134,15 @@ void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTim
         }
         throw;
     }
+    return prepared;
+}
+
+void commitRestore(const PreparedRestore& prepared, store::BoxStore& store,
+                   const std::function<void()>& reopen) {
+    const auto fileSystem = store.fileSystem();
+    const std::string directory = store.directory();
+    const std::string& stamp = prepared.stamp;
+    const std::vector<Placement> placements = placementsOf(directory, stamp);
 
     // From the journal's arrival until its removal, a crash or a failure puts the old boxes
     // back (see settleInterruptedRestore); its removal is the moment the copy takes over.
@@ -191,6 +199,12 @@ void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTim
         std::cerr << "The end of a restore may not be durable: " << error.what() << '\n';
     }
     reopen();
+}
+
+void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTime& now,
+                   const std::function<void()>& reopen) {
+    commitRestore(prepareRestore(folder, *store.fileSystem(), store.directory(), now), store,
+                  reopen);
 }
 
 }  // namespace velastra::backup

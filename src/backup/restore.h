@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "manifest.h"
 #include "store/box_store.h"
 
 namespace velastra::backup {
@@ -22,6 +23,18 @@ inline constexpr const char* kRestoreJournal = "restore.journal";
 // says where they are kept and the boxes stay closed; settleInterruptedRestore finishes it.
 // A crash at any moment leaves the old boxes or the copy's, whole, once that has run.
 void restoreBackup(const QString& folder, store::BoxStore& store, const QDateTime& now,
+                   const std::function<void()>& reopen);
+
+// The two halves of restoreBackup. The first only reads the copy and writes beside the boxes,
+// so that it may run on any thread; the second closes the boxes, moves the files and opens
+// the boxes again, on the thread that owns them.
+struct PreparedRestore {
+    Manifest manifest;
+    std::string stamp;  // of the files kept aside
+};
+PreparedRestore prepareRestore(const QString& folder, store::FileSystem& fileSystem,
+                               const std::string& directory, const QDateTime& now);
+void commitRestore(const PreparedRestore& prepared, store::BoxStore& store,
                    const std::function<void()>& reopen);
 
 // Run before the boxes of `directory` open: puts back the boxes that a restore interrupted by

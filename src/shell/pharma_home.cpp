@@ -143,7 +143,7 @@ void PharmaHome::_copyToFolder() {
         return;
     }
     try {
-        _toast(copyToFolder(_shop, *folder));
+        _toast(copyToFolder(_shop, *folder, this));
     } catch (const std::exception& error) {
         _showFailure(error);
     }

@@ -32,8 +32,8 @@ public:
     // Starts the copy of each new day at the next local midnight by the clock, and at every
     // midnight after, for as long as the program stays open.
     void repeatAtMidnight();
-    // The timer of the next midnight's copy.
-    const QTimer& midnightTimer() const { return _midnight; }
+    // The timer of the next midnight's copy; a test that has moved the clock fires it.
+    QTimer& midnightTimer() { return _midnight; }
     // While paused (the boxes being replaced by a restore), start() starts nothing.
     void setPaused(bool paused) { _paused = paused; }
 

@@ -71,7 +71,8 @@ void rollBack(const std::string& directory, store::FileSystem& fileSystem) {
     const std::string stamp(stampBytes.begin(), stampBytes.end());
     // A journal cut short by a crash was written before any box was moved.
     if (!stamp.empty() && stamp.back() == '\n') {
-        for (const Placement& placement : placementsOf(directory, stamp.substr(0, stamp.size() - 1))) {
+        for (const Placement& placement :
+             placementsOf(directory, stamp.substr(0, stamp.size() - 1))) {
             if (!fileSystem.exists(placement.incoming) && fileSystem.exists(placement.box)) {
                 fileSystem.rename(placement.box, placement.incoming);
             }
@@ -188,8 +189,8 @@ void commitRestore(const PreparedRestore& prepared, store::BoxStore& store,
                     .toStdString());
         }
         reopen();
-        throw BackupError((QStringLiteral("A cópia não foi restaurada: ") + reasonOf(error))
-                              .toStdString());
+        throw BackupError(
+            (QStringLiteral("A cópia não foi restaurada: ") + reasonOf(error)).toStdString());
     }
     try {
         fileSystem->syncDirectory(directory);

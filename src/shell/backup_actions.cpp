@@ -10,9 +10,9 @@
 #include "backup/restore.h"
 #include "common/box_names.h"
 #include "common/clock.h"
-#include "startup.h"
 #include "common/shop.h"
 #include "off_thread.h"
+#include "startup.h"
 #include "till/receipt_numbers.h"
 #include "ui/form_dialog.h"
 
@@ -51,9 +51,8 @@ QString copyToFolder(Shop& shop, const QString& parentFolder, QWidget* parent) {
         snapshots.push_back(backup::snapshotBox(shop.store(), name));
     }
     const std::shared_ptr<store::FileSystem> fileSystem = shop.store().fileSystem();
-    runOffThread(parent, QStringLiteral("A copiar…"), [&] {
-        backup::writeBackupFolder(snapshots, folder, now, *fileSystem);
-    });
+    runOffThread(parent, QStringLiteral("A copiar…"),
+                 [&] { backup::writeBackupFolder(snapshots, folder, now, *fileSystem); });
     return QStringLiteral("Cópia de segurança guardada em ") + backup::shownPath(folder) +
            QLatin1Char('.');
 }

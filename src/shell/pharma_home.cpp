@@ -16,6 +16,7 @@
 #include "backup_actions.h"
 #include "common/labels.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "folder_service.h"
 #include "module_card.h"
 #include "modules.h"
@@ -25,7 +26,6 @@
 #include "ui/screen_stack.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 

@@ -146,9 +146,7 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
             fail(what, to, "Directory not empty", 39);
         }
         requireDirectoryOf(to, what);
-        const auto renamed = [&](const std::string& name) {
-            return to + name.substr(from.size());
-        };
+        const auto renamed = [&](const std::string& name) { return to + name.substr(from.size()); };
         for (auto* names : {&_names, &_durable}) {
             std::map<std::string, std::shared_ptr<Inode>, std::less<>> moved;
             for (auto it = names->begin(); it != names->end();) {
@@ -164,7 +162,7 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
         std::set<std::string, std::less<>> directories;
         for (const std::string& directory : _directories) {
             directories.insert(directory == from || isUnder(directory, from) ? renamed(directory)
-                                                                               : directory);
+                                                                             : directory);
         }
         _directories = std::move(directories);
         return;

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,32 @@ TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
 
     EXPECT_FALSE(copy.start());
     EXPECT_FALSE(copy.isRunning());
+}
+
+TEST(DailyCopy, AProgramLeftOpenMakesTheNewDaysCopyAtMidnight) {
+    ShopBoxes shop;
+    DailyCopy copy(shop.store());
+    ASSERT_EQ(runToEnd(copy), QString());
+    copy.repeatAtMidnight();
+    QTimer& midnight = copy.midnightTimer();
+    ASSERT_TRUE(midnight.isActive());
+    // From 10:00 to a second past midnight.
+    EXPECT_EQ(midnight.interval(), (14 * 3600 + 1) * 1000);
+
+    shop.addSales(2);
+    shop.setNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
+    QSignalSpy finished(&copy, &DailyCopy::finished);
+    midnight.start(0);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.takeFirst().at(0).toString(), QString());
+    EXPECT_EQ(dailyFolders(shop.directory()),
+              QStringList({QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17")}));
+    const backup::Manifest manifest = backup::checkBackupFolder(
+        DailyCopy::latestCopy(shop.directory()), *store::FileSystem::native());
+    EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 32);
+    // And again at the midnight after.
+    EXPECT_TRUE(midnight.isActive());
+    EXPECT_EQ(midnight.interval(), (24 * 3600) * 1000);
 }
 
 TEST(DailyCopy, KeepsTheLastSevenDaysAndTheFirstCopyOfEachOfTheLastFourWeeks) {

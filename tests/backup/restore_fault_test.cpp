@@ -92,7 +92,8 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // What a start finds after settling what a restore left in the directory.
-BoxFiles settled(const std::shared_ptr<MemoryFileSystem>& fileSystem, const std::string& directory) {
+BoxFiles settled(const std::shared_ptr<MemoryFileSystem>& fileSystem,
+                 const std::string& directory) {
     backup::settleInterruptedRestore(*fileSystem, directory);
     EXPECT_FALSE(fileSystem->exists(directory + '/' + backup::kRestoreJournal));
     EXPECT_TRUE(fileSystem->filesStartingWith(directory + "/users.box.restoring").empty());
@@ -123,7 +124,7 @@ TEST(RestoreFaults, EveryFailingCallLeavesTheOldBoxesOrTheNewOnesWhole) {
             callsOfACleanRestore[call] = scene.disk->calls(call) - start[call];
         }
     }
-    ASSERT_GT(callsOfACleanRestore[FileCall::rename], 12u);
+    ASSERT_EQ(callsOfACleanRestore[FileCall::rename], 12u);
     ASSERT_GT(callsOfACleanRestore[FileCall::read], 6u);
 
     std::size_t failuresTried = 0;
@@ -137,7 +138,11 @@ TEST(RestoreFaults, EveryFailingCallLeavesTheOldBoxesOrTheNewOnesWhole) {
                     crashed = scene.memory->afterCrash();
                 }
             });
-            scene.disk->arm(Fault{.call = call, .nth = nth, .lasting = false});
+            Fault fault;
+            fault.call = call;
+            fault.nth = nth;
+            fault.lasting = false;
+            scene.disk->arm(fault);
             bool reopened = false;
             const std::optional<std::string> error = scene.restore(&reopened);
             scene.disk->disarm();
@@ -169,14 +174,18 @@ TEST(RestoreFaults, EveryFailingCallLeavesTheOldBoxesOrTheNewOnesWhole) {
 // Faults that last, so that putting the old boxes back fails too.
 struct UndoFault {
     const char* name;
-    Fault fault;
+    FileCall call;
+    std::size_t nth;
 };
 
 class FailedUndo : public testing::TestWithParam<UndoFault> {};
 
 TEST_P(FailedUndo, SaysWhereTheOldBoxesAreAndTheNextStartPutsThemBack) {
     Scene scene;
-    scene.disk->arm(GetParam().fault);
+    Fault fault;
+    fault.call = GetParam().call;
+    fault.nth = GetParam().nth;
+    scene.disk->arm(fault);
     bool reopened = false;
     const std::optional<std::string> error = scene.restore(&reopened);
     ASSERT_TRUE(error);
@@ -198,12 +207,12 @@ TEST_P(FailedUndo, SaysWhereTheOldBoxesAreAndTheNextStartPutsThemBack) {
     EXPECT_EQ(settled(scene.memory, scene.directory()), scene.before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Restore, FailedUndo,
-    testing::Values(
-        UndoFault{"thirdRename", Fault{.call = FileCall::rename, .nth = 3, .lasting = true}},
-        UndoFault{"lastRename", Fault{.call = FileCall::rename, .nth = 12, .lasting = true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Restore, FailedUndo,
+                         testing::Values(UndoFault{"thirdRename", FileCall::rename, 3},
+                                         UndoFault{"lastRename", FileCall::rename, 12}),
+                         [](const testing::TestParamInfo<UndoFault>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace velastra

@@ -1,6 +1,5 @@
 #include "daily_copy.h"
 
-#include <QDir>
 #include <QThread>
 
 #include <algorithm>
@@ -80,12 +79,16 @@ QString DailyCopy::folderOf(const QString& dataDirectory) {
     return dataDirectory + QStringLiteral("/backups");
 }
 
-QString DailyCopy::latestCopy(const QString& dataDirectory) {
+QString DailyCopy::latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem) {
     const QString backups = folderOf(dataDirectory);
+    if (!fileSystem.exists(backups.toStdString())) {
+        return {};
+    }
     QStringList days;
-    for (const QString& name : QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const store::DirectoryEntry& entry : fileSystem.list(backups.toStdString())) {
+        const QString name = QString::fromStdString(entry.name);
         const QDate day = QDate::fromString(name, QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid() && dailyFolderName(day) == name) {
+        if (entry.directory && day.isValid() && dailyFolderName(day) == name) {
             days.append(name);
         }
     }

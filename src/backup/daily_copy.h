@@ -39,8 +39,9 @@ public:
 
     // Where the daily copies are kept.
     static QString folderOf(const QString& dataDirectory);
-    // The newest daily copy's folder, or the empty text when there is none.
-    static QString latestCopy(const QString& dataDirectory);
+    // The newest daily copy's folder, or the empty text when there is none. Throws
+    // StoreError when the folder of the copies cannot be read.
+    static QString latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem);
 
 signals:
     // The copy has ended; `failure` is empty when it was made, checked and rotated.

@@ -50,7 +50,7 @@ TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
         backup::checkBackupFolder(folder, *store::FileSystem::native());
     EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 30);
     EXPECT_EQ(shop.store().find("sales")->count(), 35u);
-    EXPECT_EQ(DailyCopy::latestCopy(shop.directory()), folder);
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), folder);
 
     EXPECT_FALSE(copy.start());
     EXPECT_FALSE(copy.isRunning());
@@ -75,7 +75,8 @@ TEST(DailyCopy, AProgramLeftOpenMakesTheNewDaysCopyAtMidnight) {
     EXPECT_EQ(dailyFolders(shop.directory()),
               QStringList({QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17")}));
     const backup::Manifest manifest = backup::checkBackupFolder(
-        DailyCopy::latestCopy(shop.directory()), *store::FileSystem::native());
+        DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()),
+        *store::FileSystem::native());
     EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 32);
     // And again at the midnight after.
     EXPECT_TRUE(midnight.isActive());
@@ -136,7 +137,7 @@ TEST(DailyCopy, AFailureIsReportedAndLeavesNoCopy) {
         backup::shownPath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-16: "));
     EXPECT_GT(failure.indexOf(folder), 0) << failure.toStdString();
     EXPECT_GT(failure.size(), failure.indexOf(folder) + folder.size()) << failure.toStdString();
-    EXPECT_EQ(DailyCopy::latestCopy(shop.directory()), QString());
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), QString());
 }
 
 }  // namespace

@@ -241,7 +241,8 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     _app->start(services);
     PharmaHome* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
-    _folders->folder = backup::DailyCopy::latestCopy(_app->directory());
+    _folders->folder =
+        backup::DailyCopy::latestCopy(_app->directory(), *_app->shop().store().fileSystem());
     QVERIFY(_folders->folder->endsWith("/backups/2026-12-16"));
     QString asked;
     test::whenDialogOpens([&asked](QDialog* dialog) {

@@ -20,6 +20,9 @@ namespace {
 // from a fresh measure; this many times at most.
 constexpr int kMaxAttempts = 3;
 
+// The folder of the daily copies, in the data directory.
+constexpr const char* kBackups = "backups";
+
 void removeOldCopies(const QString& backups, const QDate& today, store::FileSystem& fileSystem) {
     QStringList names;
     for (const store::DirectoryEntry& entry : fileSystem.list(backups.toStdString())) {
@@ -76,12 +79,17 @@ DailyCopy::~DailyCopy() {
 }
 
 QString DailyCopy::folderOf(const QString& dataDirectory) {
-    return dataDirectory + QStringLiteral("/backups");
+    return dataDirectory + QLatin1Char('/') + QLatin1String(kBackups);
 }
 
 QString DailyCopy::latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem) {
     const QString backups = folderOf(dataDirectory);
-    if (!fileSystem.exists(backups.toStdString())) {
+    if (!fileSystem.exists(dataDirectory.toStdString())) {
+        return {};
+    }
+    // Anything else of that name holds no copy.
+    const auto entries = fileSystem.list(dataDirectory.toStdString());
+    if (std::ranges::find(entries, store::DirectoryEntry{kBackups, true}) == entries.end()) {
         return {};
     }
     QStringList days;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iostream>
 
 #include "backup_error.h"
 #include "box_contents.h"
@@ -41,13 +42,35 @@ void writeManifest(const Manifest& manifest, const QString& directory,
     }
 }
 
-void removeFolder(const QString& folder) {
-    if (QDir(folder).exists()) {
-        QDir(folder).removeRecursively();
+void removeTree(const std::string& folder, store::FileSystem& fileSystem) {
+    for (const store::DirectoryEntry& entry : fileSystem.list(folder)) {
+        const std::string path = folder + '/' + entry.name;
+        if (entry.directory) {
+            removeTree(path, fileSystem);
+        } else {
+            fileSystem.remove(path);
+        }
+    }
+    fileSystem.removeDirectory(folder);
+}
+
+// Clearing up after a failure that is being reported already: a folder left behind is
+// what the next copy removes first, or a ".partial" that no check accepts.
+void removeAfterFailure(const QString& folder, store::FileSystem& fileSystem) {
+    try {
+        removeFolder(folder, fileSystem);
+    } catch (const store::StoreError& error) {
+        std::cerr << "Could not remove " << folder.toStdString() << ": " << error.what() << '\n';
     }
 }
 
 }  // namespace
+
+void removeFolder(const QString& folder, store::FileSystem& fileSystem) {
+    if (fileSystem.exists(folder.toStdString())) {
+        removeTree(folder.toStdString(), fileSystem);
+    }
+}
 
 QString shownPath(const QString& folder) {
     return QDir::toNativeSeparators(QDir::cleanPath(folder));
@@ -55,17 +78,17 @@ QString shownPath(const QString& folder) {
 
 Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QString& folder,
                            const QDateTime& created, store::FileSystem& fileSystem) {
-    if (QFileInfo::exists(folder)) {
+    if (fileSystem.exists(folder.toStdString())) {
         throw BackupError(
             QStringLiteral("A pasta %1 já existe.").arg(shownPath(folder)).toStdString());
     }
     const QString partial = folder + QStringLiteral(".partial");
-    // What an interrupted copy left behind is no copy.
-    removeFolder(partial);
     Manifest manifest;
     manifest.created = created;
     manifest.version = QStringLiteral(VELASTRA_VERSION);
     try {
+        // What an interrupted copy left behind is no copy.
+        removeFolder(partial, fileSystem);
         fileSystem.createDirectories(partial.toStdString());
         for (const BoxSnapshot& snapshot : snapshots) {
             const CopiedFile copied = copyBox(snapshot, partial, fileSystem);
@@ -80,13 +103,13 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
         fileSystem.rename(partial.toStdString(), folder.toStdString());
         fileSystem.syncDirectory(QFileInfo(folder).absolutePath().toStdString());
     } catch (const store::StoreError& error) {
-        removeFolder(partial);
+        removeAfterFailure(partial, fileSystem);
         throw BackupError(
             fileFailure(QStringLiteral("Não foi possível escrever %1").arg(shownPath(folder)),
                         error)
                 .toStdString());
     } catch (...) {
-        removeFolder(partial);
+        removeAfterFailure(partial, fileSystem);
         throw;
     }
     return manifest;
@@ -94,7 +117,7 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
 
 Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem) {
     const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(kManifestName);
-    if (!QFileInfo::exists(manifestPath)) {
+    if (!fileSystem.exists(manifestPath.toStdString())) {
         throw BackupError(QStringLiteral("%1 não é uma cópia de segurança do Velastra: falta %2.")
                               .arg(shownPath(folder), QLatin1String(kManifestName))
                               .toStdString());

@@ -23,6 +23,9 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
 // of records. Returns the manifest; throws BackupError with the reason.
 Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem);
 
+// Removes the folder with everything in it, when it exists. Throws StoreError.
+void removeFolder(const QString& folder, store::FileSystem& fileSystem);
+
 // The folder's path as the user's system writes it.
 QString shownPath(const QString& folder);
 

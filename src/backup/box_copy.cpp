@@ -1,7 +1,6 @@
 #include "box_copy.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include "backup_error.h"
 #include "box_contents.h"
@@ -18,24 +17,20 @@ QString boxFileName(const QString& name) {
 
 // The first `length` bytes of the box file, read in one go so that the file is held open
 // for as short a time as possible.
-store::Bytes readPrefix(const BoxSnapshot& snapshot) {
-    QFile file(snapshot.path);
-    if (!file.open(QIODevice::ReadOnly)) {
+store::Bytes readPrefix(const BoxSnapshot& snapshot, store::FileSystem& fileSystem) {
+    std::unique_ptr<const store::FileContents> contents;
+    try {
+        contents = fileSystem.readContents(snapshot.path.toStdString());
+    } catch (const store::StoreError& error) {
         throw BackupError(QStringLiteral("Não foi possível ler %1: %2")
-                              .arg(snapshot.path, file.errorString())
+                              .arg(snapshot.path, QString::fromStdString(error.what()))
                               .toStdString());
     }
-    store::Bytes bytes(snapshot.length);
-    const qint64 read =
-        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<qint64>(snapshot.length));
-    if (read < 0) {
-        throw BackupError(QStringLiteral("Não foi possível ler %1: %2")
-                              .arg(snapshot.path, file.errorString())
-                              .toStdString());
-    }
-    if (static_cast<std::uint64_t>(read) != snapshot.length) {
+    if (contents->bytes().size() < snapshot.length) {
         throw BoxChanged(snapshot.path.toStdString() + " is shorter than when it was measured");
     }
+    store::Bytes bytes(snapshot.length);
+    contents->copyOut(0, bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -59,7 +54,7 @@ QByteArray sha256Hex(store::ByteView bytes) {
 CopiedFile copyBox(const BoxSnapshot& snapshot, const QString& targetDirectory,
                    store::FileSystem& fileSystem) {
     const QString fileName = boxFileName(snapshot.name);
-    store::Bytes original = readPrefix(snapshot);
+    store::Bytes original = readPrefix(snapshot, fileSystem);
     const std::string target = (targetDirectory + QLatin1Char('/') + fileName).toStdString();
     store::Bytes copy;
     try {

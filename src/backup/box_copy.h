@@ -42,9 +42,10 @@ public:
 };
 
 // Copies the snapshot's bytes into `targetDirectory` under the box's file name, syncs the
-// copy, reads it back and checks that it holds the same live keys and values as the box
-// held at the snapshot. Safe on any thread: it only reads the box file, up to the
-// snapshot's length, which later appends never change. Throws BoxChanged or BackupError.
+// copy, reads it back (every file call through `fileSystem`, the box file's read too) and checks
+// that it holds the same live keys and values as the box held at the snapshot. Safe on any thread:
+// it only reads the box file, up to the snapshot's length, which later appends never change. Throws
+// BoxChanged or BackupError.
 CopiedFile copyBox(const BoxSnapshot& snapshot, const QString& targetDirectory,
                    store::FileSystem& fileSystem);
 

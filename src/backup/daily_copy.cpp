@@ -1,7 +1,10 @@
 #include "daily_copy.h"
 
-#include <QDir>
 #include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
 
 #include "backup_error.h"
 #include "backup_folder.h"
@@ -17,8 +20,16 @@ namespace {
 // from a fresh measure; this many times at most.
 constexpr int kMaxAttempts = 3;
 
-void removeOldCopies(const QString& backups, const QDate& today) {
-    const QStringList names = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+// The folder of the daily copies, in the data directory.
+constexpr const char* kBackups = "backups";
+
+void removeOldCopies(const QString& backups, const QDate& today, store::FileSystem& fileSystem) {
+    QStringList names;
+    for (const store::DirectoryEntry& entry : fileSystem.list(backups.toStdString())) {
+        if (entry.directory) {
+            names.append(QString::fromStdString(entry.name));
+        }
+    }
     QStringList removed = dailyCopiesToRemove(names, today);
     // Copies interrupted on earlier days: only this worker writes here, so none is under way.
     for (const QString& name : names) {
@@ -28,18 +39,37 @@ void removeOldCopies(const QString& backups, const QDate& today) {
         }
     }
     for (const QString& name : removed) {
-        if (!QDir(backups + QLatin1Char('/') + name).removeRecursively()) {
+        const QString folder = backups + QLatin1Char('/') + name;
+        try {
+            removeFolder(folder, fileSystem);
+        } catch (const store::StoreError& error) {
+            std::cerr << "Could not remove " << folder.toStdString() << ": " << error.what()
+                      << '\n';
             throw BackupError(QStringLiteral("Não foi possível apagar a cópia antiga %1.")
-                                  .arg(shownPath(backups + QLatin1Char('/') + name))
+                                  .arg(shownPath(folder))
                                   .toStdString());
         }
     }
 }
 
+// How long from `now` until the next local midnight.
+std::chrono::milliseconds untilMidnight(const QDateTime& now) {
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
+    return std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
+}
+
 }  // namespace
 
 DailyCopy::DailyCopy(const store::BoxStore& store, QObject* parent)
-    : QObject(parent), _store(store), _directory(QString::fromStdString(store.directory())) {}
+    : QObject(parent), _store(store), _directory(QString::fromStdString(store.directory())) {
+    _midnight.setSingleShot(true);
+    _midnight.setTimerType(Qt::VeryCoarseTimer);
+    connect(&_midnight, &QTimer::timeout, this, [this] {
+        // A copy still under way, or a day whose folder exists, makes start() do nothing.
+        start();
+        repeatAtMidnight();
+    });
+}
 
 DailyCopy::~DailyCopy() {
     if (_worker != nullptr) {
@@ -49,15 +79,24 @@ DailyCopy::~DailyCopy() {
 }
 
 QString DailyCopy::folderOf(const QString& dataDirectory) {
-    return dataDirectory + QStringLiteral("/backups");
+    return dataDirectory + QLatin1Char('/') + QLatin1String(kBackups);
 }
 
-QString DailyCopy::latestCopy(const QString& dataDirectory) {
+QString DailyCopy::latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem) {
     const QString backups = folderOf(dataDirectory);
+    if (!fileSystem.exists(dataDirectory.toStdString())) {
+        return {};
+    }
+    // Anything else of that name holds no copy.
+    const auto entries = fileSystem.list(dataDirectory.toStdString());
+    if (std::ranges::find(entries, store::DirectoryEntry{kBackups, true}) == entries.end()) {
+        return {};
+    }
     QStringList days;
-    for (const QString& name : QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const store::DirectoryEntry& entry : fileSystem.list(backups.toStdString())) {
+        const QString name = QString::fromStdString(entry.name);
         const QDate day = QDate::fromString(name, QStringLiteral("yyyy-MM-dd"));
-        if (day.isValid() && dailyFolderName(day) == name) {
+        if (entry.directory && day.isValid() && dailyFolderName(day) == name) {
             days.append(name);
         }
     }
@@ -68,12 +107,16 @@ QString DailyCopy::latestCopy(const QString& dataDirectory) {
     return backups + QLatin1Char('/') + days.constLast();
 }
 
+void DailyCopy::repeatAtMidnight() {
+    _midnight.start(untilMidnight(clock::now()));
+}
+
 bool DailyCopy::start() {
-    if (_worker != nullptr) {
+    if (_worker != nullptr || _paused) {
         return false;
     }
     _target = folderOf(_directory) + QLatin1Char('/') + dailyFolderName(clock::now().date());
-    if (QFileInfo::exists(_target)) {
+    if (_store.fileSystem()->exists(_target.toStdString())) {
         return false;
     }
     _attempts = 0;
@@ -97,13 +140,19 @@ void DailyCopy::launch() {
     }
     const QDateTime now = clock::now();
     _worker = QThread::create([this, snapshots = std::move(snapshots), target = _target, now,
-                               backups = folderOf(_directory)] {
+                               backups = folderOf(_directory), fileSystem = _store.fileSystem()] {
         bool changed = false;
         QString failure;
         try {
-            QDir().mkpath(backups);
-            writeBackupFolder(snapshots, target, now, *store::FileSystem::native());
-            removeOldCopies(backups, now.date());
+            try {
+                fileSystem->createDirectories(backups.toStdString());
+            } catch (const store::StoreError& error) {
+                throw BackupError(QStringLiteral("Não foi possível escrever %1: %2")
+                                      .arg(shownPath(target), QString::fromStdString(error.what()))
+                                      .toStdString());
+            }
+            writeBackupFolder(snapshots, target, now, *fileSystem);
+            removeOldCopies(backups, now.date(), *fileSystem);
         } catch (const BoxChanged& error) {
             changed = true;
             failure = QString::fromStdString(error.what());

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -28,11 +29,19 @@ public:
     // under way. Returns whether one was started.
     bool start();
     bool isRunning() const { return _worker != nullptr; }
+    // Starts the copy of each new day at the next local midnight by the clock, and at every
+    // midnight after, for as long as the program stays open.
+    void repeatAtMidnight();
+    // The timer of the next midnight's copy; a test that has moved the clock fires it.
+    QTimer& midnightTimer() { return _midnight; }
+    // While paused (the boxes being replaced by a restore), start() starts nothing.
+    void setPaused(bool paused) { _paused = paused; }
 
     // Where the daily copies are kept.
     static QString folderOf(const QString& dataDirectory);
-    // The newest daily copy's folder, or the empty text when there is none.
-    static QString latestCopy(const QString& dataDirectory);
+    // The newest daily copy's folder, or the empty text when there is none. Throws
+    // StoreError when the folder of the copies cannot be read.
+    static QString latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem);
 
 signals:
     // The copy has ended; `failure` is empty when it was made, checked and rotated.
@@ -47,6 +56,8 @@ private:
     QString _target;
     QThread* _worker = nullptr;
     int _attempts = 0;
+    bool _paused = false;
+    QTimer _midnight;
 };
 
 }  // namespace velastra::backup

@@ -1,14 +1,16 @@
 #include "auth_gate.h"
 
+#include <iostream>
+
 #include <QVBoxLayout>
 
 #include "accounts/auth.h"
 #include "backup/daily_copy.h"
 #include "backup_actions.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "routes.h"
 #include "users_lost_screen.h"
-#include "common/shop.h"
 
 namespace velastra {
 namespace {
@@ -21,7 +23,13 @@ std::unique_ptr<ui::Screen> chooseRoot(Shop& shop, const ModuleServices& service
         // the first-administrator screen would hand the shop to whoever is at the till.
         if (usersLost(shop)) {
             const QString directory = shop.directory();
-            const QString latest = backup::DailyCopy::latestCopy(directory);
+            QString latest;
+            try {
+                latest = backup::DailyCopy::latestCopy(directory, *shop.store().fileSystem());
+            } catch (const std::exception& error) {
+                // Then there is no copy to offer, as when none was ever made.
+                std::cerr << "The daily copies could not be read: " << error.what() << '\n';
+            }
             if (!latest.isEmpty()) {
                 return std::make_unique<UsersLostScreen>(shop, keptUsersFile(directory), latest,
                                                          services);
@@ -41,9 +49,7 @@ std::unique_ptr<ui::Screen> chooseRoot(Shop& shop, const ModuleServices& service
 }  // namespace
 
 AuthGate::AuthGate(Shop& shop, const ModuleServices& services, QWidget* parent)
-    : ui::Screen(HostOnly{}, parent),
-      _shop(shop),
-      _shown(chooseRoot(shop, services).release()) {
+    : ui::Screen(HostOnly{}, parent), _shop(shop), _shown(chooseRoot(shop, services).release()) {
     _shown->setParent(this);
     body()->addWidget(_shown);
 }

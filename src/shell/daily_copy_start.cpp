@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "backup/daily_copy.h"
+#include "backup_actions.h"
 #include "common/shop.h"
 #include "ui/main_window.h"
 #include "ui/message_bar.h"
@@ -20,10 +21,10 @@ backup::DailyCopy* startDailyCopy(ui::MainWindow& window, Shop& shop) {
             window.messageBar()->show(QStringLiteral("Cópia de segurança automática falhou: ") +
                                       failure);
         });
-    if (!copy->start()) {
-        delete copy;
-        return nullptr;
-    }
+    shop.part<DailyCopyOfShop>().copy = copy;
+    // A program left open past midnight makes the new day's copy then.
+    copy->repeatAtMidnight();
+    copy->start();
     return copy;
 }
 

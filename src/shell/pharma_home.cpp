@@ -16,6 +16,7 @@
 #include "backup_actions.h"
 #include "common/labels.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "folder_service.h"
 #include "module_card.h"
 #include "modules.h"
@@ -25,7 +26,6 @@
 #include "ui/screen_stack.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -143,7 +143,7 @@ void PharmaHome::_copyToFolder() {
         return;
     }
     try {
-        _toast(copyToFolder(_shop, *folder));
+        _toast(copyToFolder(_shop, *folder, this));
     } catch (const std::exception& error) {
         _showFailure(error);
     }

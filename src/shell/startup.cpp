@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "auth_gate.h"
+#include "backup/restore.h"
 #include "cloud/cloud.h"
 #include "common/box_names.h"
 #include "common/clock.h"
@@ -85,6 +86,8 @@ std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name) {
 void openStore(Shop& shop) {
     // Watches the sales box's opening for the highest receipt number.
     shop.part<ReceiptNumbers>();
+    // A restore cut short leaves the boxes it kept aside to be put back first.
+    backup::settleInterruptedRestore(*shop.store().fileSystem(), shop.store().directory());
     // The movements are about as large as the sales: their file is read on the second core
     // while the boxes before them open here.
     shop.store().openInBackground({boxes::kStockLog});

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "entry_codec.h"
 
@@ -49,6 +50,14 @@ public:
     virtual ~FileLock() = default;
 };
 
+// One name found in a directory.
+struct DirectoryEntry {
+    std::string name;  // without the directory
+    bool directory = false;
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+
 // Every file operation of the store goes through this interface, so that tests can make a
 // chosen operation fail.
 class FileSystem {
@@ -71,6 +80,10 @@ public:
     // Renames, replacing the target if it exists.
     virtual void rename(const std::string& from, const std::string& to) = 0;
     virtual void remove(const std::string& path) = 0;
+    // Removes a directory, which must be empty.
+    virtual void removeDirectory(const std::string& path) = 0;
+    // What the directory holds, files and directories, sorted by name; "." and ".." left out.
+    virtual std::vector<DirectoryEntry> list(const std::string& directory) = 0;
     // Opens the file for writing (creating or emptying it) and takes an exclusive lock on it
     // without waiting; throws when another process holds it.
     virtual std::unique_ptr<FileLock> lock(const std::string& path) = 0;

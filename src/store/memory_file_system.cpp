@@ -163,8 +163,44 @@ std::unique_ptr<WritableFile> MemoryFileSystem::createEmpty(const std::string& p
     return std::make_unique<MemoryFile>(path, create(path, true));
 }
 
+namespace {
+
+// Whether `path` lies under the directory `directory`.
+bool isUnder(std::string_view path, std::string_view directory) {
+    return path.size() > directory.size() && path.starts_with(directory) &&
+           (path[directory.size()] == '/' || path[directory.size()] == '\\');
+}
+
+}  // namespace
+
 void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     const std::string what = "Cannot rename " + from + " to";
+    if (_directories.contains(from)) {
+        if (exists(to)) {
+            fail(what, to, "Directory not empty", 39);
+        }
+        requireDirectoryOf(to, what);
+        const auto renamed = [&](const std::string& name) { return to + name.substr(from.size()); };
+        for (auto* names : {&_names, &_durable}) {
+            std::map<std::string, std::shared_ptr<Inode>, std::less<>> moved;
+            for (auto it = names->begin(); it != names->end();) {
+                if (isUnder(it->first, from)) {
+                    moved.emplace(renamed(it->first), it->second);
+                    it = names->erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            names->merge(moved);
+        }
+        std::set<std::string, std::less<>> directories;
+        for (const std::string& directory : _directories) {
+            directories.insert(directory == from || isUnder(directory, from) ? renamed(directory)
+                                                                             : directory);
+        }
+        _directories = std::move(directories);
+        return;
+    }
     auto inode = find(from, what);
     requireDirectoryOf(to, what);
     _names.erase(from);
@@ -174,6 +210,37 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
 void MemoryFileSystem::remove(const std::string& path) {
     find(path, "Cannot delete");
     _names.erase(path);
+}
+
+void MemoryFileSystem::removeDirectory(const std::string& path) {
+    if (!_directories.contains(path)) {
+        missing("Cannot delete directory", path);
+    }
+    const auto within = [&](const std::string& name) { return isUnder(name, path); };
+    if (std::ranges::any_of(_names, [&](const auto& item) { return within(item.first); }) ||
+        std::ranges::any_of(_directories, within)) {
+        fail("Cannot delete directory", path, "Directory not empty", 39);
+    }
+    _directories.erase(path);
+}
+
+std::vector<DirectoryEntry> MemoryFileSystem::list(const std::string& directory) {
+    if (!_directories.contains(directory)) {
+        missing("Cannot list", directory);
+    }
+    std::vector<DirectoryEntry> entries;
+    for (const auto& [name, inode] : _names) {
+        if (parentOf(name) == directory) {
+            entries.push_back({name.substr(directory.size() + 1), false});
+        }
+    }
+    for (const std::string& name : _directories) {
+        if (name != directory && parentOf(name) == directory) {
+            entries.push_back({name.substr(directory.size() + 1), true});
+        }
+    }
+    std::ranges::sort(entries, {}, &DirectoryEntry::name);
+    return entries;
 }
 
 std::unique_ptr<FileLock> MemoryFileSystem::lock(const std::string& path) {

@@ -32,8 +32,11 @@ public:
     std::unique_ptr<const FileContents> readContents(const std::string& path) override;
     std::unique_ptr<WritableFile> openForAppend(const std::string& path) override;
     std::unique_ptr<WritableFile> createEmpty(const std::string& path) override;
+    // A directory is renamed with everything under it, durably at once.
     void rename(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
+    void removeDirectory(const std::string& path) override;
+    std::vector<DirectoryEntry> list(const std::string& directory) override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
     void syncDirectory(const std::string& path) override;
 

@@ -1,10 +1,12 @@
 // The store's file operations on POSIX systems.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -236,6 +238,39 @@ public:
         if (::unlink(path.c_str()) != 0) {
             fail("Cannot delete", path, errno);
         }
+    }
+
+    void removeDirectory(const std::string& path) override {
+        if (::rmdir(path.c_str()) != 0) {
+            fail("Cannot delete directory", path, errno);
+        }
+    }
+
+    std::vector<DirectoryEntry> list(const std::string& directory) override {
+        DIR* dir = ::opendir(directory.c_str());
+        if (dir == nullptr) {
+            fail("Cannot list", directory, errno);
+        }
+        std::vector<DirectoryEntry> entries;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            struct stat st {};
+            const std::string path = directory + '/' + name;
+            const bool isDirectory = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            entries.push_back({name, isDirectory});
+            errno = 0;
+        }
+        const int error = errno;
+        ::closedir(dir);
+        if (error != 0) {
+            fail("Cannot list", directory, error);
+        }
+        std::ranges::sort(entries, {}, &DirectoryEntry::name);
+        return entries;
     }
 
     std::unique_ptr<FileLock> lock(const std::string& path) override {

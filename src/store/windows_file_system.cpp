@@ -202,6 +202,36 @@ public:
         }
     }
 
+    void removeDirectory(const std::string& path) override {
+        if (!::RemoveDirectoryW(wide(path).c_str())) {
+            fail("Cannot delete directory", path, ::GetLastError());
+        }
+    }
+
+    std::vector<DirectoryEntry> list(const std::string& directory) override {
+        WIN32_FIND_DATAW found{};
+        HANDLE search = ::FindFirstFileW(wide(directory + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            fail("Cannot list", directory, ::GetLastError());
+        }
+        std::vector<DirectoryEntry> entries;
+        do {
+            const std::string name = narrow(found.cFileName, -1);
+            const std::string trimmed = name.substr(0, name.find('\0'));
+            if (trimmed != "." && trimmed != "..") {
+                entries.push_back(
+                    {trimmed, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+            }
+        } while (::FindNextFileW(search, &found));
+        const DWORD error = ::GetLastError();
+        ::FindClose(search);
+        if (error != ERROR_NO_MORE_FILES) {
+            fail("Cannot list", directory, error);
+        }
+        std::ranges::sort(entries, {}, &DirectoryEntry::name);
+        return entries;
+    }
+
     std::unique_ptr<FileLock> lock(const std::string& path) override {
         HANDLE h = openOrFail(path, GENERIC_WRITE, CREATE_ALWAYS);
         auto held = std::make_unique<WindowsFileLock>(h);

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,37 @@ TEST(DailyCopy, HoldsTheBoxesAsTheyWereWhenItStartedAndIsMadeOncePerDay) {
         backup::checkBackupFolder(folder, *store::FileSystem::native());
     EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 30);
     EXPECT_EQ(shop.store().find("sales")->count(), 35u);
-    EXPECT_EQ(DailyCopy::latestCopy(shop.directory()), folder);
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), folder);
 
     EXPECT_FALSE(copy.start());
     EXPECT_FALSE(copy.isRunning());
+}
+
+TEST(DailyCopy, AProgramLeftOpenMakesTheNewDaysCopyAtMidnight) {
+    ShopBoxes shop;
+    DailyCopy copy(shop.store());
+    ASSERT_EQ(runToEnd(copy), QString());
+    copy.repeatAtMidnight();
+    QTimer& midnight = copy.midnightTimer();
+    ASSERT_TRUE(midnight.isActive());
+    // From 10:00 to a second past midnight.
+    EXPECT_EQ(midnight.interval(), (14 * 3600 + 1) * 1000);
+
+    shop.addSales(2);
+    shop.setNow(QDateTime(QDate(2026, 12, 17), QTime(0, 0, 1)));
+    QSignalSpy finished(&copy, &DailyCopy::finished);
+    midnight.start(0);
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.takeFirst().at(0).toString(), QString());
+    EXPECT_EQ(dailyFolders(shop.directory()),
+              QStringList({QStringLiteral("2026-12-16"), QStringLiteral("2026-12-17")}));
+    const backup::Manifest manifest = backup::checkBackupFolder(
+        DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()),
+        *store::FileSystem::native());
+    EXPECT_EQ(manifest.counts.at(QStringLiteral("sales")), 32);
+    // And again at the midnight after.
+    EXPECT_TRUE(midnight.isActive());
+    EXPECT_EQ(midnight.interval(), (24 * 3600) * 1000);
 }
 
 TEST(DailyCopy, KeepsTheLastSevenDaysAndTheFirstCopyOfEachOfTheLastFourWeeks) {
@@ -109,7 +137,7 @@ TEST(DailyCopy, AFailureIsReportedAndLeavesNoCopy) {
         backup::shownPath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-16: "));
     EXPECT_GT(failure.indexOf(folder), 0) << failure.toStdString();
     EXPECT_GT(failure.size(), failure.indexOf(folder) + folder.size()) << failure.toStdString();
-    EXPECT_EQ(DailyCopy::latestCopy(shop.directory()), QString());
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), QString());
 }
 
 }  // namespace

@@ -12,7 +12,9 @@ using store::BoxStore;
 using store::Map;
 using store::Value;
 
-ShopBoxes::ShopBoxes() : _directory(_temp.path() + QStringLiteral("/Velastra")) {
+ShopBoxes::ShopBoxes(std::shared_ptr<store::FileSystem> fileSystem)
+    : _directory(_temp.path() + QStringLiteral("/Velastra")),
+      _fileSystem(fileSystem ? std::move(fileSystem) : store::FileSystem::native()) {
     setNow(QDateTime(QDate(2026, 12, 16), QTime(10, 0)));
     reopen();
     for (int n = 0; n < 2; ++n) {
@@ -78,7 +80,7 @@ std::map<std::string, Value> ShopBoxes::contents(const char* box) const {
 
 void ShopBoxes::reopen() {
     if (!_store) {
-        _store = std::make_unique<BoxStore>(_directory.toStdString());
+        _store = std::make_unique<BoxStore>(_directory.toStdString(), _fileSystem);
     }
     _store->closeAll();
     for (const char* name : boxes::kStartupOrder) {

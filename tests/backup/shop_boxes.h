@@ -17,7 +17,8 @@ namespace velastra::test {
 // clock fixed at 2026-12-16 10:00 until the object goes.
 class ShopBoxes {
 public:
-    ShopBoxes();
+    // On the system's files, or on `fileSystem` (an in-memory one, say).
+    explicit ShopBoxes(std::shared_ptr<store::FileSystem> fileSystem = nullptr);
     ~ShopBoxes();
     ShopBoxes(const ShopBoxes&) = delete;
     ShopBoxes& operator=(const ShopBoxes&) = delete;
@@ -38,6 +39,7 @@ public:
 private:
     QTemporaryDir _temp;
     QString _directory;
+    std::shared_ptr<store::FileSystem> _fileSystem;
     std::unique_ptr<store::BoxStore> _store;
 };
 

@@ -9,6 +9,7 @@
 #include "accounts/auth.h"
 #include "accounts/ui/create_admin_screen.h"
 #include "accounts/ui/login_screen.h"
+#include "backup/backup_error.h"
 #include "backup/backup_folder.h"
 #include "backup/daily_copy.h"
 #include "common/box_names.h"
@@ -102,6 +103,8 @@ private slots:
     void copyToAFolder();
     void restoreRefusesAChangedCopy();
     void damagedSalesComeBackFromTheDailyCopy();
+    void receiptNumbersGoOnAboveThoseGivenBeforeARestore();
+    void copyAndRestoreAreRefusedWhileTheDailyCopyRuns();
     void dailyCopyFailureIsOneMessage();
     void theProgramMakesItsDailyCopyAfterStarting();
     void lostUsersWithholdTheFirstAdministratorScreen_data();
@@ -151,7 +154,9 @@ void BackupScreensTest::makeDailyCopy() {
 }
 
 QString BackupScreensTest::addProduct() {
-    _app->shop().store().find(boxes::kProducts)
+    _app->shop()
+        .store()
+        .find(boxes::kProducts)
         ->write("p_1", store::Value(store::Map{{"id", "p_1"}, {"name", "Paracetamol"}}));
     return QStringLiteral("p_1");
 }
@@ -217,7 +222,8 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     startSignedIn("admin");
     constexpr int kSales = 88;
     for (int n = 0; n < kSales; ++n) {
-        SalesRepo::createSale(_app->shop(), {}, n % 2 == 0 ? "dinheiro" : "mpesa", "u", 10.0 * n, 10.0 * n, 0.0);
+        SalesRepo::createSale(_app->shop(), {}, n % 2 == 0 ? "dinheiro" : "mpesa", "u", 10.0 * n,
+                              10.0 * n, 0.0);
     }
     makeDailyCopy();
     _app->closeWindow();
@@ -235,7 +241,8 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     _app->start(services);
     PharmaHome* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
-    _folders->folder = backup::DailyCopy::latestCopy(_app->directory());
+    _folders->folder =
+        backup::DailyCopy::latestCopy(_app->directory(), *_app->shop().store().fileSystem());
     QVERIFY(_folders->folder->endsWith("/backups/2026-12-16"));
     QString asked;
     test::whenDialogOpens([&asked](QDialog* dialog) {
@@ -252,6 +259,65 @@ void BackupScreensTest::damagedSalesComeBackFromTheDailyCopy() {
     QCOMPARE(receiptNumbers(_app->shop()), oneTo(kSales));
     SalesRepo::createSale(_app->shop(), {}, "cartao", "u", 5.0, 5.0, 0.0);
     QCOMPARE(receiptNumbers(_app->shop()), oneTo(kSales + 1));
+    QCOMPARE(QDir(_app->directory()).entryList({"sales.box.before-restore-*"}).size(), 1);
+}
+
+void BackupScreensTest::receiptNumbersGoOnAboveThoseGivenBeforeARestore() {
+    PharmaHome* home = startSignedIn("admin");
+    for (int n = 0; n < 2; ++n) {
+        SalesRepo::createSale(_app->shop(), {}, "mpesa", "u", 10.0, 10.0, 0.0);
+    }
+    copyToFolder(_app->shop(), _outside->path());
+    // Sold after the copy was made: the restore takes these sales away, not their numbers.
+    for (int n = 0; n < 3; ++n) {
+        SalesRepo::createSale(_app->shop(), {}, "dinheiro", "u", 5.0, 5.0, 0.0);
+    }
+    QCOMPARE(receiptNumbers(_app->shop()), oneTo(5));
+
+    _folders->folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Restaurar")); });
+    test::click(test::button(home, "Restaurar cópia"));
+    QVERIFY(_app->visible<LoginScreen>() != nullptr);
+    QCOMPARE(receiptNumbers(_app->shop()), oneTo(2));
+
+    SalesRepo::createSale(_app->shop(), {}, "cartao", "u", 7.0, 7.0, 0.0);
+    QCOMPARE(receiptNumbers(_app->shop()), (QList<qint64>{1, 2, 6}));
+}
+
+void BackupScreensTest::copyAndRestoreAreRefusedWhileTheDailyCopyRuns() {
+    PharmaHome* home = startSignedIn("admin");
+    SalesRepo::createSale(_app->shop(), {}, "mpesa", "u", 10.0, 10.0, 0.0);
+    copyToFolder(_app->shop(), _outside->path());
+    const QString folder = _outside->path() + "/velastra-backup-2026-12-16-1830";
+    QTemporaryDir otherStick;
+    const QString waitMessage = "Aguarde: a cópia de segurança diária está em curso.";
+
+    // The copy's worker reports its end through the event loop, which does not run until
+    // the checks below are done: the copy is under way throughout them.
+    backup::DailyCopy* daily = startDailyCopy(_app->window(), _app->shop());
+    QVERIFY(daily->isRunning());
+    QSignalSpy finished(daily, &backup::DailyCopy::finished);
+    const RestoreAnswer answer = restoreWithConfirmation(_app->shop(), home, folder);
+    QVERIFY(!answer.restored);
+    QCOMPARE(answer.message, waitMessage);
+    try {
+        copyToFolder(_app->shop(), otherStick.path(), home);
+        QFAIL("the copy was made while the daily copy ran");
+    } catch (const backup::BackupError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), waitMessage);
+    }
+    QVERIFY(QDir(otherStick.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QDir(_app->directory()).entryList({"*.before-restore-*"}).isEmpty());
+
+    // Once it has ended, both go ahead.
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.takeFirst().at(0).toString(), QString());
+    QVERIFY(!daily->isRunning());
+    QVERIFY(copyToFolder(_app->shop(), otherStick.path(), home)
+                .startsWith("Cópia de segurança guardada em "));
+    test::whenDialogOpens([](QDialog* dialog) { test::click(test::button(dialog, "Restaurar")); });
+    const RestoreAnswer later = restoreWithConfirmation(_app->shop(), home, folder);
+    QVERIFY2(later.restored, qPrintable(later.message));
     QCOMPARE(QDir(_app->directory()).entryList({"sales.box.before-restore-*"}).size(), 1);
 }
 

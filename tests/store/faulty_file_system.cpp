@@ -210,6 +210,16 @@ void FaultyFileSystem::remove(const std::string& path) {
     _base->remove(path);
 }
 
+void FaultyFileSystem::removeDirectory(const std::string& path) {
+    _state->check(FileCall::remove, path);
+    _base->removeDirectory(path);
+}
+
+std::vector<DirectoryEntry> FaultyFileSystem::list(const std::string& directory) {
+    _state->check(FileCall::read, directory);
+    return _base->list(directory);
+}
+
 std::unique_ptr<FileLock> FaultyFileSystem::lock(const std::string& path) {
     _state->check(FileCall::lock, path);
     return _base->lock(path);

@@ -16,13 +16,13 @@ namespace velastra::store::test {
 // its bytes and then fails; every write call counts both as a write and as a short write.
 enum class FileCall {
     open,  // openForAppend, createEmpty, createDirectories
-    read,
+    read,  // readAll, readContents, list
     write,
     shortWrite,
     sync,
     truncate,
     rename,
-    remove,
+    remove,  // remove, removeDirectory
     lock,
     syncDirectory,
 };
@@ -79,6 +79,10 @@ public:
     std::unique_ptr<WritableFile> createEmpty(const std::string& path) override;
     void rename(const std::string& from, const std::string& to) override;
     void remove(const std::string& path) override;
+    // Counted as a removal.
+    void removeDirectory(const std::string& path) override;
+    // Counted as a read.
+    std::vector<DirectoryEntry> list(const std::string& directory) override;
     std::unique_ptr<FileLock> lock(const std::string& path) override;
     void syncDirectory(const std::string& path) override;
 

@@ -86,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     f.syncDirectory(kDir);
                                 },
                                 {{kOld, "new"}, {kNew, std::nullopt}}},
+                      CrashCase{"RenamedDirectoryKeepsItsFilesAfterACrash",
+                                [](MemoryFileSystem& f) {
+                                    f.putDurable(kDir + "/copy.partial/kv.box", textBytes("kv"));
+                                    f.rename(kDir + "/copy.partial", kDir + "/copy");
+                                },
+                                {{kDir + "/copy/kv.box", "kv"},
+                                 {kDir + "/copy.partial/kv.box", std::nullopt}}},
                       CrashCase{"RemoveWithoutDirectorySyncIsUndone",
                                 [](MemoryFileSystem& f) { f.remove(kOld); },
                                 {{kOld, "old"}}}),
@@ -141,6 +148,43 @@ TEST(MemoryFileSystem, AMappedFileIsNotCutBelowTheMappingsEnd) {
     second.reset();
     file->truncate(3);
     EXPECT_EQ(files.readAll(kOld), textBytes("old"));
+}
+
+TEST(MemoryFileSystem, ListsFilesAndDirectoriesAndRemovesOnlyEmptyDirectories) {
+    MemoryFileSystem files;
+    files.putDurable(kDir + "/b.box", textBytes("b"));
+    files.putDurable(kDir + "/backups/2026-12-16/kv.box", textBytes("kv"));
+    files.createDirectories(kDir + "/a");
+    EXPECT_EQ(files.list(kDir),
+              (std::vector<DirectoryEntry>{{"a", true}, {"b.box", false}, {"backups", true}}));
+    EXPECT_EQ(files.list(kDir + "/backups"), (std::vector<DirectoryEntry>{{"2026-12-16", true}}));
+    EXPECT_THROW(files.list(kDir + "/missing"), StoreError);
+
+    EXPECT_THROW(files.removeDirectory(kDir + "/backups/2026-12-16"), StoreError)
+        << "a directory with a file in it";
+    EXPECT_THROW(files.removeDirectory(kDir + "/backups"), StoreError)
+        << "a directory with a directory in it";
+    files.remove(kDir + "/backups/2026-12-16/kv.box");
+    files.removeDirectory(kDir + "/backups/2026-12-16");
+    files.removeDirectory(kDir + "/a");
+    EXPECT_EQ(files.list(kDir), (std::vector<DirectoryEntry>{{"b.box", false}, {"backups", true}}));
+    EXPECT_FALSE(files.exists(kDir + "/a"));
+}
+
+TEST(MemoryFileSystem, RenamesADirectoryWithEverythingUnderIt) {
+    MemoryFileSystem files;
+    files.putDurable(kDir + "/copy.partial/kv.box", textBytes("kv"));
+    files.putDurable(kDir + "/copy.partial/inner/users.box", textBytes("users"));
+    files.putDurable(kDir + "/copy.partial2/other.box", textBytes("other"));
+    files.rename(kDir + "/copy.partial", kDir + "/copy");
+    EXPECT_EQ(files.readAll(kDir + "/copy/kv.box"), textBytes("kv"));
+    EXPECT_EQ(files.readAll(kDir + "/copy/inner/users.box"), textBytes("users"));
+    EXPECT_FALSE(files.exists(kDir + "/copy.partial"));
+    EXPECT_FALSE(files.exists(kDir + "/copy.partial/kv.box"));
+    EXPECT_EQ(files.readAll(kDir + "/copy.partial2/other.box"), textBytes("other"))
+        << "a name that only starts like the directory stays";
+    files.putDurable(kDir + "/taken/x.box", textBytes("x"));
+    EXPECT_THROW(files.rename(kDir + "/copy", kDir + "/taken"), StoreError);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ public:
         _native->rename(from, to);
     }
     void remove(const std::string& path) override { _native->remove(path); }
+    void removeDirectory(const std::string& path) override { _native->removeDirectory(path); }
+    std::vector<store::DirectoryEntry> list(const std::string& directory) override {
+        return _native->list(directory);
+    }
     std::unique_ptr<store::FileLock> lock(const std::string& path) override {
         return _native->lock(path);
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "store/file_system.h"
 
@@ -33,6 +34,10 @@ public:
         _target->rename(from, to);
     }
     void remove(const std::string& path) override { _target->remove(path); }
+    void removeDirectory(const std::string& path) override { _target->removeDirectory(path); }
+    std::vector<store::DirectoryEntry> list(const std::string& directory) override {
+        return _target->list(directory);
+    }
     std::unique_ptr<store::FileLock> lock(const std::string& path) override {
         return _target->lock(path);
     }

@@ -17,11 +17,11 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "common/shop.h"
 #include "daily_copy_start.h"
 #include "modules.h"
 #include "products/stock_log_repo.h"
 #include "reports/sale_digest.h"
-#include "common/shop.h"
 #include "store/format.h"
 #include "store/store_error.h"
 #include "till/receipt_numbers.h"
@@ -72,10 +72,9 @@ QString applicationSupportDirectory() {
 std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name) {
     try {
         return shop.store().open(name);
-    } catch (const std::exception& error) {
-        if (std::string_view(error.what()).find("unknown typeId") == std::string_view::npos) {
-            throw;
-        }
+    } catch (const store::UnreadableValueError&) {
+        // Only a value of a type the program cannot read moves the file aside; any other
+        // failure stops the start.
     }
     moveAside(shop.directory(), name);
     return shop.store().open(name);

@@ -10,7 +10,6 @@
 #endif
 
 #include <iostream>
-#include <string_view>
 
 #include "auth_gate.h"
 #include "cloud/cloud.h"

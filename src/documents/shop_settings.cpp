@@ -1,6 +1,8 @@
 #include "shop_settings.h"
 
+#include <array>
 #include <stdexcept>
+#include <tuple>
 
 #include "common/record_access.h"
 #include "common/shop.h"
@@ -57,6 +59,22 @@ ReceiptShop readReceiptShop(Shop& shop) {
 
 ReceiptShop receiptShopForEditing(Shop& shop) {
     return receiptShopReadWith(shop, lenientSettingText);
+}
+
+void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& edited) {
+    const std::array<std::tuple<const char*, const QString*, const QString*>, 4> fields = {{
+        {settings::kShopName, &shown.name, &edited.name},
+        {settings::kShopAddress, &shown.address, &edited.address},
+        {settings::kShopPhone, &shown.phone, &edited.phone},
+        {settings::kReceiptFooter, &shown.footer, &edited.footer},
+    }};
+    const auto kv = shop.box(settings::kBox);
+    for (const auto& [key, before, after] : fields) {
+        const QString typed = after->trimmed();
+        if (typed != *before) {
+            kv->write(key, textValue(typed));
+        }
+    }
 }
 
 }  // namespace velastra

@@ -26,4 +26,11 @@ ReceiptShop readReceiptShop(Shop& shop);
 // not a text, which saving the dialog replaces, shows the default instead of failing.
 ReceiptShop receiptShopForEditing(Shop& shop);
 
+// Stores the shop details as the user left them: each text of `edited`, trimmed, under its
+// key in "kv", but only where it differs from the text `shown` when editing began, so that a
+// field left untouched keeps showing the receipt's default or what is stored. Written in the
+// order name, address, phone, footer; a store failure passes to the caller, leaving stored
+// the texts written before it.
+void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& edited);
+
 }  // namespace velastra

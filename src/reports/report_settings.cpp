@@ -24,6 +24,12 @@ ReportThresholds readReportThresholds(Shop& shop) {
     };
 }
 
+void writeReportThresholds(Shop& shop, const ReportThresholds& thresholds) {
+    const auto kv = shop.box(settings::kBox);
+    kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
+    kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
+}
+
 ReportShop readReportShop(Shop& shop) {
     return ReportShop{
         settingText(shop, settings::kShopName, kReportShopName),

@@ -19,6 +19,9 @@ struct ReportThresholds {
 // "low_stock_threshold" and "expiry_warn_days" from the "kv" box, 5 and 30 when absent.
 // Throws std::runtime_error when a stored value is not a number.
 ReportThresholds readReportThresholds(Shop& shop);
+// Stores both thresholds in "kv" as whole numbers, the low-stock one first; nothing else is
+// written. A store failure passes to the caller.
+void writeReportThresholds(Shop& shop, const ReportThresholds& thresholds);
 
 // The shop as the daily report's title shows it.
 struct ReportShop {

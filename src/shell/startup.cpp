@@ -10,7 +10,6 @@
 #endif
 
 #include <iostream>
-#include <string_view>
 
 #include "auth_gate.h"
 #include "backup/restore.h"
@@ -74,10 +73,9 @@ QString applicationSupportDirectory() {
 std::shared_ptr<store::RecordBox> _openBoxSafe(Shop& shop, const char* name) {
     try {
         return shop.store().open(name);
-    } catch (const std::exception& error) {
-        if (std::string_view(error.what()).find("unknown typeId") == std::string_view::npos) {
-            throw;
-        }
+    } catch (const store::UnreadableValueError&) {
+        // Only a value of a type the program cannot read moves the file aside; any other
+        // failure stops the start.
     }
     moveAside(shop.directory(), name);
     return shop.store().open(name);

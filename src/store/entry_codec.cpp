@@ -506,8 +506,8 @@ Walked<Build> readValue(Reader& r, int depth) {
             return made<Build>([millis, utc] { return Value(DateTime{millis, utc, false}); });
         }
         default:
-            throw StoreError("Cannot read, unknown typeId: " + std::to_string(type) +
-                             ". Did you forget to register an adapter?");
+            throw UnreadableValueError("Cannot read, unknown typeId: " + std::to_string(type) +
+                                       ". Did you forget to register an adapter?");
     }
 }
 

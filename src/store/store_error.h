@@ -12,4 +12,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A stored value whose type id no reader of this program knows, in an entry whose checksum
+// holds: the file was written by something else rather than damaged, and the box cannot be
+// read as it is.
+class UnreadableValueError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 }  // namespace velastra::store

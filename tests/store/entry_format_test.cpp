@@ -251,6 +251,19 @@ std::vector<UnreadableCase> unreadableCases() {
 
 class UnreadableEntry : public StoreTest, public ::testing::WithParamInterface<UnreadableCase> {};
 
+TEST(DecodeValue, AnUnknownTypeIdIsAValueThatCannotBeRead) {
+    EXPECT_THROW(decodeValue(hexBytes("0d")), UnreadableValueError);
+    EXPECT_THROW(decodeValue(hexBytes("0a 01 00 00 00 ff")), UnreadableValueError);
+    // A known type cut short is damage, not an unknown type.
+    try {
+        decodeValue(hexBytes("04 05 00 00 00 61"));
+        ADD_FAILURE() << "a text running past its bytes was read";
+    } catch (const UnreadableValueError& error) {
+        ADD_FAILURE() << "refused as an unknown type: " << error.what();
+    } catch (const StoreError&) {
+    }
+}
+
 TEST_P(UnreadableEntry, FailsTheOpenAndLeavesTheFileWhole) {
     const UnreadableCase& c = GetParam();
     const Bytes file = concat({rawEntry(keyK("03 01")), rawEntry(c.body)});
@@ -261,6 +274,14 @@ TEST_P(UnreadableEntry, FailsTheOpenAndLeavesTheFileWhole) {
         FAIL() << "the open succeeded";
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        // An unknown type id, and only that, is refused as a value that cannot be read, its
+        // text whole.
+        const bool unknownType = c.message.starts_with("Cannot read, unknown typeId: ");
+        const bool unreadableValue = dynamic_cast<const UnreadableValueError*>(&error) != nullptr;
+        EXPECT_EQ(unreadableValue, unknownType) << error.what();
+        if (unknownType) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
     }
     EXPECT_FALSE(store().isOpen("bad"));
     EXPECT_EQ(readFile(boxFile("bad")), file) << "a readable checksum must not be cut";

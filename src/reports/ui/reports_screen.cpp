@@ -1,11 +1,8 @@
 #include "reports_screen.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,32 +15,26 @@
 
 #include <iostream>
 
-#include "accounts/auth.h"
-#include "accounts/rights.h"
 #include "common/clock.h"
 #include "common/money.h"
+#include "common/shop.h"
 #include "common/utils.h"
-#include "documents/receipt_printer.h"
-#include "documents/shop_settings.h"
+#include "common/voided_sale.h"
+#include "documents/ui/shop_details_dialog.h"
 #include "expenses/expenses_repo.h"
 #include "period_dialog.h"
 #include "report_widgets.h"
 #include "reports/period_csv.h"
 #include "reports/report_export.h"
 #include "sales_chart.h"
-#include "store/box_store.h"
-#include "store/settings_keys.h"
-#include "till/sale_void.h"
-#include "ui/character_filter.h"
+#include "thresholds_dialog.h"
+#include "till/ui/sale_details_dialog.h"
 #include "ui/choice_box.h"
 #include "ui/flow_layout.h"
-#include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
-#include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -53,8 +44,6 @@ constexpr QRgb kOrange = 0xFFFF9800;
 constexpr QRgb kDarkRed = 0xFFB71C1C;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 const QString kBullet = QStringLiteral("  •  ");
-// The details dialog's answer that asks to void the sale.
-constexpr int kVoidAnswer = 2;
 constexpr int kTopProductsTab = 3;
 
 QString voidedMark() {
@@ -103,13 +92,6 @@ QPushButton* titleAction(ui::Icon icon, const QString& text) {
     auto* button = new QPushButton(ui::makeIcon(icon, ui::colors().primary, 20), text);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-// Digits only, so the text is a number unless empty or too large for 64 bits.
-qint64 thresholdFrom(const QString& text, qint64 current) {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok ? std::max<qint64>(value, 0) : current;
 }
 
 // A summary's block: its heading, then a row of metric cards for the caller to fill.
@@ -441,22 +423,32 @@ QWidget* ReportsScreen::_buildExpiryTab() {
 }
 
 void ReportsScreen::_showSaleDetails(const Record& sale) {
-    QDialog dialog(this);
-    dialog.setWindowTitle("Venda #" + reportText(sale, "receiptNo") + " — " + momentText(sale));
-    auto* content = new QWidget;
-    content->setFixedWidth(420);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    const auto addRow = [column](const QString& start, const QString& end) {
-        auto* line = new QHBoxLayout;
-        auto* left = new QLabel(start);
-        auto* right = new QLabel(end);
-        left->setObjectName(QStringLiteral("detailStart"));
-        right->setObjectName(QStringLiteral("detailEnd"));
-        line->addWidget(left, 1);
-        line->addWidget(right);
-        column->addLayout(line);
-    };
+    SaleVoidOutcome outcome;
+    try {
+        outcome = showSaleDetails(_shop, sale, _saleDetails(sale), _printService.get(), this);
+    } catch (const std::exception& error) {
+        _showFailure(error);
+        return;
+    }
+    if (outcome.message.isEmpty()) {
+        return;
+    }
+    if (!outcome.voided) {
+        _toast(outcome.message);
+        return;
+    }
+    if (isGone()) {
+        return;
+    }
+    _toast(outcome.message);
+    _refresh();
+}
+
+SaleDetails ReportsScreen::_saleDetails(const Record& sale) const {
+    SaleDetails details;
+    details.saleId = reportText(sale, "id");
+    details.receiptNo = reportText(sale, "receiptNo");
+    details.title = "Venda #" + details.receiptNo + " — " + momentText(sale);
     const Value* items = sale.get("items");
     if (items != nullptr && items->isList()) {
         for (const Value& element : items->list()) {
@@ -464,64 +456,20 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
                 continue;
             }
             const Record& item = element.map();
-            addRow(reportText(item, "name"), Utils::money(fieldReal(item, "price")) + " × " +
-                                                 reportText(item, "qty") + " = " +
-                                                 Utils::money(fieldReal(item, "lineTotal")));
+            details.items.emplace_back(reportText(item, "name"),
+                                       Utils::money(fieldReal(item, "price")) + " × " +
+                                           reportText(item, "qty") + " = " +
+                                           Utils::money(fieldReal(item, "lineTotal")));
         }
     }
-    column->addWidget(divider());
-    addRow("Pagamento: " + _payLabel(reportText(sale, "paymentMethod")),
-           "Total: " + Utils::money(ReportFigures::saleTotal(sale)));
-    const bool voided = isVoided(sale);
-    if (voided) {
-        auto* mark = new QLabel(
+    details.payment = "Pagamento: " + _payLabel(reportText(sale, "paymentMethod"));
+    details.total = "Total: " + Utils::money(ReportFigures::saleTotal(sale));
+    if (isVoided(sale)) {
+        details.voidedLine =
             voidedMark() + " — Motivo: " + reportText(sale, voidfield::kVoidReason) + kBullet +
-            "Por: " + saleUserName(_userNames, reportText(sale, voidfield::kVoidedBy)));
-        mark->setObjectName(QStringLiteral("voidedMark"));
-        mark->setWordWrap(true);
-        mark->setStyleSheet(
-            QStringLiteral("font-weight: bold; color: %1;").arg(QColor::fromRgba(ui::kRed).name()));
-        column->addWidget(mark);
+            "Por: " + saleUserName(_userNames, reportText(sale, voidfield::kVoidedBy));
     }
-
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* close = buttons->addButton(QStringLiteral("Fechar"), QDialogButtonBox::RejectRole);
-    QPushButton* print =
-        buttons->addButton(QStringLiteral("Imprimir"), QDialogButtonBox::AcceptRole);
-    print->setIcon(ui::makeIcon(ui::Icon::Print, ui::colors().primary, 20));
-    close->setAutoDefault(false);
-    if (!voided && mayCorrect(Auth::currentUser(_shop))) {
-        QPushButton* cancelSale =
-            buttons->addButton(QStringLiteral("Anular Venda"), QDialogButtonBox::ActionRole);
-        cancelSale->setObjectName(QStringLiteral("voidSale"));
-        cancelSale->setAutoDefault(false);
-        connect(cancelSale, &QPushButton::clicked, &dialog,
-                [&dialog] { dialog.done(kVoidAnswer); });
-    }
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    // Laid out like the program's other dialogs, with the sale named inside it too.
-    auto* heading = new QLabel(dialog.windowTitle());
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    auto* outer = new QVBoxLayout(&dialog);
-    outer->setContentsMargins(24, 24, 24, 20);
-    outer->setSpacing(16);
-    outer->addWidget(heading);
-    outer->addWidget(content);
-    outer->addWidget(buttons);
-    const int answer = dialog.exec();
-    if (answer == kVoidAnswer) {
-        _voidSale(sale);
-        return;
-    }
-    if (answer != QDialog::Accepted || _printService == nullptr) {
-        return;
-    }
-    try {
-        ReceiptPrinter::printSale(_shop, sale, *_printService);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
-    }
+    return details;
 }
 
 void ReportsScreen::_exportPdf() {
@@ -540,28 +488,14 @@ void ReportsScreen::_exportPdf() {
 }
 
 void ReportsScreen::_editThresholds() {
-    ui::FormDialog dialog(QStringLiteral("Configurar Alertas"), QStringLiteral("Guardar"), this);
-    dialog.setFieldSpacing(8);
-    ui::TextField* low = dialog.addTextField(QStringLiteral("Limiar de Stock Baixo (≤)"));
-    ui::TextField* days = dialog.addTextField(QStringLiteral("Avisar Validade em (dias)"));
-    for (ui::TextField* field : {low, days}) {
-        ui::keepOnly(field->edit(), ui::kDigits);
-        field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    }
-    low->edit()->setText(QString::number(_figures.lowStockThreshold()));
-    days->edit()->setText(QString::number(_figures.expiryWarnDays()));
-    if (dialog.exec() != QDialog::Accepted) {
+    const std::optional<ReportThresholds> thresholds = askThresholds(_figures.thresholds(), this);
+    if (!thresholds) {
         return;
     }
-    ReportThresholds thresholds;
-    thresholds.lowStock = thresholdFrom(low->text(), _figures.lowStockThreshold());
-    thresholds.expiryWarnDays = thresholdFrom(days->text(), _figures.expiryWarnDays());
-    _figures.setThresholds(thresholds);
+    _figures.setThresholds(*thresholds);
     _draw();
     try {
-        const auto kv = _shop.box(settings::kBox);
-        kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
-        kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
+        writeReportThresholds(_shop, *thresholds);
     } catch (const std::exception& error) {
         // A full or read-only disk: the thresholds hold for this screen only.
         _showFailure(error);
@@ -570,35 +504,9 @@ void ReportsScreen::_editThresholds() {
 }
 
 void ReportsScreen::_editShopInfo() {
-    const auto kv = _shop.box(settings::kBox);
-    ui::FormDialog dialog(QStringLiteral("Definições da Farmácia"), QStringLiteral("Guardar"),
-                          this);
-    dialog.setMaximumWidth(420);
-    dialog.setFieldSpacing(8);
-    const std::array<std::pair<const char*, const char*>, 4> fields = {{
-        {settings::kShopName, "Nome da farmácia"},
-        {settings::kShopAddress, "Endereço (opcional)"},
-        {settings::kShopPhone, "Telefone (opcional)"},
-        {settings::kReceiptFooter, "Mensagem do recibo (opcional)"},
-    }};
-    // The fields start with what the receipt prints, so that saving keeps what was not
-    // touched; only the fields the user changed are stored.
-    const ReceiptShop shown = receiptShopForEditing(_shop);
-    const std::array<QString, 4> initial = {shown.name, shown.address, shown.phone, shown.footer};
-    std::array<ui::TextField*, 4> edits{};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        edits[i] = dialog.addTextField(QString::fromUtf8(fields[i].second));
-        edits[i]->edit()->setText(initial[i]);
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
     try {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const QString typed = edits[i]->text().trimmed();
-            if (typed != initial[i]) {
-                kv->write(fields[i].first, textValue(typed));
-            }
+        if (!editShopDetails(_shop, this)) {
+            return;
         }
     } catch (const std::exception& error) {
         _showFailure(error);
@@ -686,33 +594,6 @@ QWidget* ReportsScreen::_buildTopProductsTab() {
     QListView* list = rowList(std::move(rows), this);
     list->setObjectName(QStringLiteral("topProducts"));
     return list;
-}
-
-void ReportsScreen::_voidSale(const Record& sale) {
-    const QString number = reportText(sale, "receiptNo");
-    ui::FormDialog dialog(QStringLiteral("Anular Venda"), QStringLiteral("Anular"), this);
-    dialog.addText("Anular a venda Nº " + number + "?");
-    ui::TextField* reason = dialog.addTextField(QStringLiteral("Motivo"));
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
-    const std::optional<Record> user = Auth::currentUser(_shop);
-    // The button was shown to this user; another may have signed in since.
-    if (!mayCorrect(user)) {
-        _toast(QStringLiteral("Sem permissão para anular vendas."));
-        return;
-    }
-    try {
-        voidSale(_shop, reportText(sale, "id"), reason->text(), fieldText(*user, "id"));
-    } catch (const std::exception& error) {
-        _showFailure(error);
-        return;
-    }
-    if (isGone()) {
-        return;
-    }
-    _toast("Venda Nº " + number + " anulada.");
-    _refresh();
 }
 
 void ReportsScreen::_exportCsv() {

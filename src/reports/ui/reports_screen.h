@@ -11,6 +11,7 @@
 #include "reports/report_figures.h"
 #include "reports/report_period.h"
 #include "reports/report_settings.h"
+#include "till/ui/sale_details_dialog.h"
 #include "ui/screen.h"
 
 class QStackedWidget;
@@ -66,10 +67,10 @@ private:
     QWidget* _buildTopProductsTab();
     void _choosePeriod(int index);
     void _computePeriod();
-    void _voidSale(const Record& sale);
     void _exportCsv();
     void _showTab(int index);
     void _showSaleDetails(const Record& sale);
+    SaleDetails _saleDetails(const Record& sale) const;
     void _exportPdf();
     void _editThresholds();
     void _editShopInfo();

@@ -32,8 +32,8 @@ protected:
 };
 
 TEST_F(ProductsRepoTest, CreateStoresEveryFieldInOrderWithItsKind) {
-    const QString id = ProductsRepo::create(shop(), QStringLiteral("  Paracetamol 500mg\u00A0\t"), 0,
-                                            QDate(2025, 7, 4), 25, 0, 0, "u_admin");
+    const QString id = ProductsRepo::create(shop(), QStringLiteral("  Paracetamol 500mg\u00A0\t"),
+                                            0, QDate(2025, 7, 4), 25, 0, 0, "u_admin");
     const QRegularExpression idForm(QStringLiteral("^p_(\\d+)_[A-HJ-NP-Z2-9]{6}$"));
     const auto match = idForm.match(id);
     ASSERT_TRUE(match.hasMatch()) << id.toStdString();
@@ -63,8 +63,8 @@ TEST_F(ProductsRepoTest, ABarcodeGoesAfterTheOtherFieldsAndOnlyWhenSet) {
     const QString plain =
         ProductsRepo::create(shop(), "Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin", "  ");
     now = now.addMSecs(1);
-    const QString coded = ProductsRepo::create(shop(), "Brufen", 0, QDate(2026, 1, 31), 7, 0, 0, "u_admin",
-                                               " 5601234567890 ");
+    const QString coded = ProductsRepo::create(shop(), "Brufen", 0, QDate(2026, 1, 31), 7, 0, 0,
+                                               "u_admin", " 5601234567890 ");
     reopen();
     const std::vector<std::string> specified = {"id",          "name",      "stock",
                                                 "expiry",      "priceUnit", "priceBox",
@@ -85,8 +85,8 @@ TEST_F(ProductsRepoTest, ABarcodeGoesAfterTheOtherFieldsAndOnlyWhenSet) {
 }
 
 TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
-    const QString brufen = ProductsRepo::create(shop(), "Brufen 400", 0, QDate(2026, 1, 31), 7, 0, 0,
-                                                "u_admin", "5601234567890");
+    const QString brufen = ProductsRepo::create(shop(), "Brufen 400", 0, QDate(2026, 1, 31), 7, 0,
+                                                0, "u_admin", "5601234567890");
     const QString benuron =
         ProductsRepo::create(shop(), "Benuron", 0, QDate(2026, 1, 31), 12.5, 0, 0, "u_admin");
     const std::size_t before = box(boxes::kProducts)->count();
@@ -107,7 +107,8 @@ TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 if (attempt == 0) {
-                    ProductsRepo::create(shop(), "Outro", 0, QDate(2026, 1, 31), 1, 0, 0, "u_admin", code);
+                    ProductsRepo::create(shop(), "Outro", 0, QDate(2026, 1, 31), 1, 0, 0, "u_admin",
+                                         code);
                 } else {
                     ProductsRepo::update(shop(), benuron, Record{{"barcode", textValue(code)}});
                 }
@@ -120,7 +121,8 @@ TEST_F(ProductsRepoTest, RefusesABarcodeOfAnotherProductOrOfTheWrongShape) {
     EXPECT_EQ(box(boxes::kProducts)->count(), before);
     EXPECT_EQ(stored(boxes::kProducts, benuron).get("barcode"), nullptr);
     // A product keeps its own barcode when saved again.
-    ProductsRepo::update(shop(), brufen, Record{{"barcode", "5601234567890"}, {"name", "Brufen 600"}});
+    ProductsRepo::update(shop(), brufen,
+                         Record{{"barcode", "5601234567890"}, {"name", "Brufen 600"}});
     EXPECT_EQ(fieldText(stored(boxes::kProducts, brufen), "name"), "Brufen 600");
 }
 
@@ -135,7 +137,8 @@ TEST_F(ProductsRepoTest, CreateTrimsUnicodeWhiteSpaceAndByteOrderMarks) {
         {QStringLiteral("   "), ""},
     };
     for (const auto& c : cases) {
-        const QString id = ProductsRepo::create(shop(), c.given, 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
+        const QString id =
+            ProductsRepo::create(shop(), c.given, 0, QDate(2026, 1, 1), 1, 0, 0, "u1");
         EXPECT_EQ(stored(boxes::kProducts, id).get("name")->text(), c.kept);
     }
 }
@@ -148,8 +151,9 @@ TEST_F(ProductsRepoTest, CreateLogsOnlyAnInitialStockAboveZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.initialStock);
         box(boxes::kStockLog)->removeAll(box(boxes::kStockLog)->keys());
-        const QString id = ProductsRepo::create(shop(), QStringLiteral(" Amoxicilina "), c.initialStock,
-                                                QDate(2026, 3, 1), 8.5, 80, 10, "u_farm");
+        const QString id =
+            ProductsRepo::create(shop(), QStringLiteral(" Amoxicilina "), c.initialStock,
+                                 QDate(2026, 3, 1), 8.5, 80, 10, "u_farm");
         EXPECT_EQ(stored(boxes::kProducts, id).get("stock")->whole(), c.initialStock);
         const auto movements = StockLogRepo::list(shop());
         ASSERT_EQ(movements.size(), c.logged ? 1U : 0U);
@@ -164,16 +168,18 @@ TEST_F(ProductsRepoTest, CreateLogsOnlyAnInitialStockAboveZero) {
     }
 }
 
-TEST_F(ProductsRepoTest, AdjustStockFloorsAtZeroAndLogsTheRequestedChange) {
+// The movement logs the change made, so that the stock stays the sum of its movements.
+TEST_F(ProductsRepoTest, AdjustStockFloorsAtZeroAndLogsTheChangeMade) {
     const struct {
         std::optional<Value> stock;
         qint64 change;
         qint64 kept;
+        qint64 logged;
     } cases[] = {
-        {Value(3), -5, 0},    {Value(3), 24, 27}, {Value(3), 0, 3},
-        {Value(5), -5, 0},    {Value(7.9), 1, 8},  // a real stock counts by its whole part
-        {std::nullopt, 4, 4},                      // a missing stock counts as 0
-        {Value(-2), 1, 0},
+        {Value(3), -5, 0, -3},   {Value(3), 24, 27, 24}, {Value(3), 0, 3, 0},
+        {Value(5), -5, 0, -5},   {Value(7.9), 1, 8, 1},  // a real stock counts by its whole part
+        {std::nullopt, 4, 4, 4},                         // a missing stock counts as 0
+        {Value(-2), 1, 0, 2},    {Value(0), -4, 0, 0},   // nothing to take: no movement
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -195,12 +201,12 @@ TEST_F(ProductsRepoTest, AdjustStockFloorsAtZeroAndLogsTheRequestedChange) {
         EXPECT_EQ(product.get("stock")->whole(), c.kept);
         EXPECT_EQ(fieldText(product, "updatedAt"), Utils::timestamp(now));
         const auto movements = StockLogRepo::list(shop());
-        if (c.change == 0) {
+        if (c.logged == 0) {
             EXPECT_TRUE(movements.empty());
             continue;
         }
         ASSERT_EQ(movements.size(), 1U);
-        EXPECT_EQ(*movements[0].get("quantityChange"), Value(c.change));
+        EXPECT_EQ(*movements[0].get("quantityChange"), Value(c.logged));
         EXPECT_EQ(fieldText(movements[0], "productId"), "p_1");
         EXPECT_EQ(fieldText(movements[0], "productName"), "Benuron");
         EXPECT_EQ(fieldText(movements[0], "reason"), "Venda");
@@ -272,10 +278,11 @@ TEST_F(ProductsRepoTest, UpdateWritesTheChangesOverTheStoredRecord) {
     const QString id =
         ProductsRepo::create(shop(), "Benuron", 4, QDate(2026, 1, 31), 12.5, 120, 10, "u_admin");
     now = now.addDays(1);
-    ProductsRepo::update(shop(), id, Record{{"priceUnit", 13.0},
-                                    {"expiry", "2027-02-28"},
-                                    {"name", "Benuron 500"},
-                                    {"note", "nova"}});
+    ProductsRepo::update(shop(), id,
+                         Record{{"priceUnit", 13.0},
+                                {"expiry", "2027-02-28"},
+                                {"name", "Benuron 500"},
+                                {"note", "nova"}});
     reopen();
     const Record product = stored(boxes::kProducts, id);
     EXPECT_EQ(fieldNames(product),
@@ -293,7 +300,8 @@ TEST_F(ProductsRepoTest, UpdateWritesTheChangesOverTheStoredRecord) {
 }
 
 TEST_F(ProductsRepoTest, RemoveTakesTheProductOutAndKeepsItsMovements) {
-    const QString id = ProductsRepo::create(shop(), "Benuron", 6, QDate(2026, 1, 31), 12.5, 0, 0, "u1");
+    const QString id =
+        ProductsRepo::create(shop(), "Benuron", 6, QDate(2026, 1, 31), 12.5, 0, 0, "u1");
     ProductsRepo::remove(shop(), id);
     EXPECT_NO_THROW(ProductsRepo::remove(shop(), "p_missing"));
     reopen();
@@ -318,8 +326,9 @@ TEST_F(ProductsRepoTest, ListSortsByLowerCasedNameInCodeUnitOrder) {
 TEST_F(ProductsRepoTest, StoreFailuresReachTheCallerAfterTheProductChange) {
     box(boxes::kStockLog)->close();
     QString createdId;
-    EXPECT_THROW(createdId = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
-                 store::StoreError);
+    EXPECT_THROW(
+        createdId = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
+        store::StoreError);
     ASSERT_EQ(ProductsRepo::list(shop()).size(), 1U);
     const QString id = fieldText(ProductsRepo::list(shop())[0], "id");
     EXPECT_EQ(fieldWhole(ProductsRepo::list(shop())[0], "stock"), 5);

@@ -155,8 +155,8 @@ void StockLogScreenTest::whatEachRoleSees() {
 }
 
 void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
-    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 0, QDate(2026, 1, 1), 3.0, 0.0, 0, "system",
-                         "7891234567895");
+    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 0, QDate(2026, 1, 1), 3.0, 0.0, 0,
+                         "system", "7891234567895");
     ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     ProductsRepo::create(_app->shop(), "Folicil", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
@@ -190,8 +190,8 @@ void StockLogScreenTest::theProductIsFoundByAnyPartOfItsNameOrBarcode() {
 }
 
 void StockLogScreenTest::addsStockAndShowsTheMovementFirst() {
-    const QString id =
-        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0,
+                                            0.0, 0, "system");
     ProductsRepo::create(_app->shop(), "Aspirina", 0, QDate(2026, 1, 1), 5.0, 0.0, 0, "system");
     QVERIFY(open("farmaceutico") != nullptr);
     _clock->now = test::testMorning().addSecs(3600 + 5 * 60);
@@ -259,7 +259,9 @@ void StockLogScreenTest::showsSalesUnknownUsersAndIncompleteMovements() {
     _clock->now = test::testMorning().addSecs(60);
     ProductsRepo::adjustStock(_app->shop(), id, -3, "Venda", _userId);
     // A movement written without name and date, as only another program would.
-    _app->shop().store().find(boxes::kStockLog)
+    _app->shop()
+        .store()
+        .find(boxes::kStockLog)
         ->write("log_1_1", Record{{"id", textValue("log_1_1")},
                                   {"quantityChange", Value(qint64(0))},
                                   {"reason", textValue("Acerto")},
@@ -342,10 +344,10 @@ void StockLogScreenTest::theButtonCoversNoRow() {
 // Scrolled to its end, the list shows its last row, the oldest movement, as the rows are drawn.
 void StockLogScreenTest::theOldestMovementShowsAtTheEndOfTheList() {
     const QString id =
-        ProductsRepo::create("Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+        ProductsRepo::create(_app->shop(), "Benuron", 8, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     for (int i = 1; i <= 40; ++i) {
         _clock->now = test::testMorning().addSecs(60 * i);
-        ProductsRepo::adjustStock(id, 1, "Compra", "system");
+        ProductsRepo::adjustStock(_app->shop(), id, 1, "Compra", "system");
     }
     StockLogScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
@@ -396,8 +398,8 @@ void StockLogScreenTest::writesOffWithEachReasonInRed() {
     QFETCH(QString, reason);
     QFETCH(QString, quantity);
     QFETCH(qint64, stockAfter);
-    const QString id =
-        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0,
+                                            0.0, 0, "system");
     QVERIFY(open(role) != nullptr);
     _clock->now = test::testMorning().addSecs(120);
 
@@ -418,8 +420,8 @@ void StockLogScreenTest::writesOffWithEachReasonInRed() {
 }
 
 void StockLogScreenTest::refusesAWriteOffAboveTheStock() {
-    const QString id =
-        ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0,
+                                            0.0, 0, "system");
     QVERIFY(open("admin") != nullptr);
 
     writeOff(0, "11", "Expirado");

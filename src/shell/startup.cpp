@@ -100,9 +100,7 @@ void openStore(Shop& shop) {
     // A sale or void that a crash cut short gets its missing stock changes now. A failure
     // here does not stop the start: the next sale tries again.
     try {
-        for (const QString& line : settleStockJournal(shop)) {
-            std::cerr << ss(line) << '\n';
-        }
+        settleStockJournalToConsole(shop);
     } catch (const std::exception& error) {
         std::cerr << "The stock changes of the last sale could not be completed: " << error.what()
                   << '\n';

@@ -83,9 +83,7 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
 
     // What an earlier sale or void left undone is done first, so that its journal is not
     // replaced by this sale's.
-    for (const QString& line : settleStockJournal(_shop)) {
-        std::cerr << ss(line) << '\n';
-    }
+    settleStockJournalToConsole(_shop);
     const auto reduction = stockReduction(sold.lines);
     StockJournal journal;
     QStringList gone;

@@ -65,9 +65,7 @@ void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QS
     if (why.isEmpty()) {
         throw RepoError(QStringLiteral("Indique o motivo da anulação."));
     }
-    for (const QString& line : settleStockJournal(shop)) {
-        std::cerr << ss(line) << '\n';
-    }
+    settleStockJournalToConsole(shop);
     std::vector<std::pair<QString, qint64>> units = soldUnits(shop, *sale);
     std::erase_if(units, [](const auto& entry) { return entry.second <= 0; });
     // Noted before the sale is marked voided, so that the units given back and the mark are

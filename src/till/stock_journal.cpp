@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <iostream>
+
 #include "common/box_names.h"
 #include "common/shop.h"
 #include "common/voided_sale.h"
@@ -149,6 +151,12 @@ QStringList settleStockJournal(Shop& shop) {
     }
     applyStockJournal(shop, missing);
     return unsettled;
+}
+
+void settleStockJournalToConsole(Shop& shop) {
+    for (const QString& line : settleStockJournal(shop)) {
+        std::cerr << ss(line) << '\n';
+    }
 }
 
 }  // namespace velastra

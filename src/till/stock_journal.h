@@ -60,5 +60,7 @@ void applyStockJournal(Shop& shop, const StockJournal& journal);
 // console per step that could not be completed (its product gone, or changed since in a way
 // that leaves it unknown whether the step was made). Throws on a store failure.
 QStringList settleStockJournal(Shop& shop);
+// The same, with those lines written to standard error: what start-up, a sale and a void do.
+void settleStockJournalToConsole(Shop& shop);
 
 }  // namespace velastra

@@ -17,6 +17,9 @@ public:
 
     Key keyOf(std::string_view text);
     bool less(Key a, Key b) const { return ((a | b) & kOther) == 0 ? a < b : text(a) < text(b); }
+    // Whether the key is a date packed into the number (or the empty text): such keys compare
+    // as numbers, and are equal exactly when their texts are.
+    static bool isPacked(Key key) { return (key & kOther) == 0; }
     // The text a key stands for.
     std::string text(Key key) const;
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,9 +34,21 @@ public:
     // a date comes last.
     static std::vector<Record> list(Shop& shop);
     // Where the same movements lie in the box (RecordBox::readAt), in the same order: for a
-    // screen that makes only the rows it shows. Their dates are noted once, on another thread
-    // (gatherDatesInBackground), so that years of movements are not read again.
-    static std::vector<std::uint64_t> offsetsNewestFirst(Shop& shop);
+    // screen that makes only the rows it shows.
+    class Offsets {
+    public:
+        std::size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        std::uint64_t operator[](std::size_t row) const { return _offsetAt(row); }
+
+    private:
+        friend class StockLogRepo;
+        std::size_t _size = 0;
+        std::function<std::uint64_t(std::size_t)> _offsetAt;
+    };
+    // Their dates are noted once, on another thread (gatherDatesInBackground), so that years of
+    // movements are not read again; what is returned holds the notes as they were.
+    static Offsets offsetsNewestFirst(Shop& shop);
     // A fresh copy of the movement whose entry starts at `offset`, or nothing.
     static std::optional<Record> readAt(Shop& shop, std::uint64_t offset);
     // Starts noting every movement's date on another thread, for offsetsNewestFirst.

@@ -73,10 +73,27 @@ TEST_F(StockLogRepoTest, ListGivesNewestFirstAndSkipsOtherValues) {
 TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, Value>> stored;  // key, `date`
+        std::vector<std::pair<std::string, Value>> stored;  // key, `date`
         std::vector<std::string> expected;                  // keys, newest first
     };
+    // More movements in one millisecond than the screen walks row by row.
+    Case longRun{"a long run of equal dates", {}, {"log_late"}};
+    for (int i = 100; i < 200; ++i) {
+        const std::string key = "log_" + std::to_string(i);
+        longRun.stored.emplace_back(key, "2025-07-01T08:00:00.000");
+        longRun.expected.push_back(key);
+    }
+    longRun.stored.emplace_back("log_late", "2025-07-02T08:00:00.000");
     const std::vector<Case> cases = {
+        longRun,
+        {"equal dates at both ends, and undated first",
+         {{"log_0", Value()},
+          {"log_1", "2025-07-01T08:00:00.000"},
+          {"log_2", "2025-07-01T08:00:00.000"},
+          {"log_3", "2025-07-02T08:00:00.000"},
+          {"log_4", "2025-07-03T08:00:00.000"},
+          {"log_5", "2025-07-03T08:00:00.000"}},
+         {"log_4", "log_5", "log_3", "log_1", "log_2", "log_0"}},
         {"in key order",
          {{"log_1", "2025-07-01T08:00:00.000"},
           {"log_2", "2025-07-02T08:00:00.000"},
@@ -108,8 +125,10 @@ TEST_F(StockLogRepoTest, KeysNewestFirstFollowTheOrderOfTheList) {
         box(boxes::kStockLog)->write("log_6_text", "not a record");
 
         std::vector<std::string> fromOffsets;
-        for (const std::uint64_t offset : StockLogRepo::offsetsNewestFirst(shop())) {
-            fromOffsets.push_back(ss(fieldText(StockLogRepo::readAt(shop(), offset).value(), "id")));
+        const StockLogRepo::Offsets offsets = StockLogRepo::offsetsNewestFirst(shop());
+        for (std::size_t row = 0; row < offsets.size(); ++row) {
+            fromOffsets.push_back(
+                ss(fieldText(StockLogRepo::readAt(shop(), offsets[row]).value(), "id")));
         }
         std::vector<std::string> fromList;
         for (const Record& movement : StockLogRepo::list(shop())) {

@@ -14,6 +14,7 @@
 #include "accounts/auth.h"
 #include "accounts/rights.h"
 #include "common/labels.h"
+#include "common/shop.h"
 #include "movement_row.h"
 #include "product_picker.h"
 #include "products/products_repo.h"
@@ -29,7 +30,6 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -83,6 +83,8 @@ StockLogScreen::StockLogScreen(Shop& shop, QWidget* parent)
 void StockLogScreen::_refresh() {
     // Years of movements are hundreds of thousands: only their order is read here, and each
     // row is made from its record when the list shows it.
+    // The old order is let go first, so that the notes it holds are not copied to be extended.
+    _movementOffsets = {};
     _movementOffsets = StockLogRepo::offsetsNewestFirst(_shop);
     _model->setRowSource(static_cast<int>(_movementOffsets.size()), [this](int index) {
         const std::optional<Record> movement =

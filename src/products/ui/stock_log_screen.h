@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "products/stock_log_repo.h"
 #include "ui/screen.h"
 
 class QLabel;
@@ -53,8 +54,7 @@ private:
         qint64 units;
         Record user;
     };
-    ProductUnitsFields addProductAndUnits(ui::FormDialog& dialog,
-                                                 const QString& quantityLabel);
+    ProductUnitsFields addProductAndUnits(ui::FormDialog& dialog, const QString& quantityLabel);
     // The product and a whole number of units above 0 chosen, by a signed-in user; else the
     // refusal is shown.
     std::optional<ProductUnits> _readProductAndUnits(const ProductUnitsFields& fields);
@@ -63,7 +63,7 @@ private:
     void _writeOffStock();
 
     QHash<QString, QString> _userNames;
-    std::vector<std::uint64_t> _movementOffsets;  // where each movement lies, newest first
+    StockLogRepo::Offsets _movementOffsets;  // where each movement lies, newest first
     ui::RowListModel* _model;
     QListView* _list;
     QLabel* _empty;

@@ -11,6 +11,7 @@
 #include "common/record_ids.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
+#include "products/pending_movement.h"
 #include "products/stock_log_repo.h"
 #include "products/text_trim.h"
 
@@ -164,11 +165,18 @@ QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStoc
     if (!code.isEmpty()) {
         product.set(kBarcodeField, textValue(code));
     }
+    PendingMovement initial{
+        id,     trimmedName, initialStock, initialStock, QString::fromUtf8(kInitialStockReason),
+        userId, QString()};
+    if (initialStock > 0) {
+        initial.movementId = StockLogRepo::newId(shop);
+        notePendingMovement(shop, initial);
+    }
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
-        StockLogRepo::log(shop, id, trimmedName, initialStock,
-                          QString::fromUtf8(kInitialStockReason), userId);
+        StockLogRepo::log(shop, id, trimmedName, initialStock, initial.reason, userId,
+                          initial.movementId);
     }
     return id;
 }
@@ -234,12 +242,21 @@ void ProductsRepo::adjustStock(Shop& shop, const QString& id, qint64 change, con
     const qint64 after = addWithFloor(before, change);
     product.set("stock", Value(after));
     product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
-    const QString name = fieldText(product, "name");
+    // The change made, not the one asked for: the stock stays the sum of its movements.
+    const PendingMovement made{id,
+                               fieldText(product, "name"),
+                               after,
+                               after - before,
+                               reason,
+                               userId,
+                               after != before ? StockLogRepo::newId(shop) : QString()};
+    if (after != before) {
+        notePendingMovement(shop, made);
+    }
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
     if (after != before) {
-        // The change made, not the one asked for: the stock stays the sum of its movements.
-        StockLogRepo::log(shop, id, name, after - before, reason, userId);
+        StockLogRepo::log(shop, id, made.productName, made.change, reason, userId, made.movementId);
     }
 }
 

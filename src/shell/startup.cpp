@@ -20,6 +20,7 @@
 #include "common/shop.h"
 #include "daily_copy_start.h"
 #include "modules.h"
+#include "products/pending_movement.h"
 #include "products/stock_log_repo.h"
 #include "reports/sale_digest.h"
 #include "store/format.h"
@@ -104,6 +105,11 @@ void openStore(Shop& shop) {
     } catch (const std::exception& error) {
         std::cerr << "The stock changes of the last sale could not be completed: " << error.what()
                   << '\n';
+    }
+    try {
+        settlePendingMovement(shop, true);
+    } catch (const std::exception& error) {
+        std::cerr << "The last stock movement could not be completed: " << error.what() << '\n';
     }
     Cloud::init();
 }

@@ -16,5 +16,7 @@ inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // who
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
 // map: the stock changes of the last sale or void, noted before it was stored
 inline constexpr const char* kStockPending = "stock_pending";
+// map: the last change of a product's stock outside a sale, noted before it was made
+inline constexpr const char* kMovementPending = "movement_pending";
 
 }  // namespace velastra::settings

@@ -6,8 +6,9 @@
 // shop's products exist, then completes one sale after another through SaleCompletion, as the
 // till does. Each completed sale is reported on standard output as "<receiptNo> <saleId>"
 // once finishSale() has returned, so every reported sale has been stored, taken off the
-// stock and logged. In compact mode every sale is followed by a large rewrite of a product
-// and explicit compactions of the products and settings boxes.
+// stock and logged; now and then a delivery adds to a product's stock. In compact mode every sale
+// is followed by a large rewrite of a product and explicit compactions of the products and settings
+// boxes.
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -143,6 +144,13 @@ int run(const QString& directory, bool compactMode) {
                   << std::endl;
         if (compactMode) {
             churn(shop, ballastId, rng);
+        } else if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
+            // Now and then a delivery, whose stock and movement are two writes as well.
+            const QString& productId = productIds[std::uniform_int_distribution<std::size_t>(
+                0, productIds.size() - 1)(rng)];
+            ProductsRepo::adjustStock(shop, productId,
+                                      std::uniform_int_distribution<int>(1, 20)(rng),
+                                      QStringLiteral("Compra"), userId);
         }
     }
     return 0;

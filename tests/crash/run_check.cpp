@@ -71,7 +71,7 @@ std::vector<std::pair<QString, const StoredSale*>> checkReceipts(const StoreStat
     return fresh;
 }
 
-// Units that the product must have lost beyond its reported sales, given how far the
+// Units that the product must have lost beyond its reported sales and deliveries, given how far the
 // completion of the sale in flight got.
 void checkStock(const StoreState& before, const StoreState& after,
                 const std::map<QString, qint64>& reportedUnits, const StoredSale* inFlight,
@@ -88,7 +88,11 @@ void checkStock(const StoreState& before, const StoreState& after,
             continue;
         }
         const qint64 initial = sellable ? kInitialStock : 0;
-        const qint64 reduced = valueOr(before.stock, id, initial) - after.stock.at(id);
+        // Deliveries are told by their movements; one whose movement is missing shows as
+        // stock that is not the sum of its movements.
+        const qint64 delivered =
+            valueOr(after.unitsDelivered, id, 0) - valueOr(before.unitsDelivered, id, 0);
+        const qint64 reduced = valueOr(before.stock, id, initial) - after.stock.at(id) + delivered;
         const qint64 logged =
             valueOr(after.unitsLoggedAsSold, id, 0) - valueOr(before.unitsLoggedAsSold, id, 0);
         const qint64 sold = valueOr(reportedUnits, id, 0);

@@ -99,6 +99,9 @@ StoreState readStore(const Shop& shop) {
             if (fieldText(*movement, "reason") == QStringLiteral("Venda")) {
                 state.unitsLoggedAsSold[fieldText(*movement, "productId")] -=
                     fieldWhole(*movement, "quantityChange", 0);
+            } else if (fieldText(*movement, "reason") == QStringLiteral("Compra")) {
+                state.unitsDelivered[fieldText(*movement, "productId")] +=
+                    fieldWhole(*movement, "quantityChange", 0);
             }
         }
         return true;

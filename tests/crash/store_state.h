@@ -29,6 +29,7 @@ struct StoreState {
     std::map<QString, QString> productNames;
     std::set<QString> movementIds;
     std::map<QString, qint64> unitsLoggedAsSold;  // minus the sum of a product's "Venda" changes
+    std::map<QString, qint64> unitsDelivered;     // the sum of a product's "Compra" changes
     std::map<QString, qint64> movementSum;        // the sum of all of a product's changes
     // Broken by the stored data alone: values that are not records, keys that are not their
     // record's id, receipt numbers used twice.

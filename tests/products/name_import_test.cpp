@@ -262,8 +262,9 @@ TEST_F(NameImportStore, CreatesTheNewNamesInBatchesWithProgress) {
 
 TEST_F(NameImportStore, EmptyInputStillCounts) {
     bool called = false;
-    const ImportCounts counts = bulkCreateNames(shop(), namesFromFile("\n \n"), ProductsRepo::list(shop()),
-                                                [&called](qsizetype, qsizetype) { called = true; });
+    const ImportCounts counts =
+        bulkCreateNames(shop(), namesFromFile("\n \n"), ProductsRepo::list(shop()),
+                        [&called](qsizetype, qsizetype) { called = true; });
     EXPECT_EQ(importMessage(counts), "Importado: 0 novos, 0 ignorados.");
     EXPECT_FALSE(called);
     EXPECT_TRUE(box(boxes::kProducts)->isEmpty());

@@ -323,18 +323,16 @@ TEST_F(ProductsRepoTest, ListSortsByLowerCasedNameInCodeUnitOrder) {
                                            QStringLiteral("Ácido fólico")}));
 }
 
-TEST_F(ProductsRepoTest, StoreFailuresReachTheCallerAfterTheProductChange) {
+// The movement's id is drawn before the product is written: a stock log that cannot be
+// reached stops a change of stock before anything is stored.
+TEST_F(ProductsRepoTest, StoreFailuresReachTheCallerBeforeAHalfMadeChange) {
+    const QString id = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1");
     box(boxes::kStockLog)->close();
-    QString createdId;
-    EXPECT_THROW(
-        createdId = ProductsRepo::create(shop(), "Benuron", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
-        store::StoreError);
-    ASSERT_EQ(ProductsRepo::list(shop()).size(), 1U);
-    const QString id = fieldText(ProductsRepo::list(shop())[0], "id");
-    EXPECT_EQ(fieldWhole(ProductsRepo::list(shop())[0], "stock"), 5);
-
+    EXPECT_THROW(ProductsRepo::create(shop(), "Aspirina", 5, QDate(2026, 1, 1), 1, 0, 0, "u1"),
+                 store::StoreError);
+    EXPECT_EQ(ProductsRepo::list(shop()).size(), 1U);
     EXPECT_THROW(ProductsRepo::adjustStock(shop(), id, 3, "Compra", "u1"), store::StoreError);
-    EXPECT_EQ(fieldWhole(stored(boxes::kProducts, id), "stock"), 8);
+    EXPECT_EQ(fieldWhole(stored(boxes::kProducts, id), "stock"), 5);
 
     box(boxes::kProducts)->close();
     EXPECT_THROW(ProductsRepo::list(shop()), store::StoreError);

@@ -80,7 +80,7 @@ protected:
 
 private:
     void openBoxes() {
-        for (const char* name : {boxes::kProducts, boxes::kStockLog}) {
+        for (const char* name : {boxes::kProducts, boxes::kStockLog, boxes::kKv}) {
             _shop->store().open(name);
         }
     }

@@ -12,8 +12,8 @@ class WriteOffTest : public RepoFixture {
 protected:
     void SetUp() override {
         RepoFixture::SetUp();
-        id = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 12, QDate(2025, 6, 1), 25.0, 0.0, 0,
-                                  QStringLiteral("u_admin"));
+        id = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 12, QDate(2025, 6, 1), 25.0,
+                                  0.0, 0, QStringLiteral("u_admin"));
     }
 
     qint64 stock() const { return fieldWhole(stored(boxes::kProducts, id), "stock", -1); }
@@ -32,7 +32,8 @@ class WriteOffTakenTest : public WriteOffTest, public ::testing::WithParamInterf
 TEST_P(WriteOffTakenTest, TakesTheUnitsOutAndLogsThemWithTheReason) {
     const Taken& taken = GetParam();
     now = now.addSecs(60);
-    writeOffStock(shop(), id, taken.units, QString::fromUtf8(taken.reason), QStringLiteral("u_farm"));
+    writeOffStock(shop(), id, taken.units, QString::fromUtf8(taken.reason),
+                  QStringLiteral("u_farm"));
     reopen();
     EXPECT_EQ(stock(), taken.stockAfter);
     const std::vector<Record> movements = StockLogRepo::list(shop());

@@ -24,8 +24,8 @@
 #include "store/box_store.h"
 #include "store/settings_keys.h"
 #include "till/cart.h"
+#include "till/sale_completion.h"
 #include "till/sale_lines.h"
-#include "till/sales_repo.h"
 
 namespace velastra::seed {
 namespace {
@@ -190,12 +190,18 @@ private:
             return;
         }
         pay(cart);
+        const std::vector<std::pair<QString, qint64>> reduction = stockReduction(cart.lines());
         _clock.set(moment);
-        SalesRepo::createSale(_shop, saleItems(cart.lines()), cart.payment(), cashier, cart.total(),
-                              cart.received(), cart.change());
+        // Finished as the till finishes it, with nothing to print.
+        SaleCompletion completion(
+            _shop, cart, [](const Record&) {}, [&cashier] { return cashier; });
+        const SaleOutcome outcome = completion.finishSale();
+        if (!outcome.completed) {
+            throw std::runtime_error("A seeded sale was refused: " +
+                                     ss(outcome.messages.join(QLatin1Char(' '))));
+        }
         ++_summary.sales;
-        for (const auto& [productId, units] : stockReduction(cart.lines())) {
-            ProductsRepo::adjustStock(_shop, productId, units, QStringLiteral("Venda"), cashier);
+        for (const auto& [productId, units] : reduction) {
             for (const std::size_t index : picked) {
                 if (fieldText(_products[index], "id") == productId) {
                     setStock(_products[index], stockOf(_products[index]) + units);

@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "store/box_store.h"
 #include "common/shop.h"
+#include "faulty_file_system.h"
+#include "store/box_store.h"
+#include "store/memory_file_system.h"
+#include "store/store_error.h"
 
 namespace velastra {
 namespace {
@@ -143,6 +146,33 @@ TEST_F(RecordDigestTest, ABackgroundGatheringOverARewrittenFileIsNotTaken) {
     box->write("k8", numbered(98));
     EXPECT_EQ(held(digest), walked());
     EXPECT_EQ(held(digest).size(), 6u);
+}
+
+// A compaction that fails leaves the file as it was, entries written over included: the digest
+// must still take out the older version of a record written again before it.
+TEST(RecordDigestFailedCompaction, TheRecordWrittenAgainIsHeldInItsNewVersionOnly) {
+    using store::test::Fault;
+    using store::test::FileCall;
+    const auto disk = std::make_shared<store::test::FaultyFileSystem>(
+        std::make_shared<store::MemoryFileSystem>());
+    Shop shop(QStringLiteral("/pharmacy"), disk);
+    shop.store().setConsole([](const std::string&) {});
+    auto box = shop.store().open("sales");
+    box->write("a", numbered(1));
+    box->write("b", numbered(2));
+    RecordDigest<NumberGatherer> digest(shop.store(), "sales");
+    ASSERT_EQ(digest.items()->size(), 2u);
+
+    box->write("a", numbered(10));  // a sale voided: the same key written again
+    disk->arm(Fault{.call = FileCall::rename, .nth = 1, .lasting = true, .onPath = {}});
+    EXPECT_THROW(box->compact(), store::StoreError);
+    disk->disarm();
+
+    std::vector<std::int64_t> facts;
+    for (const auto& item : *digest.items()) {
+        facts.push_back(item.fact);
+    }
+    EXPECT_EQ(facts, (std::vector<std::int64_t>{2, 10}));
 }
 
 }  // namespace

@@ -7,13 +7,18 @@
 #include "common/money.h"
 #include "common/utils.h"
 #include "reports/sale_moment.h"
+#include "till/sale_lines.h"
 
 namespace velastra {
 namespace {
 
-const QString kBoxSuffix = QStringLiteral(" (Caixa)");
+// What a sale's items need of their product as stored now.
+struct ProductNow {
+    QString name;
+    qint64 unitsPerBox = 1;
+};
 
-void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
+void addItems(const Record& sale, const QHash<QString, ProductNow>& catalogue,
               std::vector<ProductSales>& products, QHash<QString, std::size_t>& index) {
     const Value* items = sale.get("items");
     if (items == nullptr || !items->isList()) {
@@ -26,10 +31,9 @@ void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
         const Record& item = element.map();
         const QString id = fieldText(item, "productId");
         QString name = fieldText(item, "name");
-        qint64 perItem = 1;
-        if (name.endsWith(kBoxSuffix)) {
-            name.chop(kBoxSuffix.size());
-            perItem = std::max<qint64>(unitsPerBox.value(id, 1), 1);
+        const ProductNow product = catalogue.value(id);
+        if (isBoxItem(item, product.name)) {
+            name.chop(QLatin1String(kBoxLineSuffix).size());
         }
         auto found = index.constFind(id);
         if (found == index.constEnd()) {
@@ -37,7 +41,7 @@ void addItems(const Record& sale, const QHash<QString, qint64>& unitsPerBox,
             products.push_back({id, name, 0, 0});
         }
         ProductSales& entry = products[*found];
-        entry.units += fieldWhole(item, "qty", 0) * perItem;
+        entry.units += itemUnits(item, product.name, product.unitsPerBox);
         entry.cents += money::toCents(fieldReal(item, "lineTotal"));
     }
 }
@@ -77,9 +81,11 @@ PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& pe
     const qint64 lastDay = dayNumber(period.last);
     result.centsByDay.assign(static_cast<std::size_t>(std::max<qint64>(period.dayCount(), 0)), 0);
 
-    QHash<QString, qint64> unitsPerBox;
+    QHash<QString, ProductNow> catalogue;
     for (const Record& product : figures.products()) {
-        unitsPerBox.insert(fieldText(product, "id"), fieldWhole(product, "unitsPerBox", 0));
+        catalogue.insert(fieldText(product, "id"),
+                         {fieldText(product, "name"),
+                          std::max<qint64>(fieldWhole(product, "unitsPerBox", 0), 1)});
     }
     QHash<QString, std::size_t> index;
     std::vector<ProductSales> products;
@@ -97,7 +103,7 @@ PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& pe
         } else {
             entry->second += cents;
         }
-        addItems(figures.readSale(position), unitsPerBox, products, index);
+        addItems(figures.readSale(position), catalogue, products, index);
     }
     for (const auto& [code, cents] : byPayCents) {
         result.byPay.emplace_back(code, money::fromCents(cents));

@@ -93,7 +93,7 @@ std::optional<QString> Cart::addToCart(const Record& product, bool isBox) {
     }
     CartLine added;
     added.productId = productId;
-    added.name = isBox ? name + QStringLiteral(" (Caixa)") : name;
+    added.name = isBox ? name + QLatin1String(kBoxLineSuffix) : name;
     added.price = fieldReal(product, isBox ? "priceBox" : "priceUnit");
     added.qty = 1;
     added.isBox = isBox;

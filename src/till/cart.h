@@ -11,6 +11,9 @@
 
 namespace velastra {
 
+// What a box line adds to the product's name.
+inline constexpr const char* kBoxLineSuffix = " (Caixa)";
+
 // One line of the cart: one product sold either by the unit or by the box.
 struct CartLine {
     QString productId;

@@ -10,16 +10,11 @@
 #include "common/utils.h"
 #include "products/products_repo.h"
 #include "store/settings_keys.h"
+#include "till/sale_lines.h"
 #include "till/sales_repo.h"
 #include "till/stock_journal.h"
 
 namespace velastra {
-namespace {
-
-const QString kBoxSuffix = QStringLiteral(" (Caixa)");
-
-}  // namespace
-
 std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale) {
     std::vector<std::pair<QString, qint64>> units;
     const Value* items = sale.get("items");
@@ -37,11 +32,8 @@ std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale
         if (!product) {
             continue;
         }
-        // Items keep the quantity sold, in boxes for a box line, not the units.
-        const qint64 perItem = fieldText(item, "name").endsWith(kBoxSuffix)
-                                   ? fieldWhole(*product, "unitsPerBox", 0)
-                                   : 1;
-        const qint64 count = fieldWhole(item, "qty", 0) * perItem;
+        const qint64 count =
+            itemUnits(item, fieldText(*product, "name"), fieldWhole(*product, "unitsPerBox", 0));
         auto known = std::find_if(units.begin(), units.end(),
                                   [&](const auto& entry) { return entry.first == productId; });
         if (known == units.end()) {

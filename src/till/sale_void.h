@@ -15,9 +15,9 @@ class Shop;
 // The reason of the movements that give a voided sale's units back to stock.
 inline constexpr const char* kReturnReason = "Devolução";
 
-// The units of each product that the sale's items took from stock, in the order in which the
-// products first appear: a box item (its name ends in " (Caixa)") counts its quantity times
-// the product's units per box as stored now; products no longer in the catalogue are left out.
+// The units of each product that the sale's items took from stock (itemUnits, with the
+// product as stored now), in the order in which the products first appear; products no longer
+// in the catalogue are left out.
 std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale);
 
 // Voids the sale stored under `saleId`: it keeps its record and receipt number and gains

@@ -116,12 +116,14 @@ TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus
                      {"name", "Benuron (Caixa)"},
                      {"price", 100.0},
                      {"qty", 2},
-                     {"lineTotal", 200.0}}),
+                     {"lineTotal", 200.0},
+                     {"units", 20}}),
         Value(Record{{"productId", ss(benuron)},
                      {"name", "Benuron"},
                      {"price", 12.5},
                      {"qty", 3},
-                     {"lineTotal", 37.5}}),
+                     {"lineTotal", 37.5},
+                     {"units", 3}}),
     };
     EXPECT_EQ(*sale.get("items"), Value(expectedItems));
     EXPECT_EQ(*sale.get("total"), Value(237.5));
@@ -160,6 +162,8 @@ TEST_F(SaleCompletionTest, AProductGoneWhileTheReceiptPrintsMakesTheWholeCatalog
     EXPECT_EQ(cart.stockLeft(*cart.product(benuron)), 29);
 }
 
+// Each item keeps the units it took from stock after its own fields, so that a void gives back
+// exactly those.
 TEST_F(SaleCompletionTest, StoredSaleCarriesNoTimestampNorLineDetails) {
     add(benuron, true);
     add(brufen, false);
@@ -172,9 +176,12 @@ TEST_F(SaleCompletionTest, StoredSaleCarriesNoTimestampNorLineDetails) {
         for (const auto& entry : item.map()) {
             fields.push_back(entry.first.toText());
         }
-        EXPECT_EQ(fields,
-                  (std::vector<std::string>{"productId", "name", "price", "qty", "lineTotal"}));
+        EXPECT_EQ(fields, (std::vector<std::string>{"productId", "name", "price", "qty",
+                                                    "lineTotal", "units"}));
     }
+    const auto& items = sale.get("items")->list();
+    EXPECT_EQ(fieldWhole(items[0].map(), "units", -1), 10) << "a box of Benuron";
+    EXPECT_EQ(fieldWhole(items[1].map(), "units", -1), 1);
 }
 
 struct RefusalCase {

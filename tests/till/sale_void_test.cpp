@@ -5,6 +5,8 @@
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "shop_fixture.h"
+#include "till/cart.h"
+#include "till/sale_lines.h"
 #include "till/sales_repo.h"
 
 namespace velastra::test {
@@ -35,12 +37,13 @@ protected:
     void SetUp() override {
         ShopFixture::SetUp();
         // 10 units a box; the sale took 2 boxes and 3 units of it, and 1 unit of another.
-        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 77, QDate(2027, 1, 1), 25.0,
-                                       200.0, 10, QStringLiteral("u_ana"));
-        aspirina = ProductsRepo::create(shop(), QStringLiteral("Aspirina"), 9, QDate(2027, 1, 1), 10.0, 0.0,
-                                        0, QStringLiteral("u_ana"));
+        benuron = ProductsRepo::create(shop(), QStringLiteral("Benuron"), 77, QDate(2027, 1, 1),
+                                       25.0, 200.0, 10, QStringLiteral("u_ana"));
+        aspirina = ProductsRepo::create(shop(), QStringLiteral("Aspirina"), 9, QDate(2027, 1, 1),
+                                        10.0, 0.0, 0, QStringLiteral("u_ana"));
         saleId = SalesRepo::createSale(
-            shop(), {item(benuron, "Benuron (Caixa)", 200.0, 2), item(benuron, "Benuron", 25.0, 3),
+            shop(),
+            {item(benuron, "Benuron (Caixa)", 200.0, 2), item(benuron, "Benuron", 25.0, 3),
              item(aspirina, "Aspirina", 10.0, 1)},
             QStringLiteral("mpesa"), QStringLiteral("u_caixa"), 485.0, 485.0, 0.0);
         before = box(boxes::kSales)->read(ss(saleId)).value().map();
@@ -145,6 +148,43 @@ TEST_F(SaleVoidTest, CountsBoxItemsInUnitsOfTheCatalogue) {
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[0], std::make_pair(benuron, qint64{23}));
     EXPECT_EQ(units[1], std::make_pair(aspirina, qint64{1}));
+}
+
+// A product whose own name ends in " (Caixa)" is not its own box: a void gives back exactly the
+// units each item took, as the sale kept them, or for a sale stored without them as its
+// product's name tells a box line from a unit line.
+TEST_F(SaleVoidTest, ReturnsExactlyTheUnitsEachItemTook) {
+    const QString teste = ProductsRepo::create(shop(), QStringLiteral("Teste (Caixa)"), 100,
+                                               QDate(2027, 1, 1), 5.0, 120.0, 30, "u_ana");
+    struct Case {
+        const char* label;
+        Value item;
+        qint64 units;
+    };
+    Record kept = item(teste, "Teste (Caixa) (Caixa)", 120.0, 1).map();
+    kept.set("units", qint64{24});  // the box held 24 when it was sold
+    const std::vector<Case> cases = {
+        {"a unit of it, stored without units", item(teste, "Teste (Caixa)", 5.0, 1), 1},
+        {"two of its boxes, stored without units", item(teste, "Teste (Caixa) (Caixa)", 120.0, 2),
+         60},
+        {"a box whose units were kept", Value(kept), 24},
+    };
+    for (const Case& c : cases) {
+        const Record sale{{"items", Value(store::ValueList{c.item})}};
+        EXPECT_EQ(soldUnits(shop(), sale),
+                  (std::vector<std::pair<QString, qint64>>{{teste, c.units}}))
+            << c.label;
+    }
+
+    // Sold at the till, one unit, and voided: the stock is back where it was.
+    Cart cart;
+    cart.setProducts(ProductsRepo::list(shop()));
+    ASSERT_FALSE(cart.addToCart(*cart.product(teste), false).has_value());
+    const QString sold = SalesRepo::createSale(shop(), saleItems(cart.lines()),
+                                               QStringLiteral("mpesa"), "u_caixa", 5.0, 5.0, 0.0);
+    ProductsRepo::adjustStock(shop(), teste, -1, QStringLiteral("Venda"), "u_caixa");
+    voidSale(shop(), sold, QStringLiteral("Engano"), QStringLiteral("u_farm"));
+    EXPECT_EQ(stockOf(shop(), teste), 100);
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ private slots:
     void writesOffWithEachReasonInRed_data();
     void writesOffWithEachReasonInRed();
     void refusesAWriteOffAboveTheStock();
+    void refusedWriteOffs_data();
+    void refusedWriteOffs();
 
 private:
     StockLogScreen* open(const QString& role);
@@ -226,6 +228,9 @@ void StockLogScreenTest::refusedEntries_data() {
     QTest::newRow("zero") << 0 << "0";
     QTest::newRow("zeros") << 0 << "000";
     QTest::newRow("only symbols typed") << 0 << "-+.";
+    // The digits of these are not picked out: 15 and 5 are not what was meant.
+    QTest::newRow("a decimal comma") << 0 << "1,5";
+    QTest::newRow("a sign") << 0 << "-5";
 }
 
 void StockLogScreenTest::refusedEntries() {
@@ -431,6 +436,29 @@ void StockLogScreenTest::refusesAWriteOffAboveTheStock() {
     QCOMPARE(fieldWhole(product, "stock"), 10);
     QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
     QCOMPARE(screen()->model()->rowCount(), 1);
+}
+
+void StockLogScreenTest::refusedWriteOffs_data() {
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("a decimal comma") << "1,5";
+    QTest::newRow("a decimal point") << "1.5";
+    QTest::newRow("a sign") << "-5";
+    QTest::newRow("a word after") << "5 caixas";
+    QTest::newRow("zero") << "0";
+}
+
+void StockLogScreenTest::refusedWriteOffs() {
+    QFETCH(QString, quantity);
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 100, QDate(2026, 1, 1), 25.0,
+                                            0.0, 0, "system");
+    QVERIFY(open("admin") != nullptr);
+
+    writeOff(0, quantity, "Danificado");
+
+    QCOMPARE(_app->toast(), "Selecione um produto e uma quantidade válida.");
+    const Record product = *asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
+    QCOMPARE(fieldWhole(product, "stock"), 100);
+    QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
 }
 
 QTEST_MAIN(StockLogScreenTest)

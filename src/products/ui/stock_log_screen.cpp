@@ -19,8 +19,8 @@
 #include "product_picker.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
+#include "products/typed_units.h"
 #include "products/write_off.h"
-#include "ui/character_filter.h"
 #include "ui/floating_button.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
@@ -101,22 +101,22 @@ StockLogScreen::ProductUnitsFields StockLogScreen::addProductAndUnits(
     auto* product = new ProductPicker(ProductsRepo::list(_shop));
     dialog.addWidget(product);
     ui::TextField* quantity = dialog.addTextField(quantityLabel);
-    ui::keepOnly(quantity->edit(), ui::kDigits);
+    // Nothing typed is dropped: "1,5" or "-5" with their digits picked out would read as
+    // another quantity; such a text is refused when read.
     quantity->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     return {product, quantity};
 }
 
 std::optional<StockLogScreen::ProductUnits> StockLogScreen::_readProductAndUnits(
     const ProductUnitsFields& fields) {
-    bool isNumber = false;
-    const qint64 units = fields.quantity->text().toLongLong(&isNumber);
+    const std::optional<qint64> units = readTypedUnits(fields.quantity->text());
     std::optional<Record> user = Auth::currentUser(_shop);
     const std::optional<QString> chosen = fields.product->chosenId();
-    if (!chosen || !isNumber || units < 1 || !user) {
+    if (!chosen || !units || *units < 1 || !user) {
         _toast(QStringLiteral("Selecione um produto e uma quantidade válida."));
         return std::nullopt;
     }
-    return ProductUnits{*chosen, units, std::move(*user)};
+    return ProductUnits{*chosen, *units, std::move(*user)};
 }
 
 void StockLogScreen::_addStockEntry() {

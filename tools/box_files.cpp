@@ -21,19 +21,34 @@ namespace velastra::tools {
 
 std::optional<store::Bytes> readWholeFile(const std::string& path, std::ostream& err) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec) {
+        err << "velastra-box: cannot open " << path << ": " << ec.message() << '\n';
+        return std::nullopt;
+    }
+    if (std::filesystem::is_directory(status)) {
         err << "velastra-box: cannot read " << path << ": it is a directory\n";
         return std::nullopt;
     }
+    // A FIFO would wait for ever and a device never end.
+    if (!std::filesystem::is_regular_file(status)) {
+        err << "velastra-box: cannot read " << path << ": not a regular file\n";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         err << "velastra-box: cannot open " << path << ": "
             << std::generic_category().message(errno) << '\n';
         return std::nullopt;
     }
+    // No more than the file held when measured.
     store::Bytes bytes;
     char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    while (bytes.size() < size &&
+           (in.read(chunk, static_cast<std::streamsize>(
+                               std::min<std::uintmax_t>(sizeof chunk, size - bytes.size()))) ||
+            in.gcount() > 0)) {
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     }
     if (in.bad()) {

@@ -15,6 +15,8 @@
 namespace velastra::backup {
 namespace {
 
+constexpr std::size_t kLargestManifest = 1 << 20;
+
 QString fileFailure(const QString& what, const store::StoreError& error) {
     return what + QStringLiteral(": ") + QString::fromStdString(error.what());
 }
@@ -115,22 +117,32 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
     return manifest;
 }
 
-Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem) {
+Manifest readManifest(const QString& folder, store::FileSystem& fileSystem) {
     const QString manifestPath = folder + QLatin1Char('/') + QLatin1String(kManifestName);
     if (!fileSystem.exists(manifestPath.toStdString())) {
         throw BackupError(QStringLiteral("%1 não é uma cópia de segurança do Velastra: falta %2.")
                               .arg(shownPath(folder), QLatin1String(kManifestName))
                               .toStdString());
     }
-    Manifest manifest;
     try {
-        const store::Bytes json = fileSystem.readAll(manifestPath.toStdString());
-        manifest = parseManifest(QByteArray(reinterpret_cast<const char*>(json.data()),
-                                            static_cast<qsizetype>(json.size())));
+        // Measured before it is read: a manifest is a few hundred bytes.
+        const auto json = fileSystem.readContents(manifestPath.toStdString());
+        if (json->bytes().size() > kLargestManifest) {
+            throw BackupError(QStringLiteral("O manifesto de %1 é grande demais (%2 bytes).")
+                                  .arg(shownPath(folder))
+                                  .arg(json->bytes().size())
+                                  .toStdString());
+        }
+        return parseManifest(QByteArray(reinterpret_cast<const char*>(json->bytes().data()),
+                                        static_cast<qsizetype>(json->bytes().size())));
     } catch (const store::StoreError& error) {
         throw BackupError(
             fileFailure(QStringLiteral("Não foi possível ler o manifesto"), error).toStdString());
     }
+}
+
+Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem) {
+    Manifest manifest = readManifest(folder, fileSystem);
     for (const char* name : boxes::kStartupOrder) {
         const QString boxName = QString::fromLatin1(name);
         const QString fileName = boxName + QLatin1String(store::format::kBoxSuffix);

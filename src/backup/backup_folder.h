@@ -23,6 +23,10 @@ Manifest writeBackupFolder(const std::vector<BoxSnapshot>& snapshots, const QStr
 // of records. Returns the manifest; throws BackupError with the reason.
 Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem);
 
+// The copy's manifest alone, read and parsed, without checking the boxes against it: what
+// tells a finished copy from a folder left half-written. Throws BackupError with the reason.
+Manifest readManifest(const QString& folder, store::FileSystem& fileSystem);
+
 // Removes the folder with everything in it, when it exists. Throws StoreError.
 void removeFolder(const QString& folder, store::FileSystem& fileSystem);
 

@@ -10,6 +10,7 @@
 #include "backup_folder.h"
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "manifest.h"
 #include "rotation.h"
 #include "store/store_error.h"
 
@@ -52,6 +53,48 @@ void removeOldCopies(const QString& backups, const QDate& today, store::FileSyst
     }
 }
 
+// Whether "backups" in the data directory is a folder of its own: not a link, whose copies
+// and removals would happen wherever it leads. False when there is none, or something else.
+bool ownFolderHolds(const QString& dataDirectory, store::FileSystem& fileSystem) {
+    const auto entries = fileSystem.list(dataDirectory.toStdString());
+    return std::ranges::find(entries, store::DirectoryEntry{kBackups, true}) != entries.end();
+}
+
+// Whether the folder is a finished copy (its manifest is written last) with users in it.
+bool holdsUsers(const QString& folder, store::FileSystem& fileSystem) {
+    try {
+        const Manifest manifest = readManifest(folder, fileSystem);
+        const auto users = manifest.counts.find(QStringLiteral("users"));
+        return users != manifest.counts.end() && users->second > 0;
+    } catch (const BackupError&) {
+        return false;
+    }
+}
+
+bool isFinishedCopy(const QString& folder, store::FileSystem& fileSystem) {
+    try {
+        readManifest(folder, fileSystem);
+        return true;
+    } catch (const BackupError&) {
+        return false;
+    }
+}
+
+// A shop whose users box opened empty while its other boxes hold records has lost its users:
+// a copy of it would replace, in rotation, the copies that can still let someone in.
+bool usersLost(const std::vector<BoxSnapshot>& snapshots) {
+    bool usersEmpty = false;
+    bool othersHold = false;
+    for (const BoxSnapshot& snapshot : snapshots) {
+        if (snapshot.name == QLatin1String(boxes::kUsers)) {
+            usersEmpty = snapshot.liveCount == 0;
+        } else if (snapshot.name != QLatin1String(boxes::kKv)) {
+            othersHold = othersHold || snapshot.liveCount > 0;
+        }
+    }
+    return usersEmpty && othersHold;
+}
+
 // How long from `now` until the next local midnight.
 std::chrono::milliseconds untilMidnight(const QDateTime& now) {
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
@@ -84,12 +127,8 @@ QString DailyCopy::folderOf(const QString& dataDirectory) {
 
 QString DailyCopy::latestCopy(const QString& dataDirectory, store::FileSystem& fileSystem) {
     const QString backups = folderOf(dataDirectory);
-    if (!fileSystem.exists(dataDirectory.toStdString())) {
-        return {};
-    }
-    // Anything else of that name holds no copy.
-    const auto entries = fileSystem.list(dataDirectory.toStdString());
-    if (std::ranges::find(entries, store::DirectoryEntry{kBackups, true}) == entries.end()) {
+    if (!fileSystem.exists(dataDirectory.toStdString()) ||
+        !ownFolderHolds(dataDirectory, fileSystem)) {
         return {};
     }
     QStringList days;
@@ -100,11 +139,15 @@ QString DailyCopy::latestCopy(const QString& dataDirectory, store::FileSystem& f
             days.append(name);
         }
     }
-    if (days.isEmpty()) {
-        return {};
-    }
     days.sort();
-    return backups + QLatin1Char('/') + days.constLast();
+    // A copy taken after the users were lost would let nobody in: the newest that holds them.
+    for (auto day = days.crbegin(); day != days.crend(); ++day) {
+        const QString folder = backups + QLatin1Char('/') + *day;
+        if (holdsUsers(folder, fileSystem)) {
+            return folder;
+        }
+    }
+    return {};
 }
 
 void DailyCopy::repeatAtMidnight() {
@@ -116,7 +159,9 @@ bool DailyCopy::start() {
         return false;
     }
     _target = folderOf(_directory) + QLatin1Char('/') + dailyFolderName(clock::now().date());
-    if (_store.fileSystem()->exists(_target.toStdString())) {
+    // A folder of today's name left half-written (without its manifest) is made again.
+    if (_store.fileSystem()->exists(_target.toStdString()) &&
+        isFinishedCopy(_target, *_store.fileSystem())) {
         return false;
     }
     _attempts = 0;
@@ -138,14 +183,38 @@ void DailyCopy::launch() {
             Qt::QueuedConnection);
         return;
     }
+    if (usersLost(snapshots)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit finished(QStringLiteral(
+                    "não há utilizadores nos dados; as cópias anteriores ficam como estão."));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     const QDateTime now = clock::now();
     _worker = QThread::create([this, snapshots = std::move(snapshots), target = _target, now,
-                               backups = folderOf(_directory), fileSystem = _store.fileSystem()] {
+                               directory = _directory, backups = folderOf(_directory),
+                               fileSystem = _store.fileSystem()] {
         bool changed = false;
         QString failure;
         try {
             try {
+                const auto entries = fileSystem->list(directory.toStdString());
+                const auto found =
+                    std::ranges::find(entries, std::string(kBackups), &store::DirectoryEntry::name);
+                if (found != entries.end() && !found->directory) {
+                    throw BackupError(
+                        QStringLiteral("Não foi possível escrever %1: %2 não é uma pasta dos dados "
+                                       "(é uma ligação ou um ficheiro); nada foi escrito nem "
+                                       "apagado.")
+                            .arg(shownPath(target), shownPath(backups))
+                            .toStdString());
+                }
                 fileSystem->createDirectories(backups.toStdString());
+                // What is there under today's name is no finished copy (start() saw to that).
+                removeFolder(target, *fileSystem);
             } catch (const store::StoreError& error) {
                 throw BackupError(QStringLiteral("Não foi possível escrever %1: %2")
                                       .arg(shownPath(target), QString::fromStdString(error.what()))

@@ -107,8 +107,10 @@ PreparedRestore prepareRestore(const QString& folder, store::FileSystem& fileSys
     const std::vector<Placement> placements = placementsOf(directory, prepared.stamp);
 
     // The copy's files are written beside the boxes first, whole and durable, so that what
-    // follows is renames only.
+    // follows is renames only. Whatever lies under their names already goes first: a file
+    // (or a link) left there is never written through.
     try {
+        removeIncoming(placements, fileSystem);
         for (const Placement& placement : placements) {
             const QString fileName =
                 QString::fromStdString(placement.box.substr(directory.size() + 1));

@@ -33,6 +33,8 @@ QStringList dailyCopiesToRemove(const QStringList& folderNames, const QDate& tod
     for (auto it = days.rbegin(); it != days.rend() && kept.size() < kDailyCopiesKept; ++it) {
         kept.insert(*it);
     }
+    // Today's copy, just made, stays even when the clock was set back behind newer ones.
+    kept.insert(today);
     const QDate oldestWeek = mondayOf(today).addDays(-7 * (kWeeksKept - 1));
     std::set<QDate> weeksSeen;
     for (const QDate& day : days) {

@@ -52,6 +52,44 @@ int openOrFail(const std::string& path, int flags) {
     return fd;
 }
 
+// Opens a file of the store's own: never through a link, which could lead a write or a read
+// anywhere, and never anything but a regular file, whose read could wait for ever (a FIFO) or
+// never end (a device). A file written to must have no other name: a box whose file is also
+// another box would overwrite that box.
+int openFileOrFail(const std::string& path, int flags) {
+    int fd;
+    do {
+        // Not blocking, so that opening a FIFO returns at once, to be refused below.
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP) {
+        throw StoreError("Cannot open " + path + ": it is a link, not a file of its own");
+    }
+    if (fd < 0 && errno == ENXIO) {
+        throw StoreError("Cannot open " + path + ": not a regular file");
+    }
+    if (fd < 0) {
+        fail("Cannot open", path, errno);
+    }
+    Descriptor opened(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        fail("Cannot open", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw StoreError("Cannot open " + path + ": not a regular file");
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY && st.st_nlink > 1) {
+        throw StoreError("Cannot open " + path +
+                         ": the file has another name too, as a link, not a file of its own");
+    }
+    const int blocking = ::fcntl(fd, F_GETFL);
+    if (blocking < 0 || ::fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) != 0) {
+        fail("Cannot open", path, errno);
+    }
+    return opened.release();
+}
+
 class PosixWritableFile final : public WritableFile {
 public:
     PosixWritableFile(std::string path, int fd) : _path(std::move(path)), _fd(fd) {}
@@ -201,14 +239,14 @@ public:
     }
 
     Bytes readAll(const std::string& path) override {
-        Descriptor fd(openOrFail(path, O_RDONLY));
+        Descriptor fd(openFileOrFail(path, O_RDONLY));
         return readAllByReading(fd.get(), path, fileSize(fd.get(), path));
     }
 
     // A box of a hundred megabytes is used where the system keeps it, instead of being copied
     // at every start. Its pages come in as records are read.
     std::unique_ptr<const FileContents> readContents(const std::string& path) override {
-        Descriptor fd(openOrFail(path, O_RDONLY));
+        Descriptor fd(openFileOrFail(path, O_RDONLY));
         const std::size_t size = fileSize(fd.get(), path);
         if (size > 0) {
             void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
@@ -220,12 +258,12 @@ public:
     }
 
     std::unique_ptr<WritableFile> openForAppend(const std::string& path) override {
-        return std::make_unique<PosixWritableFile>(path, openOrFail(path, O_WRONLY | O_CREAT));
+        return std::make_unique<PosixWritableFile>(path, openFileOrFail(path, O_WRONLY | O_CREAT));
     }
 
     std::unique_ptr<WritableFile> createEmpty(const std::string& path) override {
-        return std::make_unique<PosixWritableFile>(path,
-                                                   openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
+        return std::make_unique<PosixWritableFile>(
+            path, openFileOrFail(path, O_WRONLY | O_CREAT | O_TRUNC));
     }
 
     void rename(const std::string& from, const std::string& to) override {
@@ -260,7 +298,8 @@ public:
             }
             struct stat st {};
             const std::string path = directory + '/' + name;
-            const bool isDirectory = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            // A link to a directory is not one of the folder's own directories.
+            const bool isDirectory = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             entries.push_back({name, isDirectory});
             errno = 0;
         }
@@ -274,7 +313,7 @@ public:
     }
 
     std::unique_ptr<FileLock> lock(const std::string& path) override {
-        const int fd = openOrFail(path, O_WRONLY | O_CREAT | O_TRUNC);
+        const int fd = openFileOrFail(path, O_WRONLY | O_CREAT | O_TRUNC);
         auto held = std::make_unique<PosixFileLock>(fd);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             fail("Cannot lock", path, errno);

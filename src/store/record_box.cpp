@@ -97,6 +97,9 @@ std::optional<RecordBox::Scan> RecordBox::lockAndScan() {
     if (_fs->exists(_compactionPath) || !_fs->exists(_boxPath)) {
         return std::nullopt;
     }
+    // Opened as it will be written, so that a box file that is a link, a FIFO or another box's
+    // file too is refused before a byte of it is read.
+    _fs->openForAppend(_boxPath);
     return scanFile();
 }
 
@@ -159,7 +162,7 @@ void RecordBox::adopt(Scan scan) {
 std::unique_ptr<const FileContents> RecordBox::cutDamagedTail(
     std::unique_ptr<const FileContents> file, std::uint64_t at) {
     _store.console("Recovering corrupted box.");
-    keepCutBytes(file->bytes().subspan(at));
+    keepCutBytes(*file, at);
     Bytes keptBytes(static_cast<std::size_t>(at));
     file->copyOut(0, keptBytes.data(), keptBytes.size());
     auto kept = std::make_unique<const BytesContents>(std::move(keptBytes));
@@ -176,14 +179,25 @@ std::unique_ptr<const FileContents> RecordBox::cutDamagedTail(
 // Keeping the bytes is a courtesy to whoever looks into the damage, never a condition of
 // opening: on a full disk the box must still open, and a copy that could not be written whole
 // is removed so that every start does not leave another one behind.
-void RecordBox::keepCutBytes(ByteView bytes) {
+void RecordBox::keepCutBytes(const FileContents& file, std::uint64_t from) {
     std::string keptPath = _boxPath + ".cut-" + localStamp();
     for (int n = 2; _fs->exists(keptPath); ++n) {
         keptPath = _boxPath + ".cut-" + localStamp() + "-" + std::to_string(n);
     }
     try {
         auto kept = _fs->createEmpty(keptPath);
-        kept->writeAt(0, bytes);
+        // In pieces read from the file, not through its mapping: a tail of gigabytes would
+        // otherwise be held in memory whole while it is written.
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        const std::uint64_t end = file.bytes().size();
+        Bytes piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end - from)));
+        for (std::uint64_t offset = from; offset < end;) {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end - offset));
+            file.copyOut(offset, piece.data(), size);
+            kept->writeAt(offset - from, ByteView(piece.data(), size));
+            offset += size;
+        }
         kept->sync();
         kept.reset();
         _fs->syncDirectory(_dir);

@@ -149,7 +149,7 @@ private:
     // has moved; `file` (the file as read) is released before the cut.
     std::unique_ptr<const FileContents> cutDamagedTail(std::unique_ptr<const FileContents> file,
                                                        std::uint64_t at);
-    void keepCutBytes(ByteView bytes);
+    void keepCutBytes(const FileContents& file, std::uint64_t from);
     void removeIfPresent(const std::string& path);
     void applyBatch(std::vector<std::pair<Key, std::optional<Value>>> batch);
     void compactIfDue();

@@ -1,6 +1,7 @@
 #include "receipt_numbers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "common/box_names.h"
@@ -30,8 +31,10 @@ bool sameBox(const std::weak_ptr<store::RecordBox>& a, const std::shared_ptr<sto
 struct ReceiptNumbers::Seen {
     std::mutex lock;
     bool opening = false;  // an opening was watched; `atOpening` and `openingEnd` are its own
-    qint64 atOpening = 0;
-    std::uint64_t openingEnd = 0;
+    // Written by the thread that reads the file, entry after entry, without the lock, which
+    // would cost as much as the reading itself; read once the opening has ended.
+    std::atomic<qint64> atOpening = 0;
+    std::atomic<std::uint64_t> openingEnd = 0;
     std::weak_ptr<store::RecordBox> box;
     qint64 highest = 0;
     std::uint64_t end = 0;
@@ -56,10 +59,10 @@ ReceiptNumbers::ReceiptNumbers(Shop& shop) : _shop(shop), _seen(std::make_shared
     };
     const auto entry = [seen = _seen](store::ByteView value, std::uint64_t, std::uint64_t end) {
         // Only the fields up to receiptNo are walked: this runs while start-up waits.
-        const std::optional<Value> number = store::storedField(value, "receiptNo");
-        const std::lock_guard guard(seen->lock);
-        noteNumber(number, seen->atOpening);
-        seen->openingEnd = end;
+        qint64 highest = seen->atOpening.load(std::memory_order_relaxed);
+        noteNumber(store::storedField(value, "receiptNo"), highest);
+        seen->atOpening.store(highest, std::memory_order_relaxed);
+        seen->openingEnd.store(end, std::memory_order_relaxed);
     };
     _shop.store().observeOpening(boxes::kSales, kWatcher, {started, entry});
 }
@@ -83,8 +86,8 @@ qint64 ReceiptNumbers::highestInSalesBox() {
         _seen->box = sales;
         _seen->highest = 0;
         if (_seen->opening) {
-            _seen->highest = _seen->atOpening;
-            _seen->end = _seen->openingEnd;
+            _seen->highest = _seen->atOpening.load();
+            _seen->end = _seen->openingEnd.load();
         } else {
             walkAll();
             _seen->end = sales->fileSize();

@@ -7,6 +7,7 @@
 
 #include "backup/backup_folder.h"
 #include "backup/daily_copy.h"
+#include "backup/manifest.h"
 #include "backup/rotation.h"
 #include "shop_boxes.h"
 #include "store/box_store.h"
@@ -137,6 +138,79 @@ TEST(DailyCopy, AFailureIsReportedAndLeavesNoCopy) {
         backup::shownPath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-16: "));
     EXPECT_GT(failure.indexOf(folder), 0) << failure.toStdString();
     EXPECT_GT(failure.size(), failure.indexOf(folder) + folder.size()) << failure.toStdString();
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), QString());
+}
+
+// The users box emptied, yesterday's good copy present: no copy is taken of a shop that nobody
+// can sign in to, and the copy offered is the newest that holds users.
+TEST(DailyCopy, AShopThatLostItsUsersIsNotCopiedAndTheCopyOfferedHoldsUsers) {
+    ShopBoxes shop;
+    DailyCopy copy(shop.store());
+    shop.setNow(QDateTime(QDate(2026, 12, 15), QTime(8, 0)));
+    ASSERT_EQ(runToEnd(copy), QString());
+    const QString good = DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-15");
+
+    const auto users = shop.store().find("users");
+    users->removeAll(users->keys());
+    shop.setNow(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    const QString failure = runToEnd(copy);
+    EXPECT_TRUE(failure.contains(QStringLiteral("não há utilizadores"))) << failure.toStdString();
+    EXPECT_EQ(dailyFolders(shop.directory()), QStringList{QStringLiteral("2026-12-15")});
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), good);
+
+    // A newer copy without users, as an older program made, is passed over; and so is a newer
+    // folder left without its manifest.
+    const QString empty = DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-16");
+    QDir().mkpath(empty);
+    backup::Manifest noUsers = backup::readManifest(good, *store::FileSystem::native());
+    noUsers.counts[QStringLiteral("users")] = 0;
+    QFile manifest(empty + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(backup::manifestJson(noUsers));
+    manifest.close();
+    QDir().mkpath(DailyCopy::folderOf(shop.directory()) + QStringLiteral("/2026-12-17"));
+    EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), good);
+}
+
+// The clock set back behind newer copies, and a folder of today's name left half-written: the
+// copy of today is made, kept, and offered.
+TEST(DailyCopy, TodaysCopyIsMadeAndKeptWhateverTheFolderHolds) {
+    ShopBoxes shop;
+    const QString backups = DailyCopy::folderOf(shop.directory());
+    DailyCopy copy(shop.store());
+    for (QDate day(2027, 3, 1); day <= QDate(2027, 3, 8); day = day.addDays(1)) {
+        shop.setNow(QDateTime(day, QTime(8, 0)));
+        ASSERT_EQ(runToEnd(copy), QString());
+    }
+    // Back to the true date, where a copy was cut short under today's name.
+    shop.setNow(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    QDir().mkpath(backups + QStringLiteral("/2026-12-16"));
+    QFile half(backups + QStringLiteral("/2026-12-16/sales.box"));
+    ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+    half.close();
+    EXPECT_EQ(runToEnd(copy), QString());
+    EXPECT_TRUE(dailyFolders(shop.directory()).contains(QStringLiteral("2026-12-16")));
+    EXPECT_NO_THROW(backup::checkBackupFolder(backups + QStringLiteral("/2026-12-16"),
+                                              *store::FileSystem::native()));
+    EXPECT_FALSE(copy.start()) << "made once";
+}
+
+// "backups" a link to a folder elsewhere that holds date-named folders: nothing is written or
+// removed there.
+TEST(DailyCopy, ABackupsFolderThatIsALinkIsNeitherWrittenNorCleared) {
+    ShopBoxes shop;
+    const QString elsewhere = shop.scratch(QStringLiteral("elsewhere"));
+    QStringList planted;
+    for (int day = 1; day <= 12; ++day) {
+        planted << QStringLiteral("2026-11-%1").arg(day, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(elsewhere + QLatin1Char('/') + planted.constLast());
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, DailyCopy::folderOf(shop.directory())));
+    DailyCopy copy(shop.store());
+    const QString failure = runToEnd(copy);
+    EXPECT_TRUE(failure.contains(QStringLiteral("não é uma pasta dos dados")))
+        << failure.toStdString();
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Dirs | QDir::NoDotAndDotDot), planted);
     EXPECT_EQ(DailyCopy::latestCopy(shop.directory(), *shop.store().fileSystem()), QString());
 }
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,39 @@ TEST(Restore, ACopyThatFailsItsCheckChangesNothing) {
     EXPECT_EQ(shop.contents(boxes::kSales), before);
     EXPECT_TRUE(keptAside(shop.directory()).isEmpty());
     EXPECT_TRUE(QDir(shop.directory()).entryList({QStringLiteral("*.restoring")}).isEmpty());
+}
+
+// A link planted under the name of a restore's file is removed, never written through; a link
+// inside the copy, whose manifest matches the file it leads to, is refused.
+TEST(Restore, LinksAreNeverFollowed) {
+    ShopBoxes shop;
+    const QString folder = writeCopy(shop);
+    const QString victim = shop.scratch(QStringLiteral("outside")) + QStringLiteral("/notes.txt");
+    QFile notes(victim);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("do not touch");
+    notes.close();
+    const QString planted = shop.directory() + QStringLiteral("/kv.box.restoring");
+    ASSERT_TRUE(QFile::link(victim, planted));
+
+    backup::restoreBackup(folder, shop.store(), QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                          [&shop] { shop.reopen(); });
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("do not touch"));
+    notes.close();
+    EXPECT_FALSE(QFileInfo(shop.directory() + QStringLiteral("/kv.box")).isSymLink());
+    EXPECT_EQ(shop.store().find(boxes::kKv)->read("sale_seq")->whole(), 30);
+
+    // The copy's kv.box swapped for a link to a file with the same bytes.
+    const QString moved = shop.scratch(QStringLiteral("elsewhere")) + QStringLiteral("/kv.box");
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/kv.box"), moved));
+    ASSERT_TRUE(QFile::link(moved, folder + QStringLiteral("/kv.box")));
+    try {
+        backup::checkBackupFolder(folder, *store::FileSystem::native());
+        ADD_FAILURE() << "a copy holding a link was accepted";
+    } catch (const backup::BackupError& error) {
+        EXPECT_NE(std::string(error.what()).find("link"), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace

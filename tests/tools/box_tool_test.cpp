@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -589,12 +590,18 @@ TEST_F(BoxToolTest, RecoverWritesOnlyANewFile) {
     store().open("kv")->write("sale_seq", 1);
     store().closeAll();
     const std::string file = boxFile("kv").string();
+    // A FIFO would make the read wait for ever, a device would never end it.
+    const std::string fifo = (_root / "fifo.box").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const auto before = snapshot();
+    const std::string out = (_root / "out.box").string();
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"recover", file}, "usage: velastra-box"},
         {{"recover", file, file}, "already exists"},
-        {{"recover", file, (boxDir() / "missing.box").string(), (_root / "out.box").string()},
-         "No such file or directory"},
+        {{"recover", file, (boxDir() / "missing.box").string(), out}, "No such file or directory"},
+        {{"recover", fifo, out}, "not a regular file"},
+        {{"recover", "/dev/zero", out}, "not a regular file"},
+        {{"dump", fifo}, "not a regular file"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

@@ -1,10 +1,31 @@
 #include "csv_text.h"
 
+#include <QRegularExpression>
+
 #include "common/money.h"
 
 namespace velastra::csv {
 
-QString field(const QString& text) {
+namespace {
+
+// "-12,50" or "+3": a figure that a spreadsheet is meant to read as one.
+bool isFigure(const QString& text) {
+    static const QRegularExpression kFigure(QStringLiteral("^[-+]?[0-9]+([,.][0-9]+)?$"));
+    return kFigure.match(text).hasMatch();
+}
+
+// A spreadsheet takes a cell that begins so for a formula, which a name typed at the counter
+// ("=HYPERLINK(...)") must never become.
+bool startsLikeAFormula(const QString& text) {
+    return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
+}
+
+}  // namespace
+
+QString field(const QString& given) {
+    // The leading apostrophe that spreadsheets take as "this is text".
+    const QString text =
+        startsLikeAFormula(given) && !isFigure(given) ? QLatin1Char('\'') + given : given;
     const bool quoted = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
                         text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!quoted) {

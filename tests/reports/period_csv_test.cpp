@@ -32,6 +32,16 @@ TEST(CsvTextTest, QuotesOnlyWhatNeedsIt) {
         {"Creme \"Nívea\"", "\"Creme \"\"Nívea\"\"\""},
         {"Duas\nlinhas", "\"Duas\nlinhas\""},
         {"", ""},
+        // What a spreadsheet would run is written as text; figures stay figures.
+        {"=HYPERLINK(\"http://x.co\";\"Ver\")", "\"'=HYPERLINK(\"\"http://x.co\"\";\"\"Ver\"\")\""},
+        {"+258 84 312 4567", "'+258 84 312 4567"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"-12,50", "-12,50"},
+        {"+5", "+5"},
+        {"-3", "-3"},
+        {"Benuron = bom", "Benuron = bom"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(csv::field(QString::fromUtf8(c.text)), QString::fromUtf8(c.written)) << c.text;
@@ -109,7 +119,8 @@ TEST_F(PeriodCsvTest, ExpensesOfThePeriodOldestFirst) {
                {"amount", 0.1},
                {"userId", "u_ana"}},
     };
-    const CsvExport file = expensesCsv(expenses, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames(shop()));
+    const CsvExport file =
+        expensesCsv(expenses, {{2025, 7, 1}, {2025, 7, 4}}, readUserNames(shop()));
     EXPECT_EQ(file.fileName, QStringLiteral("despesas_2025-07-01_2025-07-04.csv"));
     const std::vector<QStringList> rows = readCsv(file.bytes);
     ASSERT_EQ(rows.size(), 3u);

@@ -52,9 +52,15 @@ bool Cart::replaceProduct(Record product) {
     return true;
 }
 
-const Record* Cart::productByBarcode(const QString& barcode) const {
-    const auto it = _barcodeIndex.constFind(barcode);
-    return it == _barcodeIndex.cend() ? nullptr : &_products[static_cast<std::size_t>(*it)];
+std::vector<const Record*> Cart::productsByBarcode(const QString& barcode) const {
+    QList<qsizetype> positions = _barcodeIndex.values(barcode);
+    std::sort(positions.begin(), positions.end());
+    std::vector<const Record*> found;
+    found.reserve(static_cast<std::size_t>(positions.size()));
+    for (const qsizetype position : positions) {
+        found.push_back(&_products[static_cast<std::size_t>(position)]);
+    }
+    return found;
 }
 
 const Record* Cart::product(const QString& productId) const {

@@ -61,8 +61,9 @@ public:
     const std::vector<Record>& products() const { return _products; }
     // The first product with that id, or nullptr.
     const Record* product(const QString& productId) const;
-    // The product carrying that barcode, or nullptr; found without going through the list.
-    const Record* productByBarcode(const QString& barcode) const;
+    // The products carrying that barcode, in list order: none, one, or more when the codes
+    // were written by hand or by an older program. Found without going through the list.
+    std::vector<const Record*> productsByBarcode(const QString& barcode) const;
 
     // Units of the product held by its unit line and its box line together.
     qint64 unitsInCart(const QString& productId) const;
@@ -112,8 +113,8 @@ private:
     void followTotal();
 
     std::vector<Record> _products;
-    QHash<QString, qsizetype> _productIndex;  // id -> position of its first product
-    QHash<QString, qsizetype> _barcodeIndex;  // barcode -> position of its product
+    QHash<QString, qsizetype> _productIndex;       // id -> position of its first product
+    QMultiHash<QString, qsizetype> _barcodeIndex;  // barcode -> positions of its products
     CartContents _contents;
 };
 

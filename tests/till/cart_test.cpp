@@ -243,10 +243,19 @@ TEST(CartLines, FindsAProductByItsBarcodeOnly) {
     coded.set("barcode", "5601234567890");
     Cart cart;
     cart.setProducts({product("p_0", 5, 0), coded});
-    ASSERT_NE(cart.productByBarcode("5601234567890"), nullptr);
-    EXPECT_EQ(fieldText(*cart.productByBarcode("5601234567890"), "id"), "p_1");
-    EXPECT_EQ(cart.productByBarcode("p_1"), nullptr);
-    EXPECT_EQ(cart.productByBarcode(""), nullptr);
+    ASSERT_EQ(cart.productsByBarcode("5601234567890").size(), 1u);
+    EXPECT_EQ(fieldText(*cart.productsByBarcode("5601234567890").front(), "id"), "p_1");
+    EXPECT_TRUE(cart.productsByBarcode("p_1").empty());
+    EXPECT_TRUE(cart.productsByBarcode("").empty());
+
+    // One code on two products, as an older copy or a hand could write: both, in list order.
+    Record twin = product("p_2", 5, 0);
+    twin.set("barcode", "5601234567890");
+    cart.setProducts({product("p_0", 5, 0), coded, twin});
+    const auto both = cart.productsByBarcode("5601234567890");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(fieldText(*both[0], "id"), "p_1");
+    EXPECT_EQ(fieldText(*both[1], "id"), "p_2");
 }
 
 TEST(CartLines, ClearingEmptiesLinesAndAmountButKeepsTheMethod) {

@@ -60,6 +60,7 @@ private slots:
     void expiredMedicineAtTheTill();
     void searchIgnoresAccentsAndFindsBarcodes();
     void keyboardPicksAndTheChangeAfterASale();
+    void aCodeOnTwoProductsTakesNeither();
 
 private:
     // Leaves the till for the home screen and opens it again, reading the products anew.
@@ -570,8 +571,8 @@ void POSScreenTest::expiredMedicineAtTheTill() {
 }
 
 void POSScreenTest::searchIgnoresAccentsAndFindsBarcodes() {
-    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier,
-                         "7891234567895");
+    ProductsRepo::create(_app->shop(), "Ácido fólico 5mg", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "7891234567895");
     reopenTill();
     const struct {
         const char* typed;
@@ -656,6 +657,33 @@ void POSScreenTest::keyboardPicksAndTheChangeAfterASale() {
     QCOMPARE(tapAndChoose("Aspegic", ""), QString());
     QCOMPARE(cartTexts().size(), 1);
     QVERIFY(!change->isVisibleTo(screen()));
+}
+
+// Two products with one barcode, as an older copy or a hand could leave them: a scan adds
+// neither, names both and shows both for the cashier to tap.
+void POSScreenTest::aCodeOnTwoProductsTakesNeither() {
+    const QString code = QStringLiteral("5601234567890");
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, code);
+    const auto products = _app->shop().store().find(boxes::kProducts);
+    Record twin = *asRecord(products->read(ss(_benuron)));
+    twin.set("barcode", textValue(code));
+    products->write(ss(_benuron), twin);
+    reopenTill();
+
+    QTest::keyClicks(amount(), code);
+    QTest::keyClick(amount(), Qt::Key_Return);
+
+    QTRY_VERIFY(!messages().isEmpty());
+    QVERIFY2(messages().contains("O código 5601234567890 pertence a Benuron e a Paracetamol 500: "
+                                 "escolha o produto.") ||
+                 messages().contains("O código 5601234567890 pertence a Paracetamol 500 e a "
+                                     "Benuron: escolha o produto."),
+             qPrintable(messages().join(" | ")));
+    QVERIFY(cartTexts().isEmpty());
+    QStringList shown = shownNames();
+    shown.sort();
+    QCOMPARE(shown, (QStringList{"Benuron", "Paracetamol 500"}));
 }
 
 QTEST_MAIN(POSScreenTest)

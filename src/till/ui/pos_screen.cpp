@@ -18,6 +18,7 @@
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/settings_values.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "documents/receipt_printer.h"
 #include "pane_split.h"
@@ -35,7 +36,6 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 namespace {
@@ -186,12 +186,23 @@ void POSScreen::_pick(const Record& product, bool oneUnit) {
 }
 
 void POSScreen::_scan(const QString& code) {
-    const Record* product = _cart.productByBarcode(code);
-    if (product == nullptr) {
+    const std::vector<const Record*> products = _cart.productsByBarcode(code);
+    if (products.empty()) {
         _toast(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));
         return;
     }
-    _pick(*product, true);
+    if (products.size() > 1) {
+        // Neither is taken for the other: the search shows them all, for the cashier to tap.
+        QStringList names;
+        for (const Record* product : products) {
+            names << fieldText(*product, "name");
+        }
+        _search->setText(code);
+        _toast(QStringLiteral("O código ") + code + QStringLiteral(" pertence a ") +
+               names.join(QStringLiteral(" e a ")) + QStringLiteral(": escolha o produto."));
+        return;
+    }
+    _pick(*products.front(), true);
 }
 
 bool POSScreen::_mayBeSold(const Record& product) {

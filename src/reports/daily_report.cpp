@@ -76,8 +76,7 @@ ReportSection lowStock(const std::vector<const Record*>& products, qint64 thresh
         {QStringLiteral("Produto"), QStringLiteral("Stock"), QStringLiteral("Validade")},
         {}};
     for (const Record* product : products) {
-        section.rows.push_back({reportText(*product, "name"),
-                                QString::number(ReportFigures::wholeStock(*product)),
+        section.rows.push_back({reportText(*product, "name"), ReportFigures::stockText(*product),
                                 expiryText(*product)});
     }
     return section;

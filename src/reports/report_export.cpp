@@ -8,8 +8,8 @@
 
 namespace velastra {
 
-std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figures, const UserNames& userNames,
-                                         ShareService& shareService) {
+std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figures,
+                                         const UserNames& userNames, ShareService& shareService) {
     PdfFonts::ensureLoaded();
     const PdfTheme theme = PdfFonts::theme();
     const ReportShop texts = readReportShop(shop);

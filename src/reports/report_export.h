@@ -15,7 +15,7 @@ namespace velastra {
 // "relatorio_<date>.pdf". Gives the message to show when the offer fails ("Falha ao
 // exportar: " and the failure's text), else nothing. A failure before the offer (the fonts,
 // the settings, the document) is thrown and shows no message.
-std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figures, const UserNames& userNames,
-                                         ShareService& shareService);
+std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figures,
+                                         const UserNames& userNames, ShareService& shareService);
 
 }  // namespace velastra

@@ -136,11 +136,10 @@ const Record* ReportFigures::wholeSale(std::size_t position) const {
     auto built = _wholeSales.find(position);
     if (built == _wholeSales.end()) {
         // A sale is never removed, and its voiding reloads the figures, so it is still there.
-        built =
-            _wholeSales
-                .emplace(position,
-                         SalesRepo::readAt(*_shop, (*_sales)[_order[position]].offset).value_or(Record()))
-                .first;
+        built = _wholeSales
+                    .emplace(position, SalesRepo::readAt(*_shop, (*_sales)[_order[position]].offset)
+                                           .value_or(Record()))
+                    .first;
     }
     return &built->second;
 }
@@ -240,9 +239,10 @@ std::vector<const Record*> ReportFigures::_expiringSoon(const QDateTime& now) co
 std::vector<const Record*> ReportFigures::_lowStock() const {
     std::vector<std::pair<qint64, const Record*>> kept;
     for (const Record& product : _products) {
-        const qint64 stock = wholeStock(product);
-        if (stock <= _thresholds.lowStock) {
-            kept.emplace_back(stock, &product);
+        // A stock that cannot be read is shown first, for someone to correct it.
+        const std::optional<qint64> stock = wholeStock(product);
+        if (!stock || *stock <= _thresholds.lowStock) {
+            kept.emplace_back(stock.value_or(std::numeric_limits<qint64>::min()), &product);
         }
     }
     std::stable_sort(kept.begin(), kept.end(),
@@ -297,9 +297,22 @@ double ReportFigures::saleTotal(const Record& sale) {
     return total == nullptr ? 0.0 : total->toDouble();
 }
 
-qint64 ReportFigures::wholeStock(const Record& product) {
-    const Value* stock = numberField(product, "stock");
-    return stock == nullptr ? 0 : stock->toWhole();
+std::optional<qint64> ReportFigures::wholeStock(const Record& product) {
+    const Value* stock = product.get("stock");
+    if (stock == nullptr || stock->isNull()) {
+        return 0;
+    }
+    if (!stock->isNumber()) {
+        return std::nullopt;
+    }
+    return stock->toWhole();
+}
+
+QString ReportFigures::stockText(const Record& product) {
+    if (const std::optional<qint64> stock = wholeStock(product)) {
+        return QString::number(*stock);
+    }
+    return QStringLiteral("ilegível (") + reportText(product, "stock") + QLatin1Char(')');
 }
 
 std::optional<QDate> ReportFigures::expiryDate(const Record& product) {

@@ -97,8 +97,11 @@ public:
     static QDateTime recentMoment(const Record& sale);
     // `total` as a real; 0 when missing.
     static double saleTotal(const Record& sale);
-    // `stock` as a whole number, any fraction dropped toward zero; 0 when missing.
-    static qint64 wholeStock(const Record& product);
+    // `stock` as a whole number, any fraction dropped toward zero; 0 when missing; nothing when
+    // it holds something else (a text written by hand or by an older program).
+    static std::optional<qint64> wholeStock(const Record& product);
+    // The stock as the lists show it: the number, or "ilegível" and what is stored instead.
+    static QString stockText(const Record& product);
     // The expiry date of a product: `expiry` as text read by ProductsRepo::parseDate.
     static std::optional<QDate> expiryDate(const Record& product);
 
@@ -123,7 +126,7 @@ private:
     // lies), or made from the sales given; and their positions there, oldest first.
     std::shared_ptr<const SaleItems> _sales = std::make_shared<SaleItems>();
     std::vector<std::size_t> _order;
-    Shop* _shop = nullptr;  // where the sales are read from, unless given
+    Shop* _shop = nullptr;            // where the sales are read from, unless given
     std::vector<Record> _givenSales;  // one per sale when given
     PaymentCodes _payments;
     std::vector<std::size_t> _recent;  // positions, newest first

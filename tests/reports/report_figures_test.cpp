@@ -238,13 +238,21 @@ TEST(ReportFiguresTest, RecentSalesPutUndatedSalesAtTheEpoch) {
     EXPECT_EQ(ReportFigures::recentMoment(*recent[1]), QDateTime(QDate(1970, 1, 1), QTime(0, 0)));
 }
 
-TEST(ReportFiguresTest, ANumberFieldHoldingTextIsRefused) {
+// A sale's total held as text is refused; a product's stock held as text is listed among the
+// low ones, first and marked, and hides none of the others.
+TEST(ReportFiguresTest, ANumberFieldHoldingTextIsRefusedOrMarked) {
     Record sale = saleRecord(1, "2025-07-04T08:00:00");
     sale.set("total", "dez");
     EXPECT_THROW(ReportFigures({sale}, {}), std::runtime_error);
 
-    const ReportFigures withBadStock({}, {productRecord("A", Value("muito"), std::nullopt)});
-    EXPECT_THROW(withBadStock._lowStock(), std::runtime_error);
+    const ReportFigures withBadStock({}, {productRecord("A", Value(1), std::nullopt),
+                                          productRecord("B", Value("muito"), std::nullopt),
+                                          productRecord("C", Value(50), std::nullopt)});
+    const std::vector<const Record*> low = withBadStock._lowStock();
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_EQ(ReportFigures::stockText(*low[0]), QStringLiteral("ilegível (muito)"));
+    EXPECT_EQ(ReportFigures::wholeStock(*low[0]), std::nullopt);
+    EXPECT_EQ(ReportFigures::stockText(*low[1]), QStringLiteral("1"));
 }
 
 TEST(ReportFiguresTest, DaysToExpiryCountCalendarDays) {

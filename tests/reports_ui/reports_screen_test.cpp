@@ -85,7 +85,7 @@ private:
     QWidget* tab(int index);
     QStringList texts(QWidget* root, const QString& objectName) const;
     void addSale(int receiptNo, double total, const QString& pay, const QString& date,
-                        const QString& userId);
+                 const QString& userId);
     void addProduct(const QString& name, qint64 stock, const QString& expiry);
     // Stores a sale, shows it and reprints it; gives the receipt's lines.
     QStringList receiptOfANewSale(ReportsScreen* screen);
@@ -393,8 +393,10 @@ void ReportsScreenTest::thresholdsDialog() {
     QTRY_VERIFY(answered);
     QTRY_VERIFY(!screen->isLoading());
     QCOMPARE(initial, (QStringList{"5", "30"}));
-    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kLowStockThreshold)->toWhole(), storedLow);
-    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kExpiryWarnDays)->toWhole(), storedDays);
+    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kLowStockThreshold)->toWhole(),
+             storedLow);
+    QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kExpiryWarnDays)->toWhole(),
+             storedDays);
     QCOMPARE(screen->figures().lowStockThreshold(), storedLow);
     QCOMPARE(screen->figures().expiryWarnDays(), storedDays);
 
@@ -538,10 +540,14 @@ void ReportsScreenTest::unreadableStockIsShownNotFatal() {
     box(_app->shop(), boxes::kProducts)->write("p_broken", Value(broken));
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
-    auto* content = qobject_cast<QLabel*>(tab(1));
-    QVERIFY(content != nullptr);
-    QCOMPARE(content->text(), "Não foi possível mostrar esta lista.");
-    QTRY_VERIFY2(_app->toast().contains("p_broken"), qPrintable(_app->toast()));
+    // The product that cannot be read comes first, marked; the others are shown as ever.
+    auto* low = qobject_cast<QListView*>(tab(1));
+    QVERIFY(low != nullptr);
+    QStringList rows;
+    for (const ui::ListRow& row : qobject_cast<ui::RowListModel*>(low->model())->rows()) {
+        rows << row.title + " " + row.trailing;
+    }
+    QCOMPARE(rows, (QStringList{"Ibuprofeno Stock: ilegível (doze)", "Bepanthene Stock: 1"}));
     // The other tabs still work.
     QVERIFY(tab(0) != nullptr);
 }
@@ -747,7 +753,8 @@ void ReportsScreenTest::voidingGivesStockBackAndLeavesTheFigures() {
     QCOMPARE(QString::fromStdString(sale.get("voidedBy")->toText()), _userId);
     QCOMPARE(QString::fromStdString(sale.get("voidedAt")->toText()),
              QString("2025-07-04T09:40:00.000"));
-    QCOMPARE(box(_app->shop(), boxes::kProducts)->read("p_ben")->map().get("stock")->toWhole(), qint64{17});
+    QCOMPARE(box(_app->shop(), boxes::kProducts)->read("p_ben")->map().get("stock")->toWhole(),
+             qint64{17});
     QCOMPARE(fieldText(StockLogRepo::list(_app->shop()).at(0), "reason"), QString("Devolução"));
 
     // The figures leave it out; the list and the details mark it.

@@ -372,9 +372,8 @@ QWidget* ReportsScreen::_buildLowStockTab() {
     std::vector<ui::ListRow> rows;
     rows.reserve(low.size());
     for (const Record* product : low) {
-        rows.push_back(
-            productRow(*product, ui::Icon::Warning, kOrange,
-                       "Stock: " + QString::number(ReportFigures::wholeStock(*product))));
+        rows.push_back(productRow(*product, ui::Icon::Warning, kOrange,
+                                  "Stock: " + ReportFigures::stockText(*product)));
     }
     return rowList(std::move(rows), this);
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "file_system.h"
 #include "store_error.h"
@@ -65,20 +67,40 @@ public:
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return _h; }
+    HANDLE release() { return std::exchange(_h, INVALID_HANDLE_VALUE); }
 
 private:
     HANDLE _h;
 };
 
+// Opens a file of the store's own: a link (a reparse point) is opened as itself, never followed,
+// and refused with anything but a regular file on a disk; a file written to must have no other
+// name, for a box whose file is also another box would overwrite that box.
 HANDLE openOrFail(const std::string& path, DWORD access, DWORD disposition, DWORD flags = 0) {
     // Share everything: the box file is renamed over while its read handle may be open.
-    HANDLE h = ::CreateFileW(wide(path).c_str(), access,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+    HANDLE h = ::CreateFileW(
+        wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fail("Cannot open", path, ::GetLastError());
     }
-    return h;
+    Handle opened(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) {
+        fail("Cannot open", path, ::GetLastError());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        throw StoreError("Cannot open " + path + ": it is a link, not a file of its own");
+    }
+    if (::GetFileType(h) != FILE_TYPE_DISK ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw StoreError("Cannot open " + path + ": not a regular file");
+    }
+    if ((access & GENERIC_WRITE) != 0 && info.nNumberOfLinks > 1) {
+        throw StoreError("Cannot open " + path +
+                         ": the file has another name too, as a link, not a file of its own");
+    }
+    return opened.release();
 }
 
 class WindowsWritableFile final : public WritableFile {
@@ -219,8 +241,10 @@ public:
             const std::string name = narrow(found.cFileName, -1);
             const std::string trimmed = name.substr(0, name.find('\0'));
             if (trimmed != "." && trimmed != "..") {
+                // A link to a directory (a junction) is not one of the folder's own directories.
                 entries.push_back(
-                    {trimmed, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+                    {trimmed, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                  (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0});
             }
         } while (::FindNextFileW(search, &found));
         const DWORD error = ::GetLastError();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "backup/backup_error.h"
 #include "backup/backup_folder.h"
@@ -121,6 +122,28 @@ TEST(Restore, LinksAreNeverFollowed) {
         ADD_FAILURE() << "a copy holding a link was accepted";
     } catch (const backup::BackupError& error) {
         EXPECT_NE(std::string(error.what()).find("link"), std::string::npos) << error.what();
+    }
+}
+
+// A FIFO in a copy, as its manifest or as a box, would make the check wait for ever with the
+// window frozen: it is refused at once.
+TEST(Restore, AFifoInACopyIsRefusedWithoutWaiting) {
+    ShopBoxes shop;
+    const QString folder = writeCopy(shop);
+    for (const char* name : {"sales.box", "manifest.json"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".kept")));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        try {
+            backup::checkBackupFolder(folder, *store::FileSystem::native());
+            ADD_FAILURE() << "a copy holding a FIFO was accepted";
+        } catch (const backup::BackupError& error) {
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos)
+                << error.what();
+        }
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + QStringLiteral(".kept"), path));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "faulty_file_system.h"
 #include "store/store_error.h"
 #include "store_test_support.h"
 
@@ -13,6 +14,8 @@ namespace velastra::store::test {
 namespace {
 
 namespace fs = std::filesystem;
+using store::test::FaultyFileSystem;
+using store::test::FileCall;
 
 class HostileBoxFiles : public StoreTest {};
 
@@ -69,8 +72,16 @@ TEST_F(HostileBoxFiles, ABoxFileThatIsNotAFileOfItsOwnIsRefusedAtOpening) {
     }
 }
 
-// A damaged tail of many megabytes is kept aside exactly, piece by piece.
-TEST_F(HostileBoxFiles, ALongDamagedTailIsKeptAsideWhole) {
+// Counts the file calls, on the system's files.
+class CountedCalls : public StoreTest {
+protected:
+    std::shared_ptr<FileSystem> fileSystem() override { return disk; }
+    std::shared_ptr<FaultyFileSystem> disk = std::make_shared<FaultyFileSystem>();
+};
+
+// A damaged tail of many megabytes (gigabytes of zeros, at a shop) is kept aside exactly, and
+// in pieces of a mebibyte at most, never held in memory whole.
+TEST_F(CountedCalls, ALongDamagedTailIsKeptAsideWholeInPieces) {
     store().open("sales")->write("s_1", Value(1));
     store().closeAll();
     const Bytes good = readFile(boxFile("sales"));
@@ -82,7 +93,9 @@ TEST_F(HostileBoxFiles, ALongDamagedTailIsKeptAsideWhole) {
     damaged.insert(damaged.end(), tail.begin(), tail.end());
     writeFile(boxFile("sales"), damaged);
 
+    const std::size_t writesBefore = disk->calls(FileCall::write);
     EXPECT_EQ(store().open("sales")->read("s_1"), std::optional<Value>(Value(1)));
+    EXPECT_GE(disk->calls(FileCall::write) - writesBefore, 6u);
     EXPECT_EQ(readFile(boxFile("sales")), good);
     bool kept = false;
     for (const auto& entry : fs::directory_iterator(home())) {

@@ -1,7 +1,5 @@
 #include "auth.h"
 
-#include <QCryptographicHash>
-
 #include <algorithm>
 
 #include "common/box_names.h"
@@ -11,11 +9,13 @@
 #include "common/record_ids.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
+#include "password_digest.h"
+#include "password_rules.h"
+#include "sign_in_throttle.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
 namespace {
-
 
 // A field as text, where a missing field and a stored null both count as the empty text.
 QString textOf(const Record& record, const char* field) {
@@ -57,7 +57,11 @@ void Auth::logout(Shop& shop) {
     shop.box(settings::kBox)->remove(settings::kCurrentUserId);
 }
 
-std::optional<Record> Auth::validateLogin(Shop& shop, const QString& username, const QString& password) {
+std::optional<Record> Auth::validateLogin(Shop& shop, const QString& username,
+                                          const QString& password) {
+    if (const std::optional<qint64> wait = SignInThrottle::secondsToWait(shop, username)) {
+        throw RepoError(SignInThrottle::waitMessage(*wait));
+    }
     const QString lowered = username.toLower();
     std::optional<Record> found;
     usersBox(shop)->forEachValue([&](const store::Key&, Value value) {
@@ -68,13 +72,34 @@ std::optional<Record> Auth::validateLogin(Shop& shop, const QString& username, c
         // password is wrong: a later namesake can never sign in.
         const Record& user = value.map();
         if (fieldIsTrue(user, userfield::kActive) &&
-            _hash(password, textOf(user, userfield::kSalt)) ==
-                textOf(user, userfield::kPasswordHash)) {
+            passwordMatches(password, textOf(user, userfield::kPasswordHash),
+                            textOf(user, userfield::kSalt))) {
             found = user;
         }
         return false;
     });
+    if (!found) {
+        SignInThrottle::noteFailure(shop, username);
+        if (const std::optional<qint64> wait = SignInThrottle::secondsToWait(shop, username)) {
+            throw RepoError(SignInThrottle::waitMessage(*wait));
+        }
+        return std::nullopt;
+    }
+    SignInThrottle::noteSuccess(shop, username);
+    if (needsNewDigest(textOf(*found, userfield::kPasswordHash))) {
+        giveNewDigest(shop, *found, password);
+    }
     return found;
+}
+
+// The password, known right now, is digested anew; the old digest's bytes then leave the file
+// with a compaction, for a copy of the file must not keep what can be guessed quickly.
+void Auth::giveNewDigest(Shop& shop, Record& user, const QString& password) {
+    user.set(userfield::kSalt, textValue(QString()));
+    user.set(userfield::kPasswordHash, textValue(makePasswordDigest(password)));
+    const auto box = usersBox(shop);
+    box->write(ss(textOf(user, userfield::kId)), user);
+    box->compact();
 }
 
 QString Auth::createFirstAdmin(Shop& shop, const QString& name, const QString& password,
@@ -85,8 +110,8 @@ QString Auth::createFirstAdmin(Shop& shop, const QString& name, const QString& p
     return createUser(shop, name, password, QLatin1String(kRoleAdmin), username);
 }
 
-QString Auth::createUser(Shop& shop, const QString& name, const QString& password, const QString& role,
-                         const QString& username) {
+QString Auth::createUser(Shop& shop, const QString& name, const QString& password,
+                         const QString& role, const QString& username) {
     const auto box = usersBox(shop);
     const QString lowered = username.toLower();
     bool taken = false;
@@ -97,17 +122,20 @@ QString Auth::createUser(Shop& shop, const QString& name, const QString& passwor
     if (taken) {
         throw RepoError(QStringLiteral("Já existe um utilizador com esse username."));
     }
+    if (const std::optional<QString> problem = passwordProblem(password, username)) {
+        throw RepoError(*problem);
+    }
 
     const QString id = ids::make("u_", _randString(6));
-    const QString salt = _randString(16);
     Record user;
     user.set(userfield::kId, textValue(id));
     user.set(userfield::kName, textValue(name));
     user.set(userfield::kUsername, textValue(username));
     user.set(userfield::kRole, textValue(role));
     user.set(userfield::kActive, true);
-    user.set(userfield::kSalt, textValue(salt));
-    user.set(userfield::kPasswordHash, textValue(_hash(password, salt)));
+    // The digest names its own salt.
+    user.set(userfield::kSalt, textValue(QString()));
+    user.set(userfield::kPasswordHash, textValue(makePasswordDigest(password)));
     user.set(userfield::kCreatedAt, textValue(Utils::timestamp(clock::now())));
     box->write(ss(id), user);
 
@@ -126,6 +154,9 @@ Record Auth::_existingUser(Shop& shop, const QString& id) {
 
 void Auth::setActive(Shop& shop, const QString& id, bool active) {
     Record user = _existingUser(shop, id);
+    if (!active) {
+        keepAnAdministrator(shop, user);
+    }
     user.set(userfield::kActive, active);
     usersBox(shop)->write(ss(id), std::move(user));
     mirror([] { _firestoreUsers(); }, "Failed to sync user status to Firestore: ");
@@ -133,10 +164,50 @@ void Auth::setActive(Shop& shop, const QString& id, bool active) {
 
 void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPassword) {
     Record user = _existingUser(shop, id);
-    const QString salt = _randString(16);
-    user.set(userfield::kSalt, textValue(salt));
-    user.set(userfield::kPasswordHash, textValue(_hash(newPassword, salt)));
+    if (const std::optional<QString> problem =
+            passwordProblem(newPassword, textOf(user, userfield::kUsername))) {
+        throw RepoError(*problem);
+    }
+    const bool hadOldDigest = needsNewDigest(textOf(user, userfield::kPasswordHash));
+    user.set(userfield::kSalt, textValue(QString()));
+    user.set(userfield::kPasswordHash, textValue(makePasswordDigest(newPassword)));
+    const auto box = usersBox(shop);
+    box->write(ss(id), std::move(user));
+    if (hadOldDigest) {
+        box->compact();
+    }
+}
+
+void Auth::updateUser(Shop& shop, const QString& id, const QString& name, const QString& role) {
+    Record user = _existingUser(shop, id);
+    if (name.trimmed().isEmpty()) {
+        throw RepoError(QStringLiteral("Indique o nome."));
+    }
+    if (role != textOf(user, userfield::kRole)) {
+        keepAnAdministrator(shop, user);
+    }
+    user.set(userfield::kName, textValue(name.trimmed()));
+    user.set(userfield::kRole, textValue(role));
     usersBox(shop)->write(ss(id), std::move(user));
+    mirror([] { _firestoreUsers(); }, "Failed to sync user to Firestore: ");
+}
+
+// Refuses to take the last active administrator away, by switching off or by another role.
+void Auth::keepAnAdministrator(Shop& shop, const Record& user) {
+    const auto isActiveAdmin = [](const Record& someone) {
+        return fieldIsTrue(someone, userfield::kActive) &&
+               textOf(someone, userfield::kRole) == QLatin1String(kRoleAdmin);
+    };
+    if (!isActiveAdmin(user)) {
+        return;
+    }
+    const QString id = textOf(user, userfield::kId);
+    for (const Record& other : listUsers(shop)) {
+        if (textOf(other, userfield::kId) != id && isActiveAdmin(other)) {
+            return;
+        }
+    }
+    throw RepoError(QStringLiteral("Tem de haver pelo menos um administrador activo."));
 }
 
 std::vector<Record> Auth::listUsers(Shop& shop) {
@@ -158,8 +229,7 @@ std::vector<Record> Auth::listUsers(Shop& shop) {
 }
 
 QString Auth::_hash(const QString& password, const QString& salt) {
-    const QByteArray input = (password + QLatin1Char(':') + salt).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
+    return legacyPasswordDigest(password, salt);
 }
 
 QString Auth::_randString(int n) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cloud/cloud.h"
+#include "common/shop.h"
 #include "store/record_box.h"
 #include "store/value.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -43,7 +43,10 @@ public:
 
     // A copy of the first record in key order whose username matches without regard to
     // letter case, provided it is active and the password matches exactly; else nothing.
-    // Reads memory only.
+    // Wrong sign-ins are counted (SignInThrottle): while one must wait, and at the wrong
+    // sign-in that starts a wait, it refuses with "Demasiadas tentativas. Tente de novo dentro
+    // de N s.". A user signed in with an older digest is given the new one, and the users box
+    // is compacted so that the old one's bytes leave the file.
     static std::optional<store::Record> validateLogin(Shop& shop, const QString& username,
                                                       const QString& password);
 
@@ -52,17 +55,25 @@ public:
                                     const QString& username);
     // Refused with "Já existe um utilizador com esse username." when the username is taken,
     // ignoring case; returns the new id.
-    static QString createUser(Shop& shop, const QString& name, const QString& password, const QString& role,
-                              const QString& username);
-    // Both refused with "Utilizador não encontrado." when no record is stored under `id`.
+    static QString createUser(Shop& shop, const QString& name, const QString& password,
+                              const QString& role, const QString& username);
+    // New passwords (these two, the first administrator, a reset) must pass passwordProblem,
+    // or are refused with its sentence.
+    //
+    // All refused with "Utilizador não encontrado." when no record is stored under `id`, and
+    // with "Tem de haver pelo menos um administrador activo." when they would leave no active
+    // administrator.
     static void setActive(Shop& shop, const QString& id, bool active);
     static void resetPassword(Shop& shop, const QString& id, const QString& newPassword);
+    // A new name (trimmed; refused empty with "Indique o nome.") and role.
+    static void updateUser(Shop& shop, const QString& id, const QString& name, const QString& role);
 
     // Copies of every user record, oldest `createdAt` first; values that are not records
     // are left out.
     static std::vector<store::Record> listUsers(Shop& shop);
 
-    // SHA-256 of the UTF-8 bytes of password + ":" + salt, as 64 lower-case hex digits.
+    // SHA-256 of the UTF-8 bytes of password + ":" + salt, as 64 lower-case hex digits: the
+    // digest of older records, still accepted once at sign-in.
     static QString _hash(const QString& password, const QString& salt);
     // `n` letters and digits from the operating system's secure random source.
     static QString _randString(int n);
@@ -70,6 +81,8 @@ public:
 private:
     static CloudCollection _firestoreUsers();
     static store::Record _existingUser(Shop& shop, const QString& id);
+    static void giveNewDigest(Shop& shop, store::Record& user, const QString& password);
+    static void keepAnAdministrator(Shop& shop, const store::Record& user);
 };
 
 }  // namespace velastra

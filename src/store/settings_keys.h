@@ -16,6 +16,8 @@ inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // who
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
 // map: the stock changes of the last sale or void, noted before it was stored
 inline constexpr const char* kStockPending = "stock_pending";
+// map: wrong sign-ins by lower-cased username, each {failures, until (ms since the epoch)}
+inline constexpr const char* kSignInFailures = "sign_in_failures";
 // map: the last change of a product's stock outside a sale, noted before it was made
 inline constexpr const char* kMovementPending = "movement_pending";
 

@@ -47,7 +47,31 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget
     QVBoxLayout* column = dialogColumn(this, title);
     _fields->setSpacing(12);
     column->addLayout(_fields);
+    _refusal = new QLabel(this);
+    _refusal->setObjectName(QStringLiteral("dialogRefusal"));
+    _refusal->setWordWrap(true);
+    _refusal->hide();
+    column->addWidget(_refusal);
     _confirm = addDialogButtons(this, column, confirmText);
+    // The button's own accept runs only without a check.
+    disconnect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(_confirm, &QPushButton::clicked, this, [this] {
+        const QString refused = _check ? _check() : QString();
+        if (refused.isEmpty()) {
+            accept();
+            return;
+        }
+        _refusal->setText(refused);
+        _refusal->show();
+    });
+}
+
+void FormDialog::setCheck(std::function<QString()> check) {
+    _check = std::move(check);
+}
+
+QString FormDialog::refusal() const {
+    return _refusal->isHidden() ? QString() : _refusal->text();
 }
 
 TextField* FormDialog::addTextField(const QString& label, bool hidden) {

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -20,7 +22,8 @@ QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QStrin
 
 // A modal dialog of fields with the buttons "Cancelar" and a filled confirm button. Only the
 // confirm button answers yes; "Cancelar", Escape or closing the window answer no. Callers
-// read the fields after exec() has returned, so a refused input is simply lost.
+// read the fields after exec() has returned, so a refused input is simply lost, unless a
+// check is set: then the confirm button runs it first and a refusal stays in the dialog.
 class FormDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -36,10 +39,17 @@ public:
     // The gap between two fields; 12 unless set.
     void setFieldSpacing(int gap);
     QPushButton* confirmButton() const { return _confirm; }
+    // Run by the confirm button: an empty answer closes the dialog with yes; a sentence is
+    // shown under the fields and the dialog stays, with everything typed in it.
+    void setCheck(std::function<QString()> check);
+    // The sentence shown by the last refused check; empty when none.
+    QString refusal() const;
 
 private:
     QVBoxLayout* _fields;
     QPushButton* _confirm;
+    QLabel* _refusal;
+    std::function<QString()> _check;
 };
 
 }  // namespace velastra::ui

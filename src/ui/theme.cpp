@@ -49,6 +49,7 @@ QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget
 QWidget { color: %onSurface; }
 QLabel#muted { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }
+QLabel#dialogRefusal { color: %error; }
 QLabel#headline { font-size: 24px; }
 QFrame#titleBar { background: %surfaceContainer; border-bottom: 1px solid %outlineVariant; }
 QLabel#title { font-size: 20px; }
@@ -127,6 +128,7 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
         {"%outlineVariant", c.outlineVariant},
         {"%outline", c.outline},
         {"%inverseSurface", c.inverseSurface},
+        {"%error", c.error},
         {"%onInverseSurface", c.onInverseSurface},
     };
     // Longer names first, so that "%primaryContainer" is not read as "%primary".

@@ -2,18 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <iostream>
 #include <sstream>
 
+#include "accounts/password_digest.h"
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
-#include "common/shop.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -62,7 +64,8 @@ protected:
 };
 
 TEST_F(AuthTest, CreateUserStoresTheRecordWithItsFieldsInOrder) {
-    const QString id = Auth::createUser(shop(), "Maria Tovane", "Segredo1", "farmaceutico", "Maria");
+    const QString id =
+        Auth::createUser(shop(), "Maria Tovane", "Segredo1", "farmaceutico", "Maria");
 
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^u_%1_[A-Za-z0-9]{6}$").arg(_now.toMSecsSinceEpoch()))
@@ -81,9 +84,12 @@ TEST_F(AuthTest, CreateUserStoresTheRecordWithItsFieldsInOrder) {
     EXPECT_EQ(fieldText(user, "username"), "Maria");  // letter case kept as typed
     EXPECT_EQ(fieldText(user, "role"), "farmaceutico");
     EXPECT_TRUE(fieldIsTrue(user, "active"));
-    const QString salt = fieldText(user, "salt");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{16}$")).match(salt).hasMatch());
-    EXPECT_EQ(fieldText(user, "passwordHash"), Auth::_hash("Segredo1", salt));
+    // Argon2id at OWASP's minimum; the digest names its own salt.
+    EXPECT_EQ(fieldText(user, "salt"), "");
+    const QString digest = fieldText(user, "passwordHash");
+    EXPECT_TRUE(digest.startsWith("$argon2id$v=19$m=19456,t=2,p=1$")) << ss(digest);
+    EXPECT_TRUE(passwordMatches("Segredo1", digest, ""));
+    EXPECT_FALSE(passwordMatches("Segredo2", digest, ""));
     EXPECT_EQ(fieldText(user, "createdAt"), "2026-12-16T10:11:12.345");
 }
 
@@ -112,11 +118,13 @@ struct UsernameCase {
 class UsernameUniqueness : public AuthTest, public ::testing::WithParamInterface<UsernameCase> {};
 
 TEST_P(UsernameUniqueness, OnlyADifferenceInLetterCaseIsRefused) {
-    Auth::createUser(shop(), "Ana", "x", "admin", "ana.silva");
+    Auth::createUser(shop(), "Ana", "senha-forte", "admin", "ana.silva");
     tick();
     const auto before = Auth::usersBox(shop())->count();
-    const QString refusal = refusalOf(
-        [this] { Auth::createUser(shop(), "Outra", "y", "caixa", QString::fromUtf8(GetParam().candidate)); });
+    const QString refusal = refusalOf([this] {
+        Auth::createUser(shop(), "Outra", "outra-senha", "caixa",
+                         QString::fromUtf8(GetParam().candidate));
+    });
     if (GetParam().refused) {
         EXPECT_EQ(refusal, "Já existe um utilizador com esse username.");
         EXPECT_EQ(Auth::usersBox(shop())->count(), before);
@@ -135,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AuthTest, UniquenessIgnoresValuesThatAreNotRecords) {
     Auth::usersBox(shop())->write("stray", "ana");
-    EXPECT_NO_THROW(Auth::createUser(shop(), "Ana", "x", "caixa", "ana"));
+    EXPECT_NO_THROW(Auth::createUser(shop(), "Ana", "senha-forte", "caixa", "ana"));
 }
 
 struct LoginCase {
@@ -198,30 +206,32 @@ TEST_F(AuthTest, OnlyTheBooleanTrueCountsAsActive) {
     user.set("username", "texto");
     user.set("active", "true");
     user.set("salt", "s");
-    user.set("passwordHash", ss(Auth::_hash("pw", "s")));
+    user.set("passwordHash", ss(Auth::_hash("senha-forte", "s")));
     Auth::usersBox(shop())->write("u_1_text", user);
-    EXPECT_FALSE(Auth::validateLogin(shop(), "texto", "pw"));
+    EXPECT_FALSE(Auth::validateLogin(shop(), "texto", "senha-forte"));
 }
 
-TEST_F(AuthTest, ResetPasswordReplacesSaltAndDigest) {
+TEST_F(AuthTest, ResetPasswordGivesANewDigest) {
     const QString id = Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
-    const QString oldSalt = fieldText(stored(id), "salt");
+    const QString oldDigest = fieldText(stored(id), "passwordHash");
 
-    Auth::resetPassword(shop(), id, "Nova 2");
+    Auth::resetPassword(shop(), id, "Nova senha 2");
 
     EXPECT_FALSE(Auth::validateLogin(shop(), "maria", "Segredo1"));
-    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Nova 2"));
+    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Nova senha 2"));
     const Record user = stored(id);
-    EXPECT_NE(fieldText(user, "salt"), oldSalt);
-    EXPECT_EQ(fieldText(user, "salt").size(), 16);
-    EXPECT_EQ(fieldText(user, "passwordHash"), Auth::_hash("Nova 2", fieldText(user, "salt")));
+    EXPECT_EQ(fieldText(user, "salt"), "");
+    EXPECT_NE(fieldText(user, "passwordHash"), oldDigest);
+    EXPECT_TRUE(passwordMatches("Nova senha 2", fieldText(user, "passwordHash"), ""));
 }
 
 TEST_F(AuthTest, OperationsOnAMissingUserAreRefused) {
     Auth::usersBox(shop())->write("u_not_a_record", "texto");
     for (const char* id : {"u_missing", "u_not_a_record"}) {
-        EXPECT_EQ(refusalOf([&] { Auth::setActive(shop(), id, false); }), "Utilizador não encontrado.");
-        EXPECT_EQ(refusalOf([&] { Auth::resetPassword(shop(), id, "x"); }), "Utilizador não encontrado.");
+        EXPECT_EQ(refusalOf([&] { Auth::setActive(shop(), id, false); }),
+                  "Utilizador não encontrado.");
+        EXPECT_EQ(refusalOf([&] { Auth::resetPassword(shop(), id, "x"); }),
+                  "Utilizador não encontrado.");
     }
     EXPECT_EQ(Auth::usersBox(shop())->read("u_not_a_record")->text(), "texto");
 }
@@ -251,9 +261,9 @@ TEST_F(AuthTest, MissingSaltCountsAsEmpty) {
     user.set("id", "u_1");
     user.set("username", "sem.sal");
     user.set("active", true);
-    user.set("passwordHash", ss(Auth::_hash("pw", "")));
+    user.set("passwordHash", ss(Auth::_hash("senha-forte", "")));
     Auth::usersBox(shop())->write("u_1", user);
-    EXPECT_TRUE(Auth::validateLogin(shop(), "SEM.SAL", "pw"));
+    EXPECT_TRUE(Auth::validateLogin(shop(), "SEM.SAL", "senha-forte"));
 }
 
 TEST_F(AuthTest, CurrentUserFollowsTheRememberedId) {
@@ -303,26 +313,28 @@ TEST_F(AuthTest, SignedInUserSurvivesARestart) {
 
 TEST_F(AuthTest, FirstAdminOnlyWhileTheBoxIsEmpty) {
     EXPECT_FALSE(Auth::hasAnyUser(shop()));
-    const QString id = Auth::createFirstAdmin(shop(), "Admin", "pw", "admin");
+    const QString id = Auth::createFirstAdmin(shop(), "Admin", "senha-forte", "admin");
     EXPECT_EQ(fieldText(stored(id), "role"), "admin");
-    EXPECT_EQ(refusalOf([this] { Auth::createFirstAdmin(shop(), "Outro", "pw", "outro"); }),
-              "Já existem utilizadores.");
+    EXPECT_EQ(
+        refusalOf([this] { Auth::createFirstAdmin(shop(), "Outro", "senha-forte", "outro"); }),
+        "Já existem utilizadores.");
     EXPECT_EQ(Auth::usersBox(shop())->count(), 1u);
 }
 
 TEST_F(AuthTest, AnyValueCountsAsAUser) {
     Auth::usersBox(shop())->write("junk", 42);
     EXPECT_TRUE(Auth::hasAnyUser(shop()));
-    EXPECT_EQ(refusalOf([this] { Auth::createFirstAdmin(shop(), "Admin", "pw", "admin"); }),
-              "Já existem utilizadores.");
+    EXPECT_EQ(
+        refusalOf([this] { Auth::createFirstAdmin(shop(), "Admin", "senha-forte", "admin"); }),
+        "Já existem utilizadores.");
 }
 
 TEST_F(AuthTest, ListUsersIsOldestFirstAndSkipsOtherValues) {
-    const QString admin = Auth::createFirstAdmin(shop(), "Admin", "pw", "admin");
+    const QString admin = Auth::createFirstAdmin(shop(), "Admin", "senha-forte", "admin");
     tick(-3600);  // an older record created later still sorts first
-    const QString older = Auth::createUser(shop(), "Antigo", "pw", "caixa", "antigo");
+    const QString older = Auth::createUser(shop(), "Antigo", "senha-forte", "caixa", "antigo");
     tick(7200);
-    const QString newest = Auth::createUser(shop(), "Novo", "pw", "caixa", "novo");
+    const QString newest = Auth::createUser(shop(), "Novo", "senha-forte", "caixa", "novo");
     Record undated;
     undated.set("id", "zz_undated");
     undated.set("username", "sem.data");
@@ -339,11 +351,159 @@ TEST_F(AuthTest, ListUsersIsOldestFirstAndSkipsOtherValues) {
 TEST_F(AuthTest, MirroredWritesPrintNothingWhileTheMirrorIsOff) {
     std::ostringstream captured;
     auto* old = std::cerr.rdbuf(captured.rdbuf());
-    const QString id = Auth::createUser(shop(), "Maria", "pw", "caixa", "maria");
+    const QString id = Auth::createUser(shop(), "Maria", "senha-forte", "caixa", "maria");
     Auth::setActive(shop(), id, false);
-    Auth::resetPassword(shop(), id, "novo");
+    Auth::resetPassword(shop(), id, "nova-senha");
     std::cerr.rdbuf(old);
     EXPECT_EQ(captured.str(), "");
+}
+
+// A user of an older copy, whose record holds one salted SHA-256: the same password signs in, the
+// record gets an Argon2id digest at that sign-in, and the old digest's bytes leave the file.
+TEST_F(AuthTest, AnOldDigestSignsInOnceAndIsReplacedInTheFile) {
+    const QString oldDigest = Auth::_hash("velha-senha", "sal0123456789abc");
+    Record user;
+    user.set("id", "u_1_old");
+    user.set("name", "Ana");
+    user.set("username", "ana");
+    user.set("role", "admin");
+    user.set("active", true);
+    user.set("salt", "sal0123456789abc");
+    user.set("passwordHash", ss(oldDigest));
+    user.set("createdAt", "2025-01-01T08:00:00.000");
+    Auth::usersBox(shop())->write("u_1_old", user);
+
+    EXPECT_FALSE(Auth::validateLogin(shop(), "ana", "outra-senha"));
+    EXPECT_EQ(fieldText(stored("u_1_old"), "passwordHash"), oldDigest) << "kept until it is proven";
+    ASSERT_TRUE(Auth::validateLogin(shop(), "ana", "velha-senha"));
+
+    const Record migrated = stored("u_1_old");
+    std::vector<std::string> fields;
+    for (const auto& [key, value] : migrated) {
+        fields.push_back(key.text());
+    }
+    EXPECT_EQ(fields, (std::vector<std::string>{"id", "name", "username", "role", "active", "salt",
+                                                "passwordHash", "createdAt"}));
+    EXPECT_TRUE(fieldText(migrated, "passwordHash").startsWith("$argon2id$"));
+    EXPECT_EQ(fieldText(migrated, "salt"), "");
+    EXPECT_TRUE(Auth::validateLogin(shop(), "ana", "velha-senha"));
+
+    QFile file(_dir.path() + "/users.box");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(oldDigest.toLatin1())) << "the old digest is still in the file";
+    EXPECT_FALSE(bytes.contains("sal0123456789abc"));
+}
+
+TEST_F(AuthTest, NewPasswordsMustBeWorthTheName) {
+    struct Case {
+        const char* password;
+        const char* refusal;  // empty when accepted
+    };
+    const Case cases[] = {
+        {"curta12", "A palavra-passe deve ter pelo menos 8 caracteres."},
+        {"", "A palavra-passe deve ter pelo menos 8 caracteres."},
+        {"aaaaaaaaaa", "A palavra-passe não pode ser um só carácter repetido."},
+        {"Maria.Tovane", "A palavra-passe não pode ser igual ao nome de utilizador."},
+        {"maria.tovane", "A palavra-passe não pode ser igual ao nome de utilizador."},
+        {"oito8888", ""},
+        {"        x", ""},
+    };
+    const QString admin = Auth::createUser(shop(), "Chefe", "senha-forte", "admin", "chefe");
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        tick();
+        const auto before = Auth::usersBox(shop())->count();
+        const QString username = QStringLiteral("maria.tovane%1").arg(made);
+        // The username rule is judged against the username given.
+        const QString refused = refusalOf([&] {
+            Auth::createUser(
+                shop(), "Maria", c.password, "caixa",
+                QString::fromUtf8(c.password).compare("maria.tovane", Qt::CaseInsensitive) == 0
+                    ? QStringLiteral("Maria.Tovane")
+                    : username);
+        });
+        EXPECT_EQ(refused, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(Auth::usersBox(shop())->count(), before + (refused.isEmpty() ? 1 : 0));
+        made += refused.isEmpty() ? 1 : 0;
+        // The same rules for a reset and for the first administrator's password.
+        if (QString::fromUtf8(c.refusal).contains("8 caracteres")) {
+            EXPECT_EQ(refusalOf([&] { Auth::resetPassword(shop(), admin, c.password); }),
+                      QString::fromUtf8(c.refusal));
+        }
+    }
+    EXPECT_TRUE(Auth::validateLogin(shop(), "chefe", "senha-forte"))
+        << "a refused reset changes nothing";
+    shop().store().find("users")->removeAll(Auth::usersBox(shop())->keys());
+    EXPECT_EQ(refusalOf([this] { Auth::createFirstAdmin(shop(), "Admin", "admin", "admin"); }),
+              "A palavra-passe deve ter pelo menos 8 caracteres.");
+    EXPECT_EQ(refusalOf([this] {
+                  Auth::createFirstAdmin(shop(), "Admin", "administrador", "Administrador");
+              }),
+              "A palavra-passe não pode ser igual ao nome de utilizador.");
+}
+
+// Five wrong sign-ins in a row make the sixth wait 30 s, then 60, 120, ... at most 15 minutes;
+// the wait holds across a restart and a right password after it signs in and clears the count.
+TEST_F(AuthTest, WrongSignInsMakeTheNextWaitLongerAndLonger) {
+    Auth::createUser(shop(), "Maria", "Segredo1", "caixa", "maria");
+    const QString wait30 = "Demasiadas tentativas. Tente de novo dentro de 30 s.";
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        EXPECT_EQ(
+            refusalOf([this] { EXPECT_FALSE(Auth::validateLogin(shop(), "maria", "errada")); }), "")
+            << attempt;
+    }
+    EXPECT_EQ(refusalOf([this] { Auth::validateLogin(shop(), "MARIA", "errada"); }), wait30);
+    // Even the right password waits, and waiting does not count as a try.
+    tick(10);
+    EXPECT_EQ(refusalOf([this] { Auth::validateLogin(shop(), "maria", "Segredo1"); }),
+              "Demasiadas tentativas. Tente de novo dentro de 20 s.");
+
+    // Across a restart.
+    shop().store().closeAll();
+    shop().store().open("kv");
+    shop().store().open("users");
+    EXPECT_EQ(refusalOf([this] { Auth::validateLogin(shop(), "maria", "Segredo1"); }),
+              "Demasiadas tentativas. Tente de novo dentro de 20 s.");
+
+    // Each wrong one after a wait doubles the next, up to 15 minutes.
+    const int waits[] = {60, 120, 240, 480, 900, 900};
+    tick(20);
+    for (const int wait : waits) {
+        EXPECT_EQ(refusalOf([this] { Auth::validateLogin(shop(), "maria", "errada"); }),
+                  QStringLiteral("Demasiadas tentativas. Tente de novo dentro de %1 s.").arg(wait));
+        tick(wait);
+    }
+    // Other usernames are not held back.
+    Auth::createUser(shop(), "Rui", "senha-forte", "caixa", "rui");
+    EXPECT_TRUE(Auth::validateLogin(shop(), "rui", "senha-forte"));
+
+    EXPECT_TRUE(Auth::validateLogin(shop(), "maria", "Segredo1"));
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        EXPECT_EQ(refusalOf([this] { Auth::validateLogin(shop(), "maria", "errada"); }), "")
+            << "the count starts again after a right password";
+    }
+}
+
+TEST_F(AuthTest, TheLastActiveAdministratorStays) {
+    const QString first = Auth::createUser(shop(), "Ana", "senha-forte", "admin", "ana");
+    tick();
+    const QString cashier = Auth::createUser(shop(), "Rui", "senha-forte", "caixa", "rui");
+    const QString kept = "Tem de haver pelo menos um administrador activo.";
+    EXPECT_EQ(refusalOf([&] { Auth::setActive(shop(), first, false); }), kept);
+    EXPECT_EQ(refusalOf([&] { Auth::updateUser(shop(), first, "Ana", "caixa"); }), kept);
+    EXPECT_EQ(fieldText(stored(first), "role"), "admin");
+    EXPECT_TRUE(fieldIsTrue(stored(first), "active"));
+
+    // A name and a role can be corrected; with a second administrator the first may go.
+    EXPECT_EQ(refusalOf([&] { Auth::updateUser(shop(), cashier, "  Rui Matola ", "admin"); }), "");
+    EXPECT_EQ(fieldText(stored(cashier), "name"), "Rui Matola");
+    EXPECT_EQ(fieldText(stored(cashier), "role"), "admin");
+    EXPECT_EQ(refusalOf([&] { Auth::updateUser(shop(), cashier, " ", "admin"); }),
+              "Indique o nome.");
+    EXPECT_EQ(refusalOf([&] { Auth::setActive(shop(), first, false); }), "");
+    EXPECT_EQ(refusalOf([&] { Auth::updateUser(shop(), cashier, "Rui", "caixa"); }), kept);
 }
 
 }  // namespace

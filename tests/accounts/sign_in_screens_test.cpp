@@ -86,27 +86,27 @@ void SignInScreensTest::createAdminChecksItsFields_data() {
 
     QTest::newRow("no name") << ""
                              << "admin"
-                             << "pw"
-                             << "pw"
+                             << "senha-forte"
+                             << "senha-forte"
                              << "Preencha todos os campos.";
     QTest::newRow("blank name") << "   "
                                 << "admin"
-                                << "pw"
-                                << "pw"
+                                << "senha-forte"
+                                << "senha-forte"
                                 << "Preencha todos os campos.";
     QTest::newRow("blank username") << "Ana"
                                     << "  "
-                                    << "pw"
-                                    << "pw"
+                                    << "senha-forte"
+                                    << "senha-forte"
                                     << "Preencha todos os campos.";
     QTest::newRow("no password") << "Ana"
                                  << "admin"
                                  << ""
-                                 << "pw"
+                                 << "senha-forte"
                                  << "Preencha todos os campos.";
     QTest::newRow("no confirmation") << "Ana"
                                      << "admin"
-                                     << "pw"
+                                     << "senha-forte"
                                      << ""
                                      << "Preencha todos os campos.";
     QTest::newRow("confirmation in other case") << "Ana"
@@ -116,14 +116,31 @@ void SignInScreensTest::createAdminChecksItsFields_data() {
                                                 << "As senhas não coincidem.";
     QTest::newRow("confirmation with a trailing space") << "Ana"
                                                         << "admin"
-                                                        << "pw"
+                                                        << "senha-forte"
                                                         << "pw "
                                                         << "As senhas não coincidem.";
-    QTest::newRow("password of blanks") << "Ana"
-                                        << "admin"
-                                        << "   "
-                                        << "   "
-                                        << "";
+    QTest::newRow("blanks kept as typed") << "Ana"
+                                          << "admin"
+                                          << "  senha forte "
+                                          << "  senha forte "
+                                          << "";
+    QTest::newRow("too short") << "Ana"
+                               << "admin"
+                               << "curta12"
+                               << "curta12"
+                               << "Exception: A palavra-passe deve ter pelo menos 8 caracteres.";
+    QTest::newRow("one character repeated") << "Ana"
+                                            << "admin"
+                                            << "        "
+                                            << "        "
+                                            << "Exception: A palavra-passe não pode ser um só "
+                                               "carácter repetido.";
+    QTest::newRow("the username") << "Ana"
+                                  << "administrador"
+                                  << "Administrador"
+                                  << "Administrador"
+                                  << "Exception: A palavra-passe não pode ser igual ao nome de "
+                                     "utilizador.";
 }
 
 void SignInScreensTest::createAdminChecksItsFields() {
@@ -144,6 +161,9 @@ void SignInScreensTest::createAdminChecksItsFields() {
     QCOMPARE(_app->toast(), message);
     auto* screen = _app->visible<CreateAdminScreen>();
     QVERIFY(screen != nullptr);
+    // Nothing typed is lost.
+    QCOMPARE(test::field(screen, "Nome completo")->text(), name);
+    QCOMPARE(test::field(screen, "Senha")->text(), password);
     QVERIFY(!Auth::hasAnyUser(_app->shop()));
     QVERIFY(test::button(screen, "Criar Admin")->isEnabled());
 }
@@ -154,8 +174,8 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
     QVERIFY(screen != nullptr);
     test::typeInto(screen, "Nome completo", "Ana");
     test::typeInto(screen, "Username", "admin");
-    test::typeInto(screen, "Senha", "pw");
-    test::typeInto(screen, "Confirmar senha", "pw");
+    test::typeInto(screen, "Senha", "senha-forte");
+    test::typeInto(screen, "Confirmar senha", "senha-forte");
     QAbstractButton* create = test::button(screen, "Criar Admin");
 
     // Both presses arrive before the event loop has run: the second one meets the busy
@@ -173,9 +193,9 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
 void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {
     _app->start();
     // Someone else created a user after the root had chosen.
-    _app->addUser("Outro", "outro", "pw", "caixa");
+    _app->addUser("Outro", "outro", "senha-forte", "caixa");
 
-    submitAdmin("Ana", "admin", "pw", "pw");
+    submitAdmin("Ana", "admin", "senha-forte", "senha-forte");
 
     QCOMPARE(_app->toast(), "Exception: Já existem utilizadores.");
     auto* screen = _app->visible<CreateAdminScreen>();
@@ -231,7 +251,8 @@ void SignInScreensTest::refusedSignIns() {
     QFETCH(QString, password);
     QFETCH(QString, message);
     _app->addUser("Maria", "maria", "Segredo1", "caixa");
-    Auth::setActive(_app->shop(), _app->addUser("Desligado", "desligado", "Segredo1", "caixa"), false);
+    Auth::setActive(_app->shop(), _app->addUser("Desligado", "desligado", "Segredo1", "caixa"),
+                    false);
     _app->start();
     auto* screen = _app->visible<LoginScreen>();
     QVERIFY(screen != nullptr);

@@ -11,6 +11,7 @@
 #include "common/record_access.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "ui/form_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/screen_stack.h"
 #include "ui/switch_button.h"
@@ -36,16 +37,23 @@ private slots:
     void ownSwitchIsDisabled();
     void userWithoutActiveFlagShowsAsInactive();
     void resetsAPassword();
-    void emptyOrCancelledResetChangesNothing_data();
-    void emptyOrCancelledResetChangesNothing();
+    void refusedOrCancelledResetChangesNothing_data();
+    void refusedOrCancelledResetChangesNothing();
+    void correctsANameAndARole();
+    void theLastAdministratorStays();
     void saysSoWhenThereAreNoUsers();
 
 private:
     UserManagementScreen* screen() const { return _app->visible<UserManagementScreen>(); }
     UserRow* row(const QString& id) const;
-    // Opens "Novo Utilizador", fills it and presses `answer`.
-    void addUser(const QString& name, const QString& username, const QString& password,
-                 const QString& roleLabel, const QString& answer = "Criar");
+    // Opens "Novo Utilizador", fills it and presses `answer`. A refusal stays in the dialog:
+    // it is returned, with the name still typed there, and the dialog cancelled.
+    struct Refused {
+        QString refusal;
+        QString nameLeft;
+    };
+    Refused addUser(const QString& name, const QString& username, const QString& password,
+                    const QString& roleLabel, const QString& answer = "Criar");
 
     std::unique_ptr<TestApp> _app;
     QString _adminId;
@@ -72,11 +80,14 @@ UserRow* UserManagementTest::row(const QString& id) const {
     return nullptr;
 }
 
-void UserManagementTest::addUser(const QString& name, const QString& username,
-                                 const QString& password, const QString& roleLabel,
-                                 const QString& answer) {
+UserManagementTest::Refused UserManagementTest::addUser(const QString& name,
+                                                        const QString& username,
+                                                        const QString& password,
+                                                        const QString& roleLabel,
+                                                        const QString& answer) {
     QString title;
     QString shownRole;
+    Refused refused;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
         auto* role = dialog->findChild<QComboBox*>();
@@ -88,14 +99,21 @@ void UserManagementTest::addUser(const QString& name, const QString& username,
             role->setCurrentIndex(role->findText(roleLabel));
         }
         test::click(test::button(dialog, answer));
+        if (dialog->isVisible()) {
+            refused.refusal = static_cast<ui::FormDialog*>(dialog)->refusal();
+            refused.nameLeft = test::field(dialog, "Nome completo")->text();
+            test::click(test::button(dialog, "Cancelar"));
+        }
     });
     test::click(test::button(screen(), "Adicionar"));
-    QCOMPARE(title, "Novo Utilizador");
-    QCOMPARE(shownRole, "Farmacêutico");
+    // Checked without returning: the caller reads what was refused.
+    QTest::qVerify(title == "Novo Utilizador", "title", "", __FILE__, __LINE__);
+    QTest::qVerify(shownRole == "Farmacêutico", "shownRole", "", __FILE__, __LINE__);
+    return refused;
 }
 
 void UserManagementTest::listsUsersOldestFirstWithTheirRoles() {
-    const QString later = _app->addUser("Operador Um", "op1", "pw", "caixa");
+    const QString later = _app->addUser("Operador Um", "op1", "senha-forte", "caixa");
     // Reopen the screen so that it loads the user created behind its back.
     _app->window().stack()->pop();
     test::click(test::button(_app->visible<PharmaHome>(), "Utilizadores"));
@@ -114,7 +132,7 @@ void UserManagementTest::listsUsersOldestFirstWithTheirRoles() {
 }
 
 void UserManagementTest::createsAUserWithTheDefaultRole() {
-    addUser("Paulo Mucavele", "paulo", "pw", "");
+    addUser("Paulo Mucavele", "paulo", "senha-forte", "");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
     const auto users = Auth::listUsers(_app->shop());
@@ -124,7 +142,7 @@ void UserManagementTest::createsAUserWithTheDefaultRole() {
 }
 
 void UserManagementTest::createsACashierShownWithNameAndUsername() {
-    addUser("  Operador Um ", " op1 ", " pw ", "Caixa");
+    addUser("  Operador Um ", " op1 ", " senha forte ", "Caixa");
 
     QCOMPARE(_app->toast(), "Utilizador criado.");
     const auto users = Auth::listUsers(_app->shop());
@@ -133,7 +151,8 @@ void UserManagementTest::createsACashierShownWithNameAndUsername() {
     QCOMPARE(fieldText(cashier, "name"), "Operador Um");
     QCOMPARE(fieldText(cashier, "username"), "op1");
     QCOMPARE(fieldText(cashier, "role"), "caixa");
-    QVERIFY(Auth::validateLogin(_app->shop(), "op1", " pw ").has_value());  // the password is not trimmed
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", " senha forte ")
+                .has_value());  // the password is not trimmed
     UserRow* shown = row(fieldText(cashier, "id"));
     QVERIFY(shown != nullptr);
     QStringList texts;
@@ -150,18 +169,26 @@ void UserManagementTest::refusedNewUsers_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("username taken in other case")
-        << "Outra Ana"
-        << "ADMIN"
-        << "pw"
-        << "Exception: Já existe um utilizador com esse username.";
+    QTest::newRow("username taken in other case") << "Outra Ana"
+                                                  << "ADMIN"
+                                                  << "senha-forte"
+                                                  << "Já existe um utilizador com esse username.";
+    QTest::newRow("short password") << "Novo"
+                                    << "novo"
+                                    << "curta12"
+                                    << "A palavra-passe deve ter pelo menos 8 caracteres.";
+    QTest::newRow("password is the username")
+        << "Novo"
+        << "novo.operador"
+        << "Novo.Operador"
+        << "A palavra-passe não pode ser igual ao nome de utilizador.";
     QTest::newRow("blank name") << "   "
                                 << "novo"
-                                << "pw"
+                                << "senha-forte"
                                 << "Preencha todos os campos.";
     QTest::newRow("blank username") << "Novo"
                                     << "  "
-                                    << "pw"
+                                    << "senha-forte"
                                     << "Preencha todos os campos.";
     QTest::newRow("no password") << "Novo"
                                  << "novo"
@@ -175,22 +202,24 @@ void UserManagementTest::refusedNewUsers() {
     QFETCH(QString, password);
     QFETCH(QString, message);
 
-    addUser(name, username, password, "Caixa");
+    const Refused refused = addUser(name, username, password, "Caixa");
 
-    QCOMPARE(_app->toast(), message);
+    QCOMPARE(refused.refusal, message);
+    QCOMPARE(refused.nameLeft, name);  // shown in the dialog, nothing typed lost
+    QCOMPARE(_app->toast(), "");
     QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
     QCOMPARE(screen()->findChildren<UserRow*>().size(), 1);
 }
 
 void UserManagementTest::cancellingTheNewUserDialogChangesNothing() {
-    addUser("Novo", "novo", "pw", "Caixa", "Cancelar");
+    addUser("Novo", "novo", "senha-forte", "Caixa", "Cancelar");
 
     QCOMPARE(_app->toast(), "");
     QCOMPARE(Auth::usersBox(_app->shop())->count(), 1u);
 }
 
 void UserManagementTest::switchesAUserOffAndOnAgain() {
-    addUser("Operador Um", "op1", "pw", "Caixa");
+    addUser("Operador Um", "op1", "senha-forte", "Caixa");
     const QString id = fieldText(Auth::listUsers(_app->shop())[1], "id");
     ui::SwitchButton* toggle = row(id)->switchButton();
     QVERIFY(toggle->isEnabled());
@@ -200,7 +229,7 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
     QTest::mouseClick(toggle, Qt::LeftButton);
 
     QVERIFY(!fieldIsTrue(*_app->storedUser(id), "active"));
-    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "pw").has_value());
+    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "senha-forte").has_value());
     toggle = row(id)->switchButton();
     QVERIFY(!toggle->isChecked());
     QCOMPARE(toggle->toolTip(), "Activar");
@@ -209,13 +238,13 @@ void UserManagementTest::switchesAUserOffAndOnAgain() {
     QTest::mouseClick(toggle, Qt::LeftButton);
 
     QVERIFY(fieldIsTrue(*_app->storedUser(id), "active"));
-    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "pw").has_value());
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "senha-forte").has_value());
     QCOMPARE(row(id)->switchButton()->toolTip(), "Desactivar");
     QCOMPARE(row(id)->findChild<QLabel*>("status")->property("active").toBool(), true);
 }
 
 void UserManagementTest::ownSwitchIsDisabled() {
-    addUser("Outra Admin", "admin2", "pw", "Administrador");
+    addUser("Outra Admin", "admin2", "senha-forte", "Administrador");
     const QString other = fieldText(Auth::listUsers(_app->shop())[1], "id");
 
     QTest::mouseClick(row(_adminId)->switchButton(), Qt::LeftButton);
@@ -255,14 +284,17 @@ void UserManagementTest::userWithoutActiveFlagShowsAsInactive() {
 }
 
 void UserManagementTest::resetsAPassword() {
-    addUser("Operador Um", "op1", "velha", "Caixa");
+    addUser("Operador Um", "op1", "velha-senha", "Caixa");
     const QString id = fieldText(Auth::listUsers(_app->shop())[1], "id");
     QString title;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
         QLineEdit* password = test::field(dialog, "Nova senha");
+        QLineEdit* again = test::field(dialog, "Repita a nova senha");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(password, "  ");
+        QCOMPARE(again->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(password, "  nova senha ");
+        QTest::keyClicks(again, "  nova senha ");
         test::click(test::button(dialog, "Confirmar"));
     });
 
@@ -271,33 +303,107 @@ void UserManagementTest::resetsAPassword() {
     QCOMPARE(title, "Resetar senha");
     QCOMPARE(row(id)->resetButton()->toolTip(), "Resetar senha");
     QCOMPARE(_app->window().messageBar()->waiting(), QStringList{"Senha actualizada."});
-    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "velha").has_value());
-    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "  ").has_value());  // blanks are a password
+    QVERIFY(!Auth::validateLogin(_app->shop(), "op1", "velha-senha").has_value());
+    // Blanks are part of a password.
+    QVERIFY(Auth::validateLogin(_app->shop(), "op1", "  nova senha ").has_value());
 }
 
-void UserManagementTest::emptyOrCancelledResetChangesNothing_data() {
+void UserManagementTest::refusedOrCancelledResetChangesNothing_data() {
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("again");
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("refusal");
     QTest::newRow("empty password") << ""
-                                    << "Confirmar";
-    QTest::newRow("cancelled") << "nova"
-                               << "Cancelar";
+                                    << ""
+                                    << "Confirmar"
+                                    << "Preencha todos os campos.";
+    QTest::newRow("typed differently") << "nova-senha-1"
+                                       << "nova-senha-2"
+                                       << "Confirmar"
+                                       << "As senhas não coincidem.";
+    QTest::newRow("too short") << "nova"
+                               << "nova"
+                               << "Confirmar"
+                               << "A palavra-passe deve ter pelo menos 8 caracteres.";
+    QTest::newRow("cancelled") << "nova-senha"
+                               << "nova-senha"
+                               << "Cancelar"
+                               << "";
 }
 
-void UserManagementTest::emptyOrCancelledResetChangesNothing() {
+void UserManagementTest::refusedOrCancelledResetChangesNothing() {
     QFETCH(QString, typed);
+    QFETCH(QString, again);
     QFETCH(QString, answer);
-    const QString saltBefore = fieldText(*_app->storedUser(_adminId), "salt");
+    QFETCH(QString, refusal);
+    const QString digestBefore = fieldText(*_app->storedUser(_adminId), "passwordHash");
+    QString shown;
+    QString left;
     test::whenDialogOpens([&](QDialog* dialog) {
         QTest::keyClicks(test::field(dialog, "Nova senha"), typed);
+        QTest::keyClicks(test::field(dialog, "Repita a nova senha"), again);
         test::click(test::button(dialog, answer));
+        if (dialog->isVisible()) {
+            shown = static_cast<ui::FormDialog*>(dialog)->refusal();
+            left = test::field(dialog, "Nova senha")->text();
+            test::click(test::button(dialog, "Cancelar"));
+        }
     });
 
     test::click(row(_adminId)->resetButton());
 
+    QCOMPARE(shown, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(left, typed);
+    }
     QCOMPARE(_app->toast(), "");
-    QCOMPARE(fieldText(*_app->storedUser(_adminId), "salt"), saltBefore);
+    QCOMPARE(fieldText(*_app->storedUser(_adminId), "passwordHash"), digestBefore);
     QVERIFY(Auth::validateLogin(_app->shop(), "admin", "Segredo1").has_value());
+}
+
+void UserManagementTest::correctsANameAndARole() {
+    addUser("Operador Um", "op1", "senha-forte", "Caixa");
+    const QString id = fieldText(Auth::listUsers(_app->shop())[1], "id");
+    QString title;
+    QString nameShown;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        QLineEdit* name = test::field(dialog, "Nome completo");
+        nameShown = name->text();
+        name->clear();
+        QTest::keyClicks(name, "Rui Operador");
+        auto* role = dialog->findChild<QComboBox*>();
+        QCOMPARE(role->currentText(), "Caixa");
+        role->setCurrentIndex(role->findText("Farmacêutico"));
+        test::click(test::button(dialog, "Guardar"));
+    });
+
+    test::click(row(id)->editButton());
+
+    QCOMPARE(title, "Editar Utilizador");
+    QCOMPARE(nameShown, "Operador Um");
+    QCOMPARE(fieldText(*_app->storedUser(id), "name"), "Rui Operador");
+    QCOMPARE(fieldText(*_app->storedUser(id), "role"), "farmaceutico");
+    QStringList texts;
+    for (QLabel* label : row(id)->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    QVERIFY2(texts.contains("Rui Operador  •  @op1"), qPrintable(texts.join(" | ")));
+}
+
+// The only active administrator keeps the role: refused in the dialog, which stays open.
+void UserManagementTest::theLastAdministratorStays() {
+    QString shown;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        auto* role = dialog->findChild<QComboBox*>();
+        role->setCurrentIndex(role->findText("Caixa"));
+        test::click(test::button(dialog, "Guardar"));
+        shown = static_cast<ui::FormDialog*>(dialog)->refusal();
+        test::click(test::button(dialog, "Cancelar"));
+    });
+    test::click(row(_adminId)->editButton());
+    QCOMPARE(shown, "Tem de haver pelo menos um administrador activo.");
+    QCOMPARE(fieldText(*_app->storedUser(_adminId), "role"), "admin");
 }
 
 void UserManagementTest::saysSoWhenThereAreNoUsers() {

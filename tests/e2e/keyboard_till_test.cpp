@@ -46,7 +46,7 @@ private:
 
 void KeyboardTillTest::twoSalesWithoutTheMouse() {
     TestApp app;
-    const QString cashier = app.addUser("Celeste Mabote", "celeste", "pw", "caixa");
+    const QString cashier = app.addUser("Celeste Mabote", "celeste", "senha-forte", "caixa");
     app.remember(cashier);
     const QDate expiry = QDate::currentDate().addYears(1);
     const QString brufen = ProductsRepo::create(app.shop(), "Brufen 400mg", 40, expiry, 17.85, 0.0, 0, cashier);

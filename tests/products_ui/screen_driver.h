@@ -41,7 +41,7 @@ public:
 // Returns the user's id.
 inline QString openFromHome(TestApp& app, const QString& role, const QString& cardTitle,
                             const ModuleServices& services = {}) {
-    const QString id = app.addUser("Ana Admin", "ana", "pw", role);
+    const QString id = app.addUser("Ana Admin", "ana", "senha-forte", role);
     app.remember(id);
     app.start(services);
     auto* home = app.visible<PharmaHome>();

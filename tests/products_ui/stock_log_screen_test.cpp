@@ -297,7 +297,7 @@ void StockLogScreenTest::userNamesAreReadOnceWhenTheScreenOpens() {
         ProductsRepo::create(_app->shop(), "Benuron", 0, QDate(2026, 1, 1), 25.0, 0.0, 0, "system");
     StockLogScreen* shown = open("admin");
     QVERIFY(shown != nullptr);
-    const QString later = _app->addUser("Rui Novo", "rui", "pw", "farmaceutico");
+    const QString later = _app->addUser("Rui Novo", "rui", "senha-forte", "farmaceutico");
     ProductsRepo::adjustStock(_app->shop(), id, 2, "Compra", later);
 
     test::click(test::button(shown, "Actualizar"));

@@ -240,7 +240,7 @@ void ReportsScreenTest::emptyTabsSayWhy() {
 void ReportsScreenTest::recentRowsShowPaymentMomentAndUser() {
     ReportsScreen* screen = nullptr;
     {
-        const QString ana = _app->addUser("Rosa Caixa", "rosa", "pw", "caixa");
+        const QString ana = _app->addUser("Rosa Caixa", "rosa", "senha-forte", "caixa");
         addSale(1, 10, "emola", "2025-07-01T14:05:00.000", ana);
         addSale(2, 20, "xpto", "2025-07-02T08:07:00.000", "u_gone");
         addSale(3, 30, "mpesa", "2025-07-02T09:00:00.000", "");

@@ -138,7 +138,7 @@ void BackupScreensTest::cleanup() {
 }
 
 PharmaHome* BackupScreensTest::startSignedIn(const QString& role) {
-    _app->remember(_app->addUser("Maria Tovane", "maria", "pw", role));
+    _app->remember(_app->addUser("Maria Tovane", "maria", "senha-forte", role));
     ModuleServices services;
     services.folders = _folders;
     _app->start(services);
@@ -374,7 +374,7 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
     QFETCH(bool, copy);
     QFETCH(QString, kept);
     if (damage != "none") {
-        _app->addUser("Maria Tovane", "maria", "pw", "admin");
+        _app->addUser("Maria Tovane", "maria", "senha-forte", "admin");
     }
     if (records) {
         addProduct();
@@ -412,7 +412,7 @@ void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen() {
 }
 
 void BackupScreensTest::lostUsersAreRestoredFromTheLatestDailyCopy() {
-    const QString id = _app->addUser("Maria Tovane", "maria", "pw", "admin");
+    const QString id = _app->addUser("Maria Tovane", "maria", "senha-forte", "admin");
     addProduct();
     _app->start();
     makeDailyCopy();

@@ -51,7 +51,7 @@ private:
 };
 
 PharmaHome* HomeTest::startSignedIn(const QString& role) {
-    _userId = _app->addUser("Maria Tovane", "maria", "pw", role);
+    _userId = _app->addUser("Maria Tovane", "maria", "senha-forte", role);
     _app->remember(_userId);
     _app->start();
     return _app->visible<PharmaHome>();
@@ -124,7 +124,7 @@ void HomeTest::homeForEachRole() {
 }
 
 void HomeTest::homeWithoutAUserRecord() {
-    _app->addUser("Maria", "maria", "pw", "admin");
+    _app->addUser("Maria", "maria", "senha-forte", "admin");
     _app->start();
     // Pushed by hand: the root only shows home to a remembered user.
     _app->window().stack()->replaceAll(std::make_unique<PharmaHome>(_app->shop(), ModuleServices{}));

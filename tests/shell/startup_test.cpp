@@ -140,7 +140,7 @@ void StartupTest::rootDecision() {
     TestApp app;
     QString id;
     if (users != "none") {
-        id = app.addUser("Maria", "maria", "pw", "caixa");
+        id = app.addUser("Maria", "maria", "senha-forte", "caixa");
         if (users == "switched-off") {
             Auth::setActive(app.shop(), id, false);
         }
@@ -168,8 +168,8 @@ void StartupTest::restartWithARememberedUserOpensHomeDirectly() {
     QVERIFY(create != nullptr);
     test::typeInto(create, "Nome completo", "Ana Admin");
     test::typeInto(create, "Username", "admin");
-    test::typeInto(create, "Senha", "pw");
-    test::typeInto(create, "Confirmar senha", "pw");
+    test::typeInto(create, "Senha", "senha-forte");
+    test::typeInto(create, "Confirmar senha", "senha-forte");
     test::click(test::button(create, "Criar Admin"));
     QVERIFY(app.visible<PharmaHome>() != nullptr);
 

@@ -97,7 +97,7 @@ private:
 
 void POSScreenTest::init() {
     _app = std::make_unique<TestApp>();
-    _cashier = _app->addUser("Ana Tembe", "ana", "pw", "caixa");
+    _cashier = _app->addUser("Ana Tembe", "ana", "senha-forte", "caixa");
     _app->remember(_cashier);
     const QDate expiry(2027, 1, 31);
     _benuron = ProductsRepo::create(_app->shop(), "Benuron", 25, expiry, 12.5, 100.0, 10, _cashier);

@@ -64,7 +64,7 @@ void SaleDetailsTest::cleanup() {
 }
 
 QString SaleDetailsTest::signIn(const QString& role) {
-    const QString id = _app->addUser("Rita " + role, "rita_" + role, "pw", role);
+    const QString id = _app->addUser("Rita " + role, "rita_" + role, "senha-forte", role);
     _app->remember(id);
     return id;
 }

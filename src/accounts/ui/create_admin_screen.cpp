@@ -5,11 +5,11 @@
 
 #include "accounts/auth.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "ui/busy_button.h"
 #include "ui/centered_column.h"
 #include "ui/screen_stack.h"
 #include "ui/text_field.h"
-#include "common/shop.h"
 
 namespace velastra {
 

@@ -8,13 +8,14 @@
 
 #include "accounts/auth.h"
 #include "common/record_access.h"
+#include "common/repo_error.h"
+#include "common/shop.h"
 #include "ui/busy_button.h"
 #include "ui/centered_column.h"
 #include "ui/icons.h"
 #include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
-#include "common/shop.h"
 
 namespace velastra {
 
@@ -77,6 +78,9 @@ void LoginScreen::_login() {
         } else {
             _toast(QStringLiteral("Credenciais inválidas ou utilizador inactivo."));
         }
+    } catch (const RepoError& refusal) {
+        // Too many wrong sign-ins: how long to wait.
+        _toast(refusal.sentence());
     } catch (const std::exception& error) {
         // A store failure is not the user's to read: it goes to the console only.
         std::cerr << error.what() << '\n';

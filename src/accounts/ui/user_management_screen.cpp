@@ -2,25 +2,51 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "accounts/auth.h"
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 #include "user_row.h"
-#include "common/shop.h"
 
 namespace velastra {
+namespace {
+
+// What the action was refused with, shown in its dialog, or the empty text when it was done.
+QString refusalOf(const std::function<void()>& action) {
+    try {
+        action();
+        return QString();
+    } catch (const RepoError& refusal) {
+        return refusal.sentence();
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+}
+
+QComboBox* addRoleChoice(ui::FormDialog& dialog) {
+    QComboBox* role = dialog.addChoice(QStringLiteral("Perfil"));
+    for (const char* code : {kRolePharmacist, kRoleCashier, kRoleAdmin}) {
+        role->addItem(roleLabel(QLatin1String(code)), QLatin1String(code));
+    }
+    return role;
+}
+
+}  // namespace
 
 UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Gestão de Utilizadores"), parent),
@@ -74,6 +100,7 @@ void UserManagementScreen::_refresh() {
         auto* row = new UserRow(user, !selfId.isEmpty() && id == selfId, _list);
         connect(row, &UserRow::switchPressed, this, [this, id, active] { _toggle(id, !active); });
         connect(row, &UserRow::resetPressed, this, [this, id] { _resetPassword(id); });
+        connect(row, &UserRow::editPressed, this, [this, id] { _editUser(id); });
         _rows->addWidget(row);
     }
     _rows->addStretch(1);
@@ -82,6 +109,9 @@ void UserManagementScreen::_refresh() {
 void UserManagementScreen::_toggle(const QString& id, bool active) {
     try {
         Auth::setActive(_shop, id, active);
+    } catch (const RepoError& refusal) {
+        _toast(errorText(refusal));
+        return;
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -92,21 +122,44 @@ void UserManagementScreen::_toggle(const QString& id, bool active) {
 void UserManagementScreen::_resetPassword(const QString& id) {
     ui::FormDialog dialog(QStringLiteral("Resetar senha"), QStringLiteral("Confirmar"), this);
     ui::TextField* password = dialog.addTextField(QStringLiteral("Nova senha"), true);
+    ui::TextField* again = dialog.addTextField(QStringLiteral("Repita a nova senha"), true);
+    // Taken as typed: a password of blanks is judged as it is.
+    dialog.setCheck([this, id, password, again] {
+        if (password->text().isEmpty() || again->text().isEmpty()) {
+            return QStringLiteral("Preencha todos os campos.");
+        }
+        if (password->text() != again->text()) {
+            return QStringLiteral("As senhas não coincidem.");
+        }
+        return refusalOf([&] { Auth::resetPassword(_shop, id, password->text()); });
+    });
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    // Taken as typed: a password of blanks is a password.
-    const QString newPassword = password->text();
-    if (newPassword.isEmpty()) {
-        return;
-    }
-    try {
-        Auth::resetPassword(_shop, id, newPassword);
-    } catch (const std::exception& error) {
-        std::cerr << error.what() << '\n';
-        return;
-    }
     _toast(QStringLiteral("Senha actualizada."));
+}
+
+void UserManagementScreen::_editUser(const QString& id) {
+    const auto user = std::find_if(_users.begin(), _users.end(), [&id](const store::Record& u) {
+        return fieldText(u, userfield::kId) == id;
+    });
+    if (user == _users.end()) {
+        return;
+    }
+    ui::FormDialog dialog(QStringLiteral("Editar Utilizador"), QStringLiteral("Guardar"), this);
+    ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
+    name->edit()->setText(fieldText(*user, userfield::kName));
+    QComboBox* role = addRoleChoice(dialog);
+    role->setCurrentIndex(role->findData(fieldText(*user, userfield::kRole)));
+    dialog.setCheck([this, id, name, role] {
+        return refusalOf(
+            [&] { Auth::updateUser(_shop, id, name->text(), role->currentData().toString()); });
+    });
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    _refresh();
+    _toast(QStringLiteral("Utilizador actualizado."));
 }
 
 void UserManagementScreen::_addUserDialog() {
@@ -114,28 +167,25 @@ void UserManagementScreen::_addUserDialog() {
     ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
     ui::TextField* username = dialog.addTextField(QStringLiteral("Username"));
     ui::TextField* password = dialog.addTextField(QStringLiteral("Senha"), true);
-    QComboBox* role = dialog.addChoice(QStringLiteral("Perfil"));
-    for (const char* code : {kRolePharmacist, kRoleCashier, kRoleAdmin}) {
-        role->addItem(roleLabel(QLatin1String(code)), QLatin1String(code));
-    }
+    QComboBox* role = addRoleChoice(dialog);
     role->setCurrentIndex(0);
-    if (dialog.exec() != QDialog::Accepted) {
-        return;
-    }
-    try {
+    // A refusal stays in the dialog with everything typed.
+    dialog.setCheck([this, name, username, password, role] {
         const QString trimmedName = name->text().trimmed();
         const QString trimmedUsername = username->text().trimmed();
         if (trimmedName.isEmpty() || trimmedUsername.isEmpty() || password->text().isEmpty()) {
-            _toast(QStringLiteral("Preencha todos os campos."));
-            return;
+            return QStringLiteral("Preencha todos os campos.");
         }
-        Auth::createUser(_shop, trimmedName, password->text(), role->currentData().toString(),
-                         trimmedUsername);
-        _refresh();
-        _toast(QStringLiteral("Utilizador criado."));
-    } catch (const std::exception& error) {
-        _toast(errorText(error));
+        return refusalOf([&] {
+            Auth::createUser(_shop, trimmedName, password->text(), role->currentData().toString(),
+                             trimmedUsername);
+        });
+    });
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
     }
+    _refresh();
+    _toast(QStringLiteral("Utilizador criado."));
 }
 
 }  // namespace velastra

@@ -11,8 +11,9 @@ namespace velastra {
 
 class Shop;
 
-// Lists every account and lets an administrator add users, switch them off and on and set
-// new passwords. It does not check the role itself: only administrators are offered it.
+// Lists every account and lets an administrator add users, switch them off and on, set new
+// passwords and change a user's name and role. It does not check the role itself: only
+// administrators are offered it.
 class UserManagementScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ private:
     void _refresh();
     void _toggle(const QString& id, bool active);
     void _resetPassword(const QString& id);
+    void _editUser(const QString& id);
     void _addUserDialog();
 
     std::vector<store::Record> _users;

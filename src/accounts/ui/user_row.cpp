@@ -18,7 +18,8 @@ UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
     : QFrame(parent),
       _userId(fieldText(user, userfield::kId)),
       _switch(new ui::SwitchButton(this)),
-      _reset(new QToolButton(this)) {
+      _reset(new QToolButton(this)),
+      _edit(new QToolButton(this)) {
     setObjectName(QStringLiteral("userRow"));
     setAttribute(Qt::WA_StyledBackground);
     const bool active = fieldIsTrue(user, userfield::kActive);
@@ -48,6 +49,10 @@ UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
     _reset->setIcon(ui::makeIcon(ui::Icon::Key, ui::colors().onSurfaceVariant));
     _reset->setIconSize(QSize(24, 24));
     _reset->setToolTip(QStringLiteral("Resetar senha"));
+    _edit->setIcon(ui::makeIcon(ui::Icon::Edit, ui::colors().onSurfaceVariant));
+    _edit->setIconSize(QSize(24, 24));
+    _edit->setToolTip(QStringLiteral("Editar"));
+    _edit->setAccessibleName(QStringLiteral("Editar"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
@@ -56,9 +61,11 @@ UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
     row->addLayout(texts, 1);
     row->addWidget(_switch);
     row->addWidget(_reset);
+    row->addWidget(_edit);
 
     connect(_switch, &QAbstractButton::clicked, this, &UserRow::switchPressed);
     connect(_reset, &QToolButton::clicked, this, &UserRow::resetPressed);
+    connect(_edit, &QToolButton::clicked, this, &UserRow::editPressed);
 }
 
 }  // namespace velastra

@@ -13,7 +13,8 @@ class SwitchButton;
 }
 
 // One account in the user management list: an icon for whether it may sign in, the name
-// and username, the role's label, the on/off switch and the password reset button.
+// and username, the role's label, the on/off switch, the password reset button and the button
+// that edits the name and role.
 class UserRow final : public QFrame {
     Q_OBJECT
 public:
@@ -23,15 +24,18 @@ public:
     QString userId() const { return _userId; }
     ui::SwitchButton* switchButton() const { return _switch; }
     QToolButton* resetButton() const { return _reset; }
+    QToolButton* editButton() const { return _edit; }
 
 signals:
     void switchPressed();
     void resetPressed();
+    void editPressed();
 
 private:
     QString _userId;
     ui::SwitchButton* _switch;
     QToolButton* _reset;
+    QToolButton* _edit;
 };
 
 }  // namespace velastra

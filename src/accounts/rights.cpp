@@ -14,4 +14,9 @@ bool mayCorrect(const std::optional<store::Record>& user) {
     return role == QLatin1String(kRoleAdmin) || role == QLatin1String(kRolePharmacist);
 }
 
+bool mayChangeTheShop(const std::optional<store::Record>& user) {
+    return user && fieldIsTrue(*user, userfield::kActive) &&
+           fieldText(*user, userfield::kRole) == QLatin1String(kRoleAdmin);
+}
+
 }  // namespace velastra

@@ -10,4 +10,8 @@ namespace velastra {
 // and pharmacists may; cashiers, any other role and nobody signed in may not.
 bool mayCorrect(const std::optional<store::Record>& user);
 
+// Whether the user may change the shop's own settings: its details on the receipts, the alert
+// thresholds and the lock time. Active administrators only.
+bool mayChangeTheShop(const std::optional<store::Record>& user);
+
 }  // namespace velastra

@@ -212,6 +212,7 @@ private:
     void nextSaleTakesTheNextReceiptNumber();
     void theDayAddsUpAfterTheRestart();
     void administratorFindsTheStaff();
+    void administratorSetsUpTheShop();
     void writeOffExpiredStock();
     void voidTheCardSale();
     void exportTheMonthForTheAccountant();
@@ -219,6 +220,7 @@ private:
     // Moving between screens.
     void signInAsPharmacist() { signIn(kPharmacist); }
     void signInAsCashier() { signIn(kCashier); }
+    void signInAsAdministrator() { signIn(kAdmin); }
     void signIn(const Person& who);
     void signOut();
     void expectHome(const Person& who);
@@ -280,6 +282,11 @@ void PharmacyDayTest::aDayAtThePharmacy() {
         {"a cash sale", &PharmacyDayTest::sellByUnitAndByBoxInCash},
         {"an M-Pesa sale", &PharmacyDayTest::sellByMpesa},
         {"an expense", &PharmacyDayTest::recordAnExpense},
+        {"the cashier steps away", &PharmacyDayTest::signOut},
+        {"the administrator signs in", &PharmacyDayTest::signInAsAdministrator},
+        {"the shop's details and alerts", &PharmacyDayTest::administratorSetsUpTheShop},
+        {"the administrator steps away", &PharmacyDayTest::signOut},
+        {"the cashier signs in again", &PharmacyDayTest::signInAsCashier},
         {"the reports", &PharmacyDayTest::reviewTheDayInReports},
         {"the cashier signs out", &PharmacyDayTest::signOut},
         {"the restart", &PharmacyDayTest::closeAndStartAgain},
@@ -666,6 +673,47 @@ void PharmacyDayTest::reviewTheDayInReports() {
     QCOMPARE(test::labelTexts(screen, "chipText"),
              (QStringList{"Dinheiro: MZN 37.50", "M-Pesa: MZN 320.00"}));
 
+    // The shop's settings are the administrator's: the cashier does not see them.
+    QVERIFY(test::button(screen->titleBar(), "Loja") == nullptr);
+    QVERIFY(test::button(screen->titleBar(), "Alertas") == nullptr);
+
+    // The daily report, offered to the save dialog and read back.
+    test::click(test::button(screen->titleBar(), "PDF"));
+    QTRY_COMPARE(_share->offers.size(), 1u);
+    QCOMPARE(_share->offers[0].fileName, "relatorio_2025-07-04.pdf");
+    const test::PdfReadBack pdf(_share->offers[0].bytes);
+    QStringList lines;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        lines << pdf.lineTexts(page);
+    }
+    const QString all = lines.join(" | ");
+    QVERIFY2(lines.size() > 3, qPrintable(all));
+    QCOMPARE(lines.mid(0, 3), (QStringList{"Farmácia Central — Relatório", "Data: 2025-07-04",
+                                           "Av. 24 de Julho 1021 · Tel: +258 21 300 400"}));
+    const qsizetype summary = lines.indexOf("Métrica Valor");
+    QVERIFY2(summary > 0, qPrintable(all));
+    QCOMPARE(lines.mid(summary + 1, 4), (QStringList{"Total do Dia MZN 357.50", "Talões 2",
+                                                     "Dinheiro MZN 37.50", "M-Pesa MZN 320.00"}));
+    for (const QString& expected :
+         {QString("Stock — Baixo (≤ 10)"), QString("Gencef inj 4 2099-12-31"),
+          QString("Ibuprofeno 10 2025-10-04"), QString("Stock — A expirar (≤ 120 dias)"),
+          QString("Ibuprofeno 2025-10-04 92")}) {
+        QVERIFY2(lines.contains(expected), qPrintable(expected + " in " + all));
+    }
+    // The recent sales, newest first, by the cashier who made them.
+    const qsizetype recent = lines.indexOf("# Data/Hora Operador Pagamento Itens Total");
+    QVERIFY2(recent > 0, qPrintable(all));
+    QVERIFY2(lines.at(recent + 1).startsWith("2 2025-07-04 "), qPrintable(all));
+    QVERIFY2(lines.at(recent + 1).endsWith(" Rosa Cumbe M-Pesa 2 MZN 320.00"), qPrintable(all));
+    QVERIFY2(lines.at(recent + 2).endsWith(" Rosa Cumbe Dinheiro 3 MZN 37.50"), qPrintable(all));
+    test::goBack(*_app);
+}
+
+void PharmacyDayTest::administratorSetsUpTheShop() {
+    auto* screen = open<ReportsScreen>("Relatórios");
+    QVERIFY(screen != nullptr);
+    QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
+
     // The shop's details, which every receipt and report prints from now on.
     QStringList shownAtFirst;
     test::whenDialogOpens([&](QDialog* dialog) {
@@ -701,36 +749,6 @@ void PharmacyDayTest::reviewTheDayInReports() {
     QCOMPARE(settingWhole(settings::kLowStockThreshold), 10);
     QCOMPARE(settingWhole(settings::kExpiryWarnDays), 120);
     QVERIFY(QTest::qWaitFor([screen] { return !screen->isLoading(); }));
-
-    // The daily report, offered to the save dialog and read back.
-    test::click(test::button(screen->titleBar(), "PDF"));
-    QTRY_COMPARE(_share->offers.size(), 1u);
-    QCOMPARE(_share->offers[0].fileName, "relatorio_2025-07-04.pdf");
-    const test::PdfReadBack pdf(_share->offers[0].bytes);
-    QStringList lines;
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-        lines << pdf.lineTexts(page);
-    }
-    const QString all = lines.join(" | ");
-    QVERIFY2(lines.size() > 3, qPrintable(all));
-    QCOMPARE(lines.mid(0, 3), (QStringList{"Farmácia Central — Relatório", "Data: 2025-07-04",
-                                           "Av. 24 de Julho 1021 · Tel: +258 21 300 400"}));
-    const qsizetype summary = lines.indexOf("Métrica Valor");
-    QVERIFY2(summary > 0, qPrintable(all));
-    QCOMPARE(lines.mid(summary + 1, 4), (QStringList{"Total do Dia MZN 357.50", "Talões 2",
-                                                     "Dinheiro MZN 37.50", "M-Pesa MZN 320.00"}));
-    for (const QString& expected :
-         {QString("Stock — Baixo (≤ 10)"), QString("Gencef inj 4 2099-12-31"),
-          QString("Ibuprofeno 10 2025-10-04"), QString("Stock — A expirar (≤ 120 dias)"),
-          QString("Ibuprofeno 2025-10-04 92")}) {
-        QVERIFY2(lines.contains(expected), qPrintable(expected + " in " + all));
-    }
-    // The recent sales, newest first, by the cashier who made them.
-    const qsizetype recent = lines.indexOf("# Data/Hora Operador Pagamento Itens Total");
-    QVERIFY2(recent > 0, qPrintable(all));
-    QVERIFY2(lines.at(recent + 1).startsWith("2 2025-07-04 "), qPrintable(all));
-    QVERIFY2(lines.at(recent + 1).endsWith(" Rosa Cumbe M-Pesa 2 MZN 320.00"), qPrintable(all));
-    QVERIFY2(lines.at(recent + 2).endsWith(" Rosa Cumbe Dinheiro 3 MZN 37.50"), qPrintable(all));
     test::goBack(*_app);
 }
 

@@ -51,6 +51,7 @@ private slots:
     void cleanup();
 
     void loadingShowsNoActions();
+    void onlyAdministratorsChangeTheShop();
     void summaryOfTodaysSales();
     void noSalesTodayShowsZeroAndNoChips();
     void emptyTabsSayWhy();
@@ -168,6 +169,8 @@ void ReportsScreenTest::addProduct(const QString& name, qint64 stock, const QStr
 }
 
 void ReportsScreenTest::loadingShowsNoActions() {
+    const QString admin = _app->addUser("Ana", "ana", "senha-forte", "admin");
+    _app->remember(admin);
     ReportsScreen screen(_app->shop(), _printer, _share);
     QVERIFY(screen.isLoading());
     QVERIFY(screen.tabBar() == nullptr);
@@ -184,13 +187,33 @@ void ReportsScreenTest::loadingShowsNoActions() {
     QVERIFY(screen.periodChoice()->isVisibleTo(&screen));
 }
 
+// "Alertas" and "Loja" change the shop: administrators only. A cashier or a pharmacist does
+// not see them, and a user changed since the screen was drawn is refused.
+void ReportsScreenTest::onlyAdministratorsChangeTheShop() {
+    for (const char* role : {"caixa", "farmaceutico"}) {
+        ReportsScreen* screen = open(role);
+        QVERIFY(screen != nullptr);
+        QVERIFY(test::button(screen->titleBar(), "PDF") != nullptr);
+        QVERIFY(test::button(screen->titleBar(), "Alertas") == nullptr);
+        QVERIFY(test::button(screen->titleBar(), "Loja") == nullptr);
+        _app = std::make_unique<TestApp>();  // a shop of its own for the next role
+    }
+    ReportsScreen* screen = open("admin");
+    QAbstractButton* shop = test::button(screen->titleBar(), "Loja");
+    QVERIFY(shop != nullptr);
+    const QString cashier = _app->addUser("Rui", "rui", "senha-forte", "caixa");
+    _app->remember(cashier);
+    test::click(shop);
+    QCOMPARE(_app->toast(), "Sem permissão para alterar a loja.");
+}
+
 void ReportsScreenTest::summaryOfTodaysSales() {
     addSale(1, 999, "cartao", "2025-07-03T23:59:00.000", "");
     addSale(2, 100, "mpesa", "2025-07-04T00:00:00.000", "");
     addSale(3, 50.5, "dinheiro", "2025-07-04T08:00:00.000", "");
     addSale(4, 20, "mpesa", "2025-07-04T09:00:00.000", "");
     addSale(5, 7, "bitcoin", "2025-07-04T09:10:00.000", "");
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Vendas de Hoje (2025-07-04)"});
     QCOMPARE(texts(screen, "metricTitle"), (QStringList{"Total do Dia", "Talões"}));
@@ -374,7 +397,7 @@ void ReportsScreenTest::thresholdsDialog() {
     QFETCH(QString, lowTab);
     addProduct("Bepanthene", 1, "2025-07-04");
     addProduct("Cetirizina", 50, "2025-07-10");
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     QStringList initial;
     bool answered = false;
@@ -414,7 +437,7 @@ void ReportsScreenTest::thresholdsDialog() {
 }
 
 void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     const QStringList labels = {"Nome da farmácia", "Endereço (opcional)", "Telefone (opcional)",
                                 "Mensagem do recibo (opcional)"};
@@ -486,7 +509,7 @@ QStringList ReportsScreenTest::receiptOfANewSale(ReportsScreen* screen) {
 }
 
 void ReportsScreenTest::savingOnlyThePhoneKeepsTheReceiptsShop() {
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     test::whenDialogOpens([](QDialog* dialog) {
         test::field(dialog, "Telefone (opcional)")->clear();
@@ -505,7 +528,7 @@ void ReportsScreenTest::savingOnlyThePhoneKeepsTheReceiptsShop() {
 
 // A full or read-only disk under the settings: the failure is shown and the program goes on.
 void ReportsScreenTest::failedSettingsWritesAreShownAndSurvived() {
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     auto disk = std::make_shared<store::test::FaultyFileSystem>();
     _app->reopenBoxesOn(disk);
@@ -553,7 +576,7 @@ void ReportsScreenTest::unreadableStockIsShownNotFatal() {
 }
 
 void ReportsScreenTest::cancelledShopDialogChangesNothing() {
-    ReportsScreen* screen = open();
+    ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
     bool answered = false;
     test::whenDialogOpens([&](QDialog* dialog) {

@@ -13,8 +13,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
+#include "accounts/auth.h"
+#include "accounts/rights.h"
 #include "common/clock.h"
 #include "common/money.h"
 #include "common/shop.h"
@@ -144,6 +147,9 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     }
     titleBar()->addAction(_periodChoice);
     _actions = {refresh, alerts, shopInfo, pdf, csv};
+    // The shop's settings are the administrators'; the others do not see them.
+    _shopSettings = {alerts, shopInfo};
+    _mayChangeTheShop = mayChangeTheShop(Auth::currentUser(_shop));
     for (QAbstractButton* action : _actions) {
         titleBar()->addAction(action);
     }
@@ -207,7 +213,9 @@ void ReportsScreen::_refresh() {
 
 void ReportsScreen::_draw() {
     for (QAbstractButton* action : _actions) {
-        action->setVisible(!_loading);
+        const bool shopSetting =
+            std::find(_shopSettings.begin(), _shopSettings.end(), action) != _shopSettings.end();
+        action->setVisible(!_loading && (!shopSetting || _mayChangeTheShop));
     }
     _periodChoice->setVisible(!_loading);
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
@@ -486,7 +494,19 @@ void ReportsScreen::_exportPdf() {
     }
 }
 
+bool ReportsScreen::_refusedTheShop() {
+    // Checked again: the user signed in may have changed since the screen was drawn.
+    if (mayChangeTheShop(Auth::currentUser(_shop))) {
+        return false;
+    }
+    _toast(QStringLiteral("Sem permissão para alterar a loja."));
+    return true;
+}
+
 void ReportsScreen::_editThresholds() {
+    if (_refusedTheShop()) {
+        return;
+    }
     const std::optional<ReportThresholds> thresholds = askThresholds(_figures.thresholds(), this);
     if (!thresholds) {
         return;
@@ -503,6 +523,9 @@ void ReportsScreen::_editThresholds() {
 }
 
 void ReportsScreen::_editShopInfo() {
+    if (_refusedTheShop()) {
+        return;
+    }
     try {
         if (!editShopDetails(_shop, this)) {
             return;

@@ -73,6 +73,8 @@ private:
     SaleDetails _saleDetails(const Record& sale) const;
     void _exportPdf();
     void _editThresholds();
+    // Says so and answers true when the signed-in user may not change the shop's settings.
+    bool _refusedTheShop();
     void _editShopInfo();
 
     std::shared_ptr<PrintService> _printService;
@@ -88,6 +90,8 @@ private:
     bool _loading = true;
     bool _loadedOnce = false;
     QList<QAbstractButton*> _actions;
+    QList<QAbstractButton*> _shopSettings;  // "Alertas" and "Loja": administrators only
+    bool _mayChangeTheShop = false;
     QStackedWidget* _pages;
     QWidget* _loaded = nullptr;
     QTabBar* _tabs = nullptr;

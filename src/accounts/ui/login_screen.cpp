@@ -20,6 +20,10 @@ namespace velastra {
 
 using ui::TextField;
 
+QString wrongCredentialsText() {
+    return QStringLiteral("Credenciais inválidas ou utilizador inactivo.");
+}
+
 LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     : ui::Screen(QStringLiteral("Entrar — Velastra"), parent),
       _shop(shop),
@@ -41,6 +45,12 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     body()->addWidget(area);
     connect(_eye, &QAction::triggered, this, &LoginScreen::_toggleShowPassword);
     connect(_button, &QPushButton::clicked, this, &LoginScreen::_login);
+}
+
+void LoginScreen::fillUsername(const QString& username) {
+    _username->edit()->setText(username);
+    // The stack focuses the screen it shows: the focus then lands in the password field.
+    setFocusProxy(_password->edit());
 }
 
 void LoginScreen::_toggleShowPassword() {
@@ -75,7 +85,7 @@ void LoginScreen::_login() {
             }
             stack()->replaceTop(_home());
         } else {
-            _toast(QStringLiteral("Credenciais inválidas ou utilizador inactivo."));
+            _toast(wrongCredentialsText());
         }
     } catch (const std::exception& error) {
         // A store failure is not the user's to read: it goes to the console only.

@@ -15,7 +15,10 @@
 
 #include <iostream>
 
+#include "accounts/auth.h"
+#include "accounts/lock_settings.h"
 #include "common/clock.h"
+#include "common/labels.h"
 #include "common/money.h"
 #include "common/shop.h"
 #include "common/utils.h"
@@ -487,14 +490,24 @@ void ReportsScreen::_exportPdf() {
 }
 
 void ReportsScreen::_editThresholds() {
-    const std::optional<ReportThresholds> thresholds = askThresholds(_figures.thresholds(), this);
-    if (!thresholds) {
+    AlertSettings current{_figures.thresholds(), std::nullopt};
+    // The lock time guards every account at this till: administrators only set it.
+    const std::optional<Record> user = Auth::currentUser(_shop);
+    if (user && fieldText(*user, userfield::kRole) == QLatin1String(kRoleAdmin)) {
+        current.lockMinutes = readLockMinutes(_shop);
+    }
+    const std::optional<AlertSettings> answer = askAlertSettings(current, this);
+    if (!answer) {
         return;
     }
-    _figures.setThresholds(*thresholds);
+    const ReportThresholds& thresholds = answer->thresholds;
+    _figures.setThresholds(thresholds);
     _draw();
     try {
-        writeReportThresholds(_shop, *thresholds);
+        writeReportThresholds(_shop, thresholds);
+        if (answer->lockMinutes) {
+            writeLockMinutes(_shop, *answer->lockMinutes);
+        }
     } catch (const std::exception& error) {
         // A full or read-only disk: the thresholds hold for this screen only.
         _showFailure(error);

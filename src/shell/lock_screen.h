@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/value.h"
+#include "ui/screen.h"
+
+class QPushButton;
+
+namespace velastra {
+
+class Shop;
+
+namespace ui {
+class MessageBar;
+class TextField;
+}  // namespace ui
+
+// "Ecrã bloqueado": laid over the window while the signed-in user is away, it names them and
+// asks their password. It only says what was asked; whoever shows it unlocks or switches user.
+class LockScreen final : public ui::Screen {
+    Q_OBJECT
+public:
+    // `user` is the signed-in user's record; refusals go to `messages`.
+    LockScreen(Shop& shop, store::Record user, ui::MessageBar* messages, QWidget* parent = nullptr);
+
+    void focusPassword();
+    // Never any way back: the lock is left by the password or by switching user only.
+    void setBackAvailable(bool available) override;
+
+signals:
+    // The user's own password was typed.
+    void unlocked();
+    // "Trocar de utilizador" was pressed.
+    void switchUserRequested();
+
+private:
+    void _tryUnlock();
+    void _say(const QString& message) const;
+
+    Shop& _shop;
+    store::Record _user;
+    ui::MessageBar* _messages;
+    ui::TextField* _password;
+};
+
+}  // namespace velastra

@@ -47,6 +47,7 @@ ActivityWatch::~ActivityWatch() {
 }
 
 void ActivityWatch::check() {
+    _usedSinceCheck = false;
     if (_paused) {
         return;
     }
@@ -66,6 +67,7 @@ void ActivityWatch::check() {
 
 void ActivityWatch::setPaused(bool paused) {
     _paused = paused;
+    _usedSinceCheck = false;
 }
 
 void ActivityWatch::restart() {
@@ -74,11 +76,12 @@ void ActivityWatch::restart() {
 }
 
 bool ActivityWatch::eventFilter(QObject* watched, QEvent* event) {
-    if (_paused || !isUse(event->type())) {
+    if (_paused || _usedSinceCheck || !isUse(event->type())) {
         return QObject::eventFilter(watched, event);
     }
-    // A key press reaches the filter once for each widget it is offered to: the clock is read
-    // each time, the store at most once a minute.
+    // The first use between two checks is the one counted from, so that the clock is read
+    // once per check rather than at every key: the lock may come up to one check early.
+    _usedSinceCheck = true;
     const QDateTime now = clock::now();
     _lastActivity = now;
     if (now < _lastStored || _lastStored.secsTo(now) >= kStoreEverySecs) {

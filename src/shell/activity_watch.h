@@ -47,6 +47,7 @@ private:
     QDateTime _lastActivity;
     QDateTime _lastStored;
     bool _paused = false;
+    bool _usedSinceCheck = false;
 };
 
 }  // namespace velastra

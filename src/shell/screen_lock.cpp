@@ -74,11 +74,12 @@ void ScreenLock::_lock() {
     _watch->setPaused(true);
     cancelWhatIsOpen();
     _focusBefore = QApplication::focusWidget();
-    _screen = new LockScreen(_shop, *user, _window.messageBar());
-    connect(_screen, &LockScreen::unlocked, this, &ScreenLock::_unlock);
-    connect(_screen, &LockScreen::switchUserRequested, this, &ScreenLock::_switchUser);
-    _window.setCover(_screen);
-    _screen->focusPassword();
+    auto* screen = new LockScreen(_shop, *user, _window.messageBar());
+    _screen = screen;
+    connect(screen, &LockScreen::unlocked, this, &ScreenLock::_unlock);
+    connect(screen, &LockScreen::switchUserRequested, this, &ScreenLock::_switchUser);
+    _window.setCover(screen);
+    screen->focusPassword();
     // Installed last, this filter sees each event before the filters of the screens beneath
     // (the till's scanner watch), and keeps their keys from them.
     qApp->removeEventFilter(this);
@@ -120,8 +121,9 @@ bool ScreenLock::_isOnLock(QObject* watched) const {
         owner = shortcut->parent();
     }
     auto* widget = qobject_cast<QWidget*>(owner);
-    return widget != nullptr && _screen != nullptr &&
-           (widget == _screen || _screen->isAncestorOf(widget) || widget == _window.messageBar() ||
+    const QWidget* lock = _screen.data();
+    return widget != nullptr && lock != nullptr &&
+           (widget == lock || lock->isAncestorOf(widget) || widget == _window.messageBar() ||
             _window.messageBar()->isAncestorOf(widget));
 }
 

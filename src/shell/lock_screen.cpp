@@ -18,17 +18,16 @@
 
 namespace velastra {
 
-LockScreen::LockScreen(Shop& shop, store::Record user, ui::MessageBar* messages, QWidget* parent)
+LockScreen::LockScreen(Shop& shop, LockedUser user, ui::MessageBar* messages, QWidget* parent)
     : ui::Screen(QStringLiteral("Ecrã bloqueado"), parent),
       _shop(shop),
       _user(std::move(user)),
       _messages(messages),
       _password(new ui::TextField(QStringLiteral("Senha"), ui::TextField::Echo::Hidden)) {
-    auto* name = new QLabel(fieldText(_user, userfield::kName));
+    auto* name = new QLabel(_user.name);
     name->setObjectName(QStringLiteral("headline"));
-    auto* username =
-        new QLabel(QStringLiteral("Sessão de ") + fieldText(_user, userfield::kUsername) +
-                   QStringLiteral(". Indique a senha para continuar."));
+    auto* username = new QLabel(QStringLiteral("Sessão de ") + _user.username +
+                                QStringLiteral(". Indique a senha para continuar."));
     username->setObjectName(QStringLiteral("muted"));
     username->setWordWrap(true);
     auto* unlock = new QPushButton(QStringLiteral("Desbloquear"));
@@ -64,10 +63,9 @@ void LockScreen::setBackAvailable(bool) {
 void LockScreen::_tryUnlock() {
     const QString password = _password->text();
     try {
-        const auto user =
-            Auth::validateLogin(_shop, fieldText(_user, userfield::kUsername), password);
+        const auto user = Auth::validateLogin(_shop, _user.username, password);
         // The same person only: a namesake's password opens nothing.
-        if (user && fieldText(*user, userfield::kId) == fieldText(_user, userfield::kId)) {
+        if (user && fieldText(*user, userfield::kId) == _user.id) {
             emit unlocked();
             return;
         }

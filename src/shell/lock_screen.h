@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/value.h"
+#include <QString>
+
 #include "ui/screen.h"
 
 class QPushButton;
@@ -14,13 +15,20 @@ class MessageBar;
 class TextField;
 }  // namespace ui
 
+// Who the lock is for.
+struct LockedUser {
+    QString id;
+    QString name;
+    QString username;
+};
+
 // "Ecrã bloqueado": laid over the window while the signed-in user is away, it names them and
 // asks their password. It only says what was asked; whoever shows it unlocks or switches user.
 class LockScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    // `user` is the signed-in user's record; refusals go to `messages`.
-    LockScreen(Shop& shop, store::Record user, ui::MessageBar* messages, QWidget* parent = nullptr);
+    // Refusals go to `messages`.
+    LockScreen(Shop& shop, LockedUser user, ui::MessageBar* messages, QWidget* parent = nullptr);
 
     void focusPassword();
     // Never any way back: the lock is left by the password or by switching user only.
@@ -37,7 +45,7 @@ private:
     void _say(const QString& message) const;
 
     Shop& _shop;
-    store::Record _user;
+    LockedUser _user;
     ui::MessageBar* _messages;
     ui::TextField* _password;
 };

@@ -7,6 +7,7 @@
 
 #include "accounts/auth.h"
 #include "activity_watch.h"
+#include "common/record_access.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
 #include "lock_screen.h"
@@ -66,6 +67,10 @@ ScreenLock::ScreenLock(Shop& shop, ui::MainWindow& window, ModuleServices servic
     connect(_watch, &ActivityWatch::idle, this, &ScreenLock::_lock);
 }
 
+LockScreen* ScreenLock::lockScreen() const {
+    return _screen.data();
+}
+
 void ScreenLock::_lock() {
     const std::optional<store::Record> user = Auth::currentUser(_shop);
     if (!user || _screen != nullptr) {
@@ -74,7 +79,9 @@ void ScreenLock::_lock() {
     _watch->setPaused(true);
     cancelWhatIsOpen();
     _focusBefore = QApplication::focusWidget();
-    auto* screen = new LockScreen(_shop, *user, _window.messageBar());
+    const LockedUser locked{fieldText(*user, userfield::kId), fieldText(*user, userfield::kName),
+                            fieldText(*user, userfield::kUsername)};
+    auto* screen = new LockScreen(_shop, locked, _window.messageBar());
     _screen = screen;
     connect(screen, &LockScreen::unlocked, this, &ScreenLock::_unlock);
     connect(screen, &LockScreen::switchUserRequested, this, &ScreenLock::_switchUser);

@@ -28,7 +28,7 @@ public:
 
     ActivityWatch& watch() const { return *_watch; }
     // The lock on show, or nullptr.
-    LockScreen* lockScreen() const { return _screen; }
+    LockScreen* lockScreen() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

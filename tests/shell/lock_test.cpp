@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "products/products_repo.h"
+#include "reports/ui/reports_screen.h"
 #include "shell/activity_watch.h"
 #include "shell/lock_screen.h"
 #include "shell/module_card.h"
@@ -312,8 +313,10 @@ void LockTest::onlyAdministratorsSetTheLockTime() {
     QFETCH(bool, editable);
     startSignedIn(role);
     openModule("Relatórios");
-    ui::Screen* reports = _app->visibleScreen();
-    QCOMPARE(reports->title(), "Relatórios");
+    auto* reports = _app->visible<ReportsScreen>();
+    QVERIFY(reports != nullptr);
+    // Its title bar's actions show once the figures are read.
+    QTRY_VERIFY(!reports->isLoading());
 
     QStringList labels;
     QString shownMinutes;

@@ -5,8 +5,10 @@
 #include <QVBoxLayout>
 
 #include "accounts/auth.h"
+#include "accounts/lock_settings.h"
 #include "backup/daily_copy.h"
 #include "backup_actions.h"
+#include "common/clock.h"
 #include "common/record_access.h"
 #include "common/shop.h"
 #include "routes.h"
@@ -43,6 +45,16 @@ std::unique_ptr<ui::Screen> chooseRoot(Shop& shop, const ModuleServices& service
     if (!remembered || !fieldIsTrue(*remembered, userfield::kActive)) {
         return makeSignIn(shop, services);
     }
+    // A till left unused past the lock time, or since a time not known, is not opened for
+    // whoever starts the program next: the user signs in again, named already.
+    if (lockIsDue(readLastActivity(shop), clock::now(), readLockMinutes(shop))) {
+        try {
+            Auth::logout(shop);
+        } catch (const std::exception& error) {
+            std::cerr << "The signed-in user could not be forgotten: " << error.what() << '\n';
+        }
+        return makeSignIn(shop, services, fieldText(*remembered, userfield::kUsername));
+    }
     return makeHome(shop, services);
 }
 
@@ -51,6 +63,8 @@ std::unique_ptr<ui::Screen> chooseRoot(Shop& shop, const ModuleServices& service
 AuthGate::AuthGate(Shop& shop, const ModuleServices& services, QWidget* parent)
     : ui::Screen(HostOnly{}, parent), _shop(shop), _shown(chooseRoot(shop, services).release()) {
     _shown->setParent(this);
+    // The stack focuses its top screen; the shown screen chooses where the focus goes.
+    setFocusProxy(_shown);
     body()->addWidget(_shown);
 }
 

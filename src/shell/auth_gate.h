@@ -8,8 +8,9 @@ namespace velastra {
 class Shop;
 
 // The first screen: chooses once, when it is built, between the first-administrator screen
-// (no user at all), the sign-in screen (nobody remembered as signed in) and the home
-// screen, and shows the chosen screen inside itself.
+// (no user at all), the sign-in screen (nobody remembered as signed in, or the remembered
+// user's till unused past the lock time) and the home screen, and shows the chosen screen inside
+// itself.
 class AuthGate final : public ui::Screen {
     Q_OBJECT
 public:

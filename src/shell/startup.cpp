@@ -23,6 +23,7 @@
 #include "products/pending_movement.h"
 #include "products/stock_log_repo.h"
 #include "reports/sale_digest.h"
+#include "screen_lock.h"
 #include "store/format.h"
 #include "store/store_error.h"
 #include "till/receipt_numbers.h"
@@ -135,6 +136,12 @@ void reportStartupFailure(const QString& error, bool interactive) {
     box.exec();
 }
 
+std::unique_ptr<ui::MainWindow> makeMainWindow(Shop& shop, const ModuleServices& services) {
+    auto window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>(shop, services));
+    new ScreenLock(shop, *window, services);
+    return window;
+}
+
 int runApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Velastra"));
     if (!ui::registerIconFont()) {
@@ -149,10 +156,10 @@ int runApplication(QApplication& app) {
         reportStartupFailure(QString::fromStdString(error.what()), isInteractivePlatform());
         return 1;
     }
-    ui::MainWindow window(std::make_unique<AuthGate>(*shop, platformServices()));
-    window.show();
+    const std::unique_ptr<ui::MainWindow> window = makeMainWindow(*shop, platformServices());
+    window->show();
     gatherFactsInBackground(*shop);
-    startDailyCopy(window, *shop);
+    startDailyCopy(*window, *shop);
     return QApplication::exec();
 }
 

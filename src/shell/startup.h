@@ -4,9 +4,14 @@
 
 #include <memory>
 
+#include "modules.h"
 #include "store/record_box.h"
 
 class QApplication;
+
+namespace velastra::ui {
+class MainWindow;
+}
 
 namespace velastra {
 
@@ -44,6 +49,10 @@ bool isInteractivePlatform();
 // and live only while it is open; by default the library grows its heap for them after the
 // first and keeps that memory for good.
 void returnLargeBuffersWhenFreed();
+
+// The application's window: the root decision as its first screen, and the lock that covers
+// it when the signed-in user leaves the till.
+std::unique_ptr<ui::MainWindow> makeMainWindow(Shop& shop, const ModuleServices& services);
 
 // The whole program after the application object exists: fonts, theme, the store, then the
 // window with the root decision. Returns the exit status.

@@ -14,6 +14,9 @@ inline constexpr const char* kShopPhone = "shop_phone";                   // tex
 inline constexpr const char* kReceiptFooter = "receipt_footer";           // text
 inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // whole, units
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
+inline constexpr const char* kLockMinutes = "lock_minutes";               // whole, 0 = never
+// text: the local time of the signed-in user's last key press or click at this till
+inline constexpr const char* kLastActivity = "last_activity";
 // map: the stock changes of the last sale or void, noted before it was stored
 inline constexpr const char* kStockPending = "stock_pending";
 // map: wrong sign-ins by lower-cased username, each {failures, until (ms since the epoch)}

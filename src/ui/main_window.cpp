@@ -24,7 +24,31 @@ MainWindow::MainWindow(std::unique_ptr<Screen> root, QWidget* parent)
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeCover();
     placeMessageBar();
+}
+
+void MainWindow::setCover(QWidget* cover) {
+    if (_cover != nullptr) {
+        _cover->hide();
+        _cover->deleteLater();
+    }
+    _cover = cover;
+    // Disabled, the screens beneath take no key, click or focus, and keep their own state.
+    _stack->setEnabled(_cover == nullptr);
+    if (_cover != nullptr) {
+        _cover->setParent(this);
+        placeCover();
+        _cover->show();
+        _cover->raise();
+        _messageBar->raise();
+    }
+}
+
+void MainWindow::placeCover() {
+    if (_cover != nullptr) {
+        _cover->setGeometry(rect());
+    }
 }
 
 void MainWindow::placeMessageBar() {

@@ -20,14 +20,22 @@ public:
     ScreenStack* stack() const { return _stack; }
     MessageBar* messageBar() const { return _messageBar; }
 
+    // Lays `cover` over the whole window, above the screens and below the message bar, and
+    // takes it; nullptr removes the cover there is. The screens stay as they are beneath, but
+    // out of reach of the mouse, the keys and the focus until the cover goes.
+    void setCover(QWidget* cover);
+    QWidget* cover() const { return _cover; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void placeMessageBar();
+    void placeCover();
 
     ScreenStack* _stack;
     MessageBar* _messageBar;
+    QWidget* _cover = nullptr;
 };
 
 }  // namespace velastra::ui

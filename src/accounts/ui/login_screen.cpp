@@ -21,6 +21,10 @@ namespace velastra {
 
 using ui::TextField;
 
+QString wrongCredentialsText() {
+    return QStringLiteral("Credenciais inválidas ou utilizador inactivo.");
+}
+
 LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     : ui::Screen(QStringLiteral("Entrar — Velastra"), parent),
       _shop(shop),
@@ -42,6 +46,12 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     body()->addWidget(area);
     connect(_eye, &QAction::triggered, this, &LoginScreen::_toggleShowPassword);
     connect(_button, &QPushButton::clicked, this, &LoginScreen::_login);
+}
+
+void LoginScreen::fillUsername(const QString& username) {
+    _username->edit()->setText(username);
+    // The stack focuses the screen it shows: the focus then lands in the password field.
+    setFocusProxy(_password->edit());
 }
 
 void LoginScreen::_toggleShowPassword() {
@@ -76,7 +86,7 @@ void LoginScreen::_login() {
             }
             stack()->replaceTop(_home());
         } else {
-            _toast(QStringLiteral("Credenciais inválidas ou utilizador inactivo."));
+            _toast(wrongCredentialsText());
         }
     } catch (const RepoError& refusal) {
         // Too many wrong sign-ins: how long to wait.

@@ -17,6 +17,7 @@
 #include <iostream>
 
 #include "accounts/auth.h"
+#include "accounts/lock_settings.h"
 #include "accounts/rights.h"
 #include "common/clock.h"
 #include "common/money.h"
@@ -507,14 +508,20 @@ void ReportsScreen::_editThresholds() {
     if (_refusedTheShop()) {
         return;
     }
-    const std::optional<ReportThresholds> thresholds = askThresholds(_figures.thresholds(), this);
-    if (!thresholds) {
+    // Only administrators reach here; the lock time guards every account at this till.
+    const AlertSettings current{_figures.thresholds(), readLockMinutes(_shop)};
+    const std::optional<AlertSettings> answer = askAlertSettings(current, this);
+    if (!answer) {
         return;
     }
-    _figures.setThresholds(*thresholds);
+    const ReportThresholds& thresholds = answer->thresholds;
+    _figures.setThresholds(thresholds);
     _draw();
     try {
-        writeReportThresholds(_shop, *thresholds);
+        writeReportThresholds(_shop, thresholds);
+        if (answer->lockMinutes) {
+            writeLockMinutes(_shop, *answer->lockMinutes);
+        }
     } catch (const std::exception& error) {
         // A full or read-only disk: the thresholds hold for this screen only.
         _showFailure(error);

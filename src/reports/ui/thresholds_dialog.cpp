@@ -20,24 +20,38 @@ qint64 thresholdFrom(const QString& text, qint64 current) {
 
 }  // namespace
 
-std::optional<ReportThresholds> askThresholds(const ReportThresholds& current, QWidget* parent) {
+std::optional<AlertSettings> askAlertSettings(const AlertSettings& current, QWidget* parent) {
     ui::FormDialog dialog(QStringLiteral("Configurar Alertas"), QStringLiteral("Guardar"), parent);
     dialog.setFieldSpacing(8);
     ui::TextField* low = dialog.addTextField(QStringLiteral("Limiar de Stock Baixo (≤)"));
     ui::TextField* days = dialog.addTextField(QStringLiteral("Avisar Validade em (dias)"));
-    for (ui::TextField* field : {low, days}) {
-        ui::keepOnly(field->edit(), ui::kDigits);
-        field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    ui::TextField* lock = nullptr;
+    if (current.lockMinutes) {
+        lock = dialog.addTextField(QStringLiteral("Bloquear após N minutos sem uso"));
+        lock->edit()->setPlaceholderText(QStringLiteral("0 = nunca"));
     }
-    low->edit()->setText(QString::number(current.lowStock));
-    days->edit()->setText(QString::number(current.expiryWarnDays));
+    for (ui::TextField* field : {low, days, lock}) {
+        if (field != nullptr) {
+            ui::keepOnly(field->edit(), ui::kDigits);
+            field->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        }
+    }
+    low->edit()->setText(QString::number(current.thresholds.lowStock));
+    days->edit()->setText(QString::number(current.thresholds.expiryWarnDays));
+    if (lock != nullptr) {
+        lock->edit()->setText(QString::number(*current.lockMinutes));
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    ReportThresholds thresholds;
-    thresholds.lowStock = thresholdFrom(low->text(), current.lowStock);
-    thresholds.expiryWarnDays = thresholdFrom(days->text(), current.expiryWarnDays);
-    return thresholds;
+    AlertSettings answer;
+    answer.thresholds.lowStock = thresholdFrom(low->text(), current.thresholds.lowStock);
+    answer.thresholds.expiryWarnDays =
+        thresholdFrom(days->text(), current.thresholds.expiryWarnDays);
+    if (lock != nullptr) {
+        answer.lockMinutes = thresholdFrom(lock->text(), *current.lockMinutes);
+    }
+    return answer;
 }
 
 }  // namespace velastra

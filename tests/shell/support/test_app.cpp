@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include "accounts/auth.h"
+#include "accounts/lock_settings.h"
 #include "common/box_names.h"
+#include "common/clock.h"
 #include "common/record_access.h"
 #include "shell/auth_gate.h"
 #include "shell/startup.h"
@@ -45,7 +47,7 @@ TestApp::~TestApp() {
 }
 
 ui::MainWindow& TestApp::start(const ModuleServices& services) {
-    _window = std::make_unique<ui::MainWindow>(std::make_unique<AuthGate>(*_shop, services));
+    _window = makeMainWindow(*_shop, services);
     _window->show();
     if (!QTest::qWaitForWindowExposed(_window.get())) {
         qWarning("the window was not exposed");
@@ -89,6 +91,7 @@ QString TestApp::addUser(const QString& name, const QString& username, const QSt
 
 void TestApp::remember(const QString& id) const {
     Auth::setCurrentUser(*_shop, id);
+    writeLastActivity(*_shop, clock::now());
 }
 
 std::optional<store::Record> TestApp::storedUser(const QString& id) const {

@@ -10,9 +10,9 @@
 
 #include "common/shop.h"
 #include "shell/modules.h"
-#include "switchable_file_system.h"
 #include "store/file_system.h"
 #include "store/value.h"
+#include "switchable_file_system.h"
 #include "ui/main_window.h"
 #include "ui/screen.h"
 
@@ -58,6 +58,7 @@ public:
     // A user created through the accounts repository; returns its id.
     QString addUser(const QString& name, const QString& username, const QString& password,
                     const QString& role) const;
+    // As a sign-in does: remembers the user, active at the till just now.
     void remember(const QString& id) const;
     std::optional<store::Record> storedUser(const QString& id) const;
     QString rememberedId() const;

@@ -61,6 +61,8 @@ private slots:
     void searchIgnoresAccentsAndFindsBarcodes();
     void keyboardPicksAndTheChangeAfterASale();
     void aCodeOnTwoProductsTakesNeither();
+    void aTypedQuantityIsAWholeNumberOrRefused_data();
+    void aTypedQuantityIsAWholeNumberOrRefused();
 
 private:
     // Leaves the till for the home screen and opens it again, reading the products anew.
@@ -684,6 +686,40 @@ void POSScreenTest::aCodeOnTwoProductsTakesNeither() {
     QStringList shown = shownNames();
     shown.sort();
     QCOMPARE(shown, (QStringList{"Benuron", "Paracetamol 500"}));
+}
+
+void POSScreenTest::aTypedQuantityIsAWholeNumberOrRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shownAfter");
+    QTest::addColumn<QString>("message");  // empty when taken
+    QTest::newRow("a whole number") << "3"
+                                    << "3"
+                                    << "";
+    QTest::newRow("a decimal comma, not 15")
+        << "1,5"
+        << "1"
+        << "Quantidade inválida: 1,5. Indique um número inteiro.";
+    QTest::newRow("a sign") << "-2"
+                            << "1"
+                            << "Quantidade inválida: -2. Indique um número inteiro.";
+    QTest::newRow("a word") << "2 cx"
+                            << "1"
+                            << "Quantidade inválida: 2 cx. Indique um número inteiro.";
+}
+
+void POSScreenTest::aTypedQuantityIsAWholeNumberOrRefused() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shownAfter);
+    QFETCH(QString, message);
+    QCOMPARE(tapAndChoose("Benuron", "Vender Unidade"), "Vender Benuron");
+    QLineEdit* qty = screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty");
+    qty->selectAll();
+    QTest::keyClicks(qty, typed);
+    QTest::keyClick(qty, Qt::Key_Return);
+
+    QTRY_COMPARE(screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty")->text(),
+                 shownAfter);
+    QCOMPARE(messages().contains(message), !message.isEmpty());
 }
 
 QTEST_MAIN(POSScreenTest)

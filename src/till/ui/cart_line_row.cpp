@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "common/utils.h"
+#include "products/typed_units.h"
 #include "till/cart.h"
-#include "ui/character_filter.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -41,7 +41,7 @@ CartLineRow::CartLineRow(const CartLine& line, QWidget* parent) : QFrame(parent)
     qty->setAccessibleName(QStringLiteral("Quantidade"));
     qty->setAlignment(Qt::AlignCenter);
     qty->setFixedWidth(52);
-    ui::keepOnly(qty, ui::kDigits);
+    // Nothing typed is dropped: "1,5" with its comma dropped would read as 15.
     qty->setMaxLength(6);
     QFont qtyFont = qty->font();
     qtyFont.setWeight(QFont::DemiBold);
@@ -66,8 +66,13 @@ CartLineRow::CartLineRow(const CartLine& line, QWidget* parent) : QFrame(parent)
     connect(increase, &QToolButton::clicked, this, [this] { emit increasePressed(_key); });
     connect(remove, &QToolButton::clicked, this, [this] { emit removePressed(_key); });
     connect(qty, &QLineEdit::editingFinished, this, [this, qty, shownQty] {
-        if (qty->text() != shownQty && !qty->text().isEmpty()) {
-            emit quantityTyped(_key, qty->text().toLongLong());
+        if (qty->text() == shownQty || qty->text().trimmed().isEmpty()) {
+            return;
+        }
+        if (const std::optional<qint64> typed = readTypedUnits(qty->text())) {
+            emit quantityTyped(_key, *typed);
+        } else {
+            emit quantityUnreadable(qty->text());
         }
     });
 }

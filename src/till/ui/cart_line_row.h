@@ -26,6 +26,8 @@ signals:
     void removePressed(const QString& key);
     // A quantity typed into the line and confirmed (Enter, or the focus moving on).
     void quantityTyped(const QString& key, qint64 qty);
+    // A confirmed text that is no whole number ("1,5", "-2"): not read from its digits.
+    void quantityUnreadable(const QString& text);
 
 protected:
     // Delete on the line, or on one of its buttons, removes it.

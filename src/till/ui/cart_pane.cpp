@@ -93,6 +93,7 @@ void CartPane::showLines(const std::vector<CartLine>& lines) {
         connect(row, &CartLineRow::increasePressed, this, &CartPane::increasePressed);
         connect(row, &CartLineRow::removePressed, this, &CartPane::removePressed);
         connect(row, &CartLineRow::quantityTyped, this, &CartPane::quantityTyped);
+        connect(row, &CartLineRow::quantityUnreadable, this, &CartPane::quantityUnreadable);
         _rows->addWidget(row);
         row->show();
     }

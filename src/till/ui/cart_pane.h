@@ -29,6 +29,7 @@ signals:
     void increasePressed(const QString& key);
     void removePressed(const QString& key);
     void quantityTyped(const QString& key, qint64 qty);
+    void quantityUnreadable(const QString& text);
 
 private:
     QStackedWidget* _content;

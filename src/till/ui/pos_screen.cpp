@@ -140,6 +140,12 @@ CartPane* POSScreen::_cartPane() {
     connect(_cartView, &CartPane::increasePressed, this, &POSScreen::_inc1);
     connect(_cartView, &CartPane::removePressed, this, &POSScreen::_remove);
     connect(_cartView, &CartPane::quantityTyped, this, &POSScreen::_setQty);
+    connect(_cartView, &CartPane::quantityUnreadable, this, [this](const QString& text) {
+        _toast(QStringLiteral("Quantidade inválida: ") + text +
+               QStringLiteral(". Indique um número inteiro."));
+        _cartChanged();  // the line shows its quantity again
+        _focusSearch();
+    });
     PaymentPane* payment = _cartView->payment();
     connect(payment, &PaymentPane::paymentChosen, this, &POSScreen::_choosePayment);
     connect(payment, &PaymentPane::amountEdited, this, &POSScreen::_setReceivedText);

@@ -1,5 +1,7 @@
 #include "showcase.h"
 
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPixmap>
@@ -97,6 +99,10 @@ void Showcase::signInAs(const QString& username) {
     auto* login = visible<LoginScreen>();
     if (username.isEmpty() || login == nullptr) {
         return;
+    }
+    // The sign-in may come with the last user's name filled in.
+    if (QLineEdit* name = test::field(login, QStringLiteral("Username"))) {
+        name->clear();
     }
     test::typeInto(login, QStringLiteral("Username"), username);
     test::typeInto(login, QStringLiteral("Senha"), kPassword);

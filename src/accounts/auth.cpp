@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/shared_edits.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/labels.h"
@@ -137,6 +138,7 @@ QString Auth::createUser(Shop& shop, const QString& name, const QString& passwor
     user.set(userfield::kSalt, textValue(QString()));
     user.set(userfield::kPasswordHash, textValue(makePasswordDigest(password)));
     user.set(userfield::kCreatedAt, textValue(Utils::timestamp(clock::now())));
+    noteSharedEdit(shop, boxes::kUsers, {ss(id)});
     box->write(ss(id), user);
 
     // No cloud client is built in: while the mirror is off the action never runs.
@@ -158,6 +160,7 @@ void Auth::setActive(Shop& shop, const QString& id, bool active) {
         keepAnAdministrator(shop, user);
     }
     user.set(userfield::kActive, active);
+    noteSharedEdit(shop, boxes::kUsers, {ss(id)});
     usersBox(shop)->write(ss(id), std::move(user));
     mirror([] { _firestoreUsers(); }, "Failed to sync user status to Firestore: ");
 }
@@ -172,6 +175,7 @@ void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPasswo
     user.set(userfield::kSalt, textValue(QString()));
     user.set(userfield::kPasswordHash, textValue(makePasswordDigest(newPassword)));
     const auto box = usersBox(shop);
+    noteSharedEdit(shop, boxes::kUsers, {ss(id)});
     box->write(ss(id), std::move(user));
     if (hadOldDigest) {
         box->compact();
@@ -188,6 +192,7 @@ void Auth::updateUser(Shop& shop, const QString& id, const QString& name, const 
     }
     user.set(userfield::kName, textValue(name.trimmed()));
     user.set(userfield::kRole, textValue(role));
+    noteSharedEdit(shop, boxes::kUsers, {ss(id)});
     usersBox(shop)->write(ss(id), std::move(user));
     mirror([] { _firestoreUsers(); }, "Failed to sync user to Firestore: ");
 }

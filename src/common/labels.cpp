@@ -1,5 +1,7 @@
 #include "labels.h"
 
+#include "record_access.h"
+
 namespace velastra {
 namespace {
 
@@ -14,6 +16,14 @@ QString labelOf(const std::array<CodeLabel, N>& table, const QString& code) {
 }
 
 }  // namespace
+
+QString receiptLabel(const store::Map& sale) {
+    const Value* number = sale.get("receiptNo");
+    const QString shown =
+        number == nullptr || number->isNull() ? QString() : qs(number->toText());
+    const QString till = fieldText(sale, "till");
+    return till.isEmpty() ? shown : till + QLatin1Char('-') + shown;
+}
 
 QString paymentLabel(const QString& code) { return labelOf(kPaymentMethods, code); }
 QString roleLabel(const QString& code) { return labelOf(kRoles, code); }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "store/value.h"
+
 namespace velastra {
 
 struct CodeLabel {
@@ -29,6 +31,10 @@ inline constexpr std::array<CodeLabel, 3> kRoles = {{
     {"farmaceutico", "Farmacêutico"},
     {"caixa", "Caixa"},
 }};
+
+// The receipt number as receipts, screens and reports show it: "123", or "A-123" for a sale
+// of a till linked to a shop's server, whose numbers are its own.
+QString receiptLabel(const store::Map& sale);
 
 // The label of a code, or the code itself when it is none of the table's.
 QString paymentLabel(const QString& code);

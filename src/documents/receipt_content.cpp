@@ -70,7 +70,7 @@ ReceiptContent receiptContent(Shop& shop, const Record& sale) {
     content.total = fieldReal(sale, "total");
     content.received = fieldReal(sale, "received");
     content.change = fieldReal(sale, "change");
-    content.receiptNo = fieldText(sale, "receiptNo");
+    content.receiptNo = receiptLabel(sale);
     content.date = Utils::parseTimestamp(fieldText(sale, "date"));
     if (!content.date.isValid()) {
         content.date = clock::now();

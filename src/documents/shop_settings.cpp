@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "common/shared_edits.h"
 #include "common/record_access.h"
 #include "common/shop.h"
 #include "store/settings_keys.h"
@@ -72,6 +73,7 @@ void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& e
     for (const auto& [key, before, after] : fields) {
         const QString typed = after->trimmed();
         if (typed != *before) {
+            noteSharedEdit(shop, settings::kBox, {key});
             kv->write(key, textValue(typed));
         }
     }

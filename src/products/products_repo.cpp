@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "common/record_ids.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
 #include "common/utils.h"
 #include "products/pending_movement.h"
 #include "products/stock_log_repo.h"
@@ -172,6 +173,7 @@ QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStoc
         initial.movementId = StockLogRepo::newId(shop);
         notePendingMovement(shop, initial);
     }
+    noteSharedEdit(shop, boxes::kProducts, {ss(id)});
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
@@ -202,6 +204,11 @@ QStringList ProductsRepo::createMany(Shop& shop, const QStringList& names, const
     if (entries.empty()) {
         return ids;
     }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entries) {
+        keys.push_back(key.text());
+    }
+    noteSharedEdit(shop, boxes::kProducts, keys);
     box->writeAll(std::move(entries));
     for (qsizetype i = 0; i < ids.size(); ++i) {
         mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
@@ -230,6 +237,7 @@ void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) 
             product.set(kBarcodeField, textValue(code));
         }
     }
+    noteSharedEdit(shop, boxes::kProducts, {ss(id)});
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync product update to Firestore: ");
 }
@@ -307,6 +315,7 @@ std::optional<Record> ProductsRepo::findByBarcode(Shop& shop, const QString& bar
 }
 
 void ProductsRepo::remove(Shop& shop, const QString& id) {
+    noteSharedEdit(shop, boxes::kProducts, {ss(id)});
     productsBox(shop)->remove(ss(id));
     mirror([] { _firestoreProducts(); }, "Failed to sync product deletion to Firestore: ");
 }

@@ -59,7 +59,7 @@ ReportSection recentSales(const std::vector<const Record*>& sales, const UserNam
             payment += QStringLiteral(" (") + QString::fromUtf8(kVoidedMark) + QLatin1Char(')');
         }
         section.rows.push_back({
-            reportText(*sale, "receiptNo"),
+            receiptLabel(*sale),
             Utils::dateYmd(moment) + QLatin1Char(' ') + Utils::timeHm(moment),
             saleUserName(userNames, reportText(*sale, "userId")),
             payment,

@@ -34,7 +34,7 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
          figures.positionsBetween(dayNumber(period.first), dayNumber(period.last), true)) {
         const Record sale = figures.readSale(position);
         const QString date = Utils::dateYmd(dateOfDay(figures.dayAt(position)));
-        const QString receipt = reportText(sale, "receiptNo");
+        const QString receipt = receiptLabel(sale);
         const QString payment = paymentLabel(reportText(sale, "paymentMethod"));
         const QString user = saleUserName(userNames, reportText(sale, "userId"));
         const QString voided =

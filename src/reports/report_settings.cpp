@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "accounts/auth.h"
+#include "common/shared_edits.h"
 #include "common/record_access.h"
 #include "common/settings_values.h"
 #include "documents/shop_settings.h"
@@ -26,6 +27,7 @@ ReportThresholds readReportThresholds(Shop& shop) {
 
 void writeReportThresholds(Shop& shop, const ReportThresholds& thresholds) {
     const auto kv = shop.box(settings::kBox);
+    noteSharedEdit(shop, settings::kBox, {settings::kLowStockThreshold, settings::kExpiryWarnDays});
     kv->write(settings::kLowStockThreshold, store::Value(thresholds.lowStock));
     kv->write(settings::kExpiryWarnDays, store::Value(thresholds.expiryWarnDays));
 }

@@ -14,6 +14,9 @@
 #include "accounts/ui/user_management_screen.h"
 #include "backup/daily_copy.h"
 #include "backup_actions.h"
+#include "cloud/sync_controller.h"
+#include "cloud/ui/server_screen.h"
+#include "cloud/ui/server_status_line.h"
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/shop.h"
@@ -38,6 +41,7 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
                              QStringLiteral("Utilizadores"))),
       _backup(new QToolButton),
       _restore(new QToolButton),
+      _server(new QToolButton),
       _signOut(new QToolButton),
       _greeting(new QLabel),
       _roleLine(new QLabel) {
@@ -55,7 +59,9 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     };
     iconAction(_backup, ui::Icon::Backup, QStringLiteral("Cópia de segurança"));
     iconAction(_restore, ui::Icon::Restore, QStringLiteral("Restaurar cópia"));
+    iconAction(_server, ui::Icon::Cloud, QStringLiteral("Servidor"));
     titleBar()->addAction(_users);
+    titleBar()->addAction(_server);
     titleBar()->addAction(_backup);
     titleBar()->addAction(_restore);
     titleBar()->addAction(_signOut);
@@ -77,6 +83,7 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     }
     column->addWidget(_greeting);
     column->addWidget(_roleLine);
+    column->addWidget(new sync::ServerStatusLine(_shop.part<sync::SyncController>()));
     column->addSpacing(4);
     column->addWidget(divider);
     column->addSpacing(4);
@@ -90,6 +97,11 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
 
     connect(_users, &QPushButton::clicked, this, &PharmaHome::_openUsers);
     connect(_signOut, &QToolButton::clicked, this, &PharmaHome::_logout);
+    connect(_server, &QToolButton::clicked, this, [this] {
+        stack()->push(std::make_unique<ServerScreen>(_shop, _shop.part<sync::SyncController>()));
+    });
+    connect(&_shop.part<sync::SyncController>(), &sync::SyncController::currentUserSignedOut,
+            this, &PharmaHome::_logout);
     connect(_backup, &QPushButton::clicked, this, &PharmaHome::_copyToFolder);
     connect(_restore, &QPushButton::clicked, this, &PharmaHome::_restoreCopy);
     _render();
@@ -116,6 +128,7 @@ void PharmaHome::_render() {
     const bool admin = _role() == QLatin1String(kRoleAdmin);
     _users->setVisible(admin);
     _backup->setVisible(admin);
+    _server->setVisible(admin);
     _restore->setVisible(admin);
 }
 

@@ -44,6 +44,7 @@ private:
     QPushButton* _users;
     QToolButton* _backup;
     QToolButton* _restore;
+    QToolButton* _server;
     QToolButton* _signOut;
     QLabel* _greeting;
     QLabel* _roleLine;

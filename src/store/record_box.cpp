@@ -413,6 +413,45 @@ bool RecordBox::forEachStoredRecordSince(
     return true;
 }
 
+bool RecordBox::forEachEntryFrom(
+    std::uint64_t entryStart,
+    const std::function<bool(ByteView entry, std::uint64_t entryStart)>& visit) const {
+    ensureOpen();
+    if (entryStart > _writeOffset || _chunks.empty()) {
+        return false;
+    }
+    const auto after = std::upper_bound(_chunkStarts.begin(), _chunkStarts.end(), entryStart);
+    if (after == _chunkStarts.begin()) {
+        return false;
+    }
+    for (auto chunk = static_cast<std::size_t>(after - _chunkStarts.begin() - 1);
+         chunk < _chunks.size(); ++chunk) {
+        const ByteView bytes = _chunks[chunk]->bytes();
+        std::uint64_t at = entryStart > _chunkStarts[chunk] ? entryStart - _chunkStarts[chunk] : 0;
+        while (at < bytes.size()) {
+            const std::optional<ByteView> entry = wholeEntryAt(bytes, at);
+            if (!entry) {
+                return false;
+            }
+            if (!visit(*entry, _chunkStarts[chunk] + at)) {
+                return true;
+            }
+            at += entry->size();
+        }
+    }
+    return true;
+}
+
+std::optional<ByteView> RecordBox::entryBytesAt(std::uint64_t entryStart) const {
+    ensureOpen();
+    const auto after = std::upper_bound(_chunkStarts.begin(), _chunkStarts.end(), entryStart);
+    if (after == _chunkStarts.begin()) {
+        return std::nullopt;
+    }
+    const auto chunk = static_cast<std::size_t>(after - _chunkStarts.begin() - 1);
+    return wholeEntryAt(_chunks[chunk]->bytes(), entryStart - _chunkStarts[chunk]);
+}
+
 std::optional<std::uint64_t> RecordBox::offsetOf(const Key& key) const {
     ensureOpen();
     const BoxEntry* entry = _index.find(key.view());

@@ -82,6 +82,18 @@ public:
     bool forEachStoredRecordSince(
         std::uint64_t fileEnd,
         const std::function<void(std::uint64_t entryStart, const StoredRecord&)>& visit) const;
+    // Calls `visit` with the bytes of each whole entry (removals included) from `entryStart`
+    // to the end of the file, in file order, with where each starts: what was written since
+    // the file ended there, also in an earlier run of the program. False, having visited the
+    // entries before it, where a whole entry does not start: `entryStart` was not where an
+    // entry starts or the file ends (the file was rewritten since). The bytes are valid
+    // during the call only; return false from `visit` to stop (true is then returned).
+    bool forEachEntryFrom(
+        std::uint64_t entryStart,
+        const std::function<bool(ByteView entry, std::uint64_t entryStart)>& visit) const;
+    // The bytes of the whole entry that starts at `entryStart`, live or not; nothing where no
+    // whole entry starts. Valid until the next write.
+    std::optional<ByteView> entryBytesAt(std::uint64_t entryStart) const;
     // Every live value in key order, decoded afresh.
     std::vector<Value> values() const;
     std::vector<Key> keys() const;

@@ -23,5 +23,13 @@ inline constexpr const char* kStockPending = "stock_pending";
 inline constexpr const char* kSignInFailures = "sign_in_failures";
 // map: the last change of a product's stock outside a sale, noted before it was made
 inline constexpr const char* kMovementPending = "movement_pending";
+// map: the shop's server this till is linked to (no password); absent while unlinked
+inline constexpr const char* kServerLink = "server_link";
+// map: how far this till's boxes were sent to the server and read from its changes
+inline constexpr const char* kSyncState = "sync_state";
+// text list: products edited here and not yet acknowledged by the server
+inline constexpr const char* kSyncEdited = "sync_edited";
+// map: the stock changes of pulled movements, noted before they are stored
+inline constexpr const char* kPullPending = "pull_pending";
 
 }  // namespace velastra::settings

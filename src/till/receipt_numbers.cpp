@@ -7,6 +7,8 @@
 #include "common/box_names.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
+#include "till/sales_repo.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
@@ -107,10 +109,46 @@ qint64 ReceiptNumbers::highestInSalesBox() {
     return _seen->highest;
 }
 
+qint64 ReceiptNumbers::highestOfTill(const std::string& till) {
+    const auto sales = _shop.box(boxes::kSales);
+    const auto note = [&](const store::StoredRecord& sale) {
+        if (sale.text(kTillField) == std::optional<std::string_view>(till)) {
+            noteNumber(sale.value("receiptNo"), _own.highest);
+        }
+    };
+    const auto walkAll = [&] {
+        _own.highest = 0;
+        sales->forEachStoredRecord([&](const store::KeyView&, const store::StoredRecord& sale) {
+            note(sale);
+            return true;
+        });
+    };
+    if (_own.till != till || !sameBox(_own.box, sales)) {
+        _own.till = till;
+        _own.box = sales;
+        walkAll();
+        _own.end = sales->fileSize();
+    }
+    if (sales->fileSize() != _own.end) {
+        if (!sales->forEachStoredRecordSince(
+                _own.end, [&](std::uint64_t, const store::StoredRecord& sale) { note(sale); })) {
+            walkAll();
+        }
+        _own.end = sales->fileSize();
+    }
+    return _own.highest;
+}
+
 qint64 ReceiptNumbers::highest() {
     const std::optional<Value> counter = _shop.box(settings::kBox)->read(settings::kSaleSeq);
     const qint64 counted =
         counter && counter->isWhole() ? std::max<qint64>(counter->whole(), 0) : 0;
+    // A linked till numbers its own receipts: the sales of other tills, which carry their
+    // codes, do not move its numbers.
+    const QString till = linkedTillCode(_shop);
+    if (!till.isEmpty()) {
+        return std::max(counted, highestOfTill(till.toStdString()));
+    }
     return std::max(counted, highestInSalesBox());
 }
 

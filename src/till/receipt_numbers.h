@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,12 +42,21 @@ public:
 
 private:
     qint64 highestInSalesBox();
+    qint64 highestOfTill(const std::string& till);
 
     // What the watcher of the sales box's opening met, shared with the thread that reads it.
     struct Seen;
 
     Shop& _shop;
     std::shared_ptr<Seen> _seen;
+    // The highest number of this till's own sales, for a linked till, and where the file
+    // ended when it was taken.
+    struct Own {
+        std::string till;
+        std::weak_ptr<store::RecordBox> box;
+        qint64 highest = 0;
+        std::uint64_t end = 0;
+    } _own;
 };
 
 }  // namespace velastra

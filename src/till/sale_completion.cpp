@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/labels.h"
 #include "common/box_names.h"
 #include "common/money.h"
 #include "common/repo_error.h"
@@ -134,7 +135,7 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
         outcome.messages << QStringLiteral(
                                 "Venda Nº %1 registada, mas o stock não foi "
                                 "actualizado: %2")
-                                .arg(stored ? fieldText(*stored, "receiptNo") : QString(),
+                                .arg(stored ? receiptLabel(*stored) : QString(),
                                      stockFailure);
     } else {
         QString done = QStringLiteral("Venda concluída.");

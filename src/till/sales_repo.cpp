@@ -5,6 +5,7 @@
 #include "common/dated_records.h"
 #include "common/record_ids.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
 #include "common/utils.h"
 #include "till/receipt_numbers.h"
 
@@ -32,6 +33,9 @@ QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
     sale.set("received", received);
     sale.set("change", change);
     sale.set("userId", textValue(userId));
+    if (const QString till = linkedTillCode(shop); !till.isEmpty()) {
+        sale.set(kTillField, textValue(till));
+    }
 
     // Only the mirror sees `timestamp`; the box keeps the record without it.
     Record stored = sale;

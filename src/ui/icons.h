@@ -55,6 +55,7 @@ enum class Icon : char32_t {
     Print = 0xe8ad,
     Backup = 0xe864,
     Restore = 0xe8b3,
+    Cloud = 0xe2bd,
 };
 
 // Registers the icon font built into the resources. False when the font cannot be loaded;

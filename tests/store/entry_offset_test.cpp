@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,42 @@ TEST_F(EntryOffsets, TheRecordsWrittenSinceAnEndAreVisitedInWrittenOrder) {
     EXPECT_EQ(since(box->fileSize()), std::make_pair(true, decltype(records){}));
     EXPECT_FALSE(since(opened + 1).first) << "not where a write ended";
     EXPECT_FALSE(since(0).first) << "inside the file as opened";
+}
+
+TEST_F(EntryOffsets, EveryEntryFromAnEntryStartIsVisitedAlsoAfterTheBoxOpensAgain) {
+    auto box = store().open("products");
+    box->write("a", 1);
+    const std::uint64_t afterA = box->fileSize();
+    box->writeAll({{"b", 2}, {"c", 3}});
+    const std::uint64_t afterBC = box->fileSize();
+    box->remove("a");
+    box->close();
+    box = store().open("products");
+    box->write("d", 4);
+
+    const auto from = [&](std::uint64_t start) {
+        std::vector<std::pair<std::string, bool>> seen;  // key, removal
+        const bool whole = box->forEachEntryFrom(start, [&](ByteView entry, std::uint64_t at) {
+            EXPECT_EQ(box->entryBytesAt(at)->size(), entry.size());
+            const EntryLayout layout = checkEntry(entry);
+            seen.emplace_back(layout.key.text(), layout.tombstone);
+            return true;
+        });
+        return std::make_pair(whole, seen);
+    };
+    using Seen = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(from(afterA),
+              std::make_pair(true, Seen{{"b", false}, {"c", false}, {"a", true}, {"d", false}}))
+        << "inside the file as opened, across the later write";
+    EXPECT_EQ(from(afterBC), std::make_pair(true, Seen{{"a", true}, {"d", false}}));
+    EXPECT_EQ(from(0).second.size(), 5u);
+    EXPECT_EQ(from(box->fileSize()), std::make_pair(true, Seen{}));
+    EXPECT_FALSE(from(afterA + 1).first) << "not where an entry starts";
+    EXPECT_FALSE(from(box->fileSize() + 1).first) << "past the end";
+    EXPECT_FALSE(box->entryBytesAt(afterA + 1));
+    int visits = 0;
+    EXPECT_TRUE(box->forEachEntryFrom(0, [&](ByteView, std::uint64_t) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2) << "stopped by the visitor";
 }
 
 TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {

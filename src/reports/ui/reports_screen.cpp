@@ -19,6 +19,7 @@
 #include "accounts/auth.h"
 #include "accounts/lock_settings.h"
 #include "accounts/rights.h"
+#include "common/labels.h"
 #include "common/clock.h"
 #include "common/money.h"
 #include "common/shop.h"
@@ -334,7 +335,7 @@ QWidget* ReportsScreen::_buildRecentSalesTab() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 8, 8, 8);
         line->setSpacing(14);
-        line->addWidget(textBadge(reportText(*sale, "receiptNo")));
+        line->addWidget(textBadge(receiptLabel(*sale)));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const bool voided = isVoided(*sale);
@@ -455,7 +456,7 @@ void ReportsScreen::_showSaleDetails(const Record& sale) {
 SaleDetails ReportsScreen::_saleDetails(const Record& sale) const {
     SaleDetails details;
     details.saleId = reportText(sale, "id");
-    details.receiptNo = reportText(sale, "receiptNo");
+    details.receiptNo = receiptLabel(sale);
     details.title = "Venda #" + details.receiptNo + " — " + momentText(sale);
     const Value* items = sale.get("items");
     if (items != nullptr && items->isList()) {

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cloud/sync_controller.h"
+#include "cloud/ui/server_status_line.h"
 #include "accounts/auth.h"
 #include "cart_pane.h"
 #include "common/clock.h"
@@ -61,7 +63,11 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
     connect(clear, &QPushButton::clicked, this, &POSScreen::_clearCart);
 
     _cart.setProducts(ProductsRepo::list(_shop));
+    auto& server = _shop.part<sync::SyncController>();
+    body()->addWidget(new sync::ServerStatusLine(server));
     body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this));
+    // Products and stock changed at another till: what is shown and counted follows.
+    connect(&server, &sync::SyncController::recordsArrived, this, &POSScreen::_reloadProducts);
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });
     _showProducts();
     _cartChanged();

@@ -1,0 +1,326 @@
+#include "inbox.h"
+
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "common/box_names.h"
+#include "common/record_access.h"
+#include "common/shop.h"
+#include "shared_boxes.h"
+#include "store/box_file_reader.h"
+#include "store/settings_keys.h"
+#include "sync_state.h"
+
+namespace velastra::sync {
+
+namespace {
+
+using store::ByteView;
+
+// A checked change: its key and value read from the entry, the entry's bytes kept.
+struct Readable {
+    const IncomingChange* change;
+    std::optional<Value> value;  // nothing for a removal
+};
+
+std::optional<Readable> readChange(const IncomingChange& change) {
+    if (!change.entry) {
+        return Readable{&change, std::nullopt};
+    }
+    const ByteView bytes(reinterpret_cast<const std::uint8_t*>(change.entry->data()),
+                         change.entry->size());
+    try {
+        const std::optional<ByteView> whole = store::wholeEntryAt(bytes, 0);
+        if (whole && whole->size() == bytes.size()) {
+            const store::EntryLayout layout = store::checkEntry(*whole);
+            if (!layout.tombstone && layout.key.isText() && layout.key.text() == change.key) {
+                return Readable{&change, store::decodeValue(
+                                             whole->subspan(layout.valueOffset, layout.valueLength))};
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    std::cerr << "Change " << change.feed << " of the server (" << change.box << " " << change.key
+              << ") cannot be read: skipped.\n";
+    return std::nullopt;
+}
+
+std::string entryOf(const std::string& key, const Value& value) {
+    store::Bytes bytes;
+    store::encodeEntry(bytes, key, &value);
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The stock changes of a batch, noted before they are written.
+struct StockNote {
+    qint64 before = 0;
+    qint64 after = 0;
+    std::vector<std::string> movements;
+};
+
+std::map<std::string, StockNote> readNote(Shop& shop) {
+    std::map<std::string, StockNote> notes;
+    const std::optional<Record> stored = asRecord(shop.box(settings::kBox)->read(settings::kPullPending));
+    if (!stored) {
+        return notes;
+    }
+    for (const auto& [id, value] : *stored) {
+        if (!id.isText() || !value.isMap()) {
+            continue;
+        }
+        StockNote note{fieldWhole(value.map(), "before", 0), fieldWhole(value.map(), "after", 0), {}};
+        if (const Value* ids = value.map().get("movements"); ids != nullptr && ids->isList()) {
+            for (const Value& movement : ids->list()) {
+                if (movement.isText()) {
+                    note.movements.push_back(movement.text());
+                }
+            }
+        }
+        notes[id.text()] = std::move(note);
+    }
+    return notes;
+}
+
+void writeNote(Shop& shop, const std::map<std::string, StockNote>& notes) {
+    store::Map stored;
+    for (const auto& [id, note] : notes) {
+        store::ValueList ids;
+        for (const std::string& movement : note.movements) {
+            ids.emplace_back(movement);
+        }
+        stored.set(id, Value(store::Map{{Value("before"), Value(note.before)},
+                                        {Value("after"), Value(note.after)},
+                                        {Value("movements"), Value(std::move(ids))}}));
+    }
+    shop.box(settings::kBox)->write(settings::kPullPending, Value(std::move(stored)));
+}
+
+qint64 stockOf(const Record& product) { return fieldWhole(product, "stock", 0); }
+
+Record withStock(Record product, qint64 stock) {
+    product.set("stock", Value(stock));
+    return product;
+}
+
+// The movements counted in a product's stock by a batch cut short: those of the products
+// whose noted stock was written. Completes the products still at their stock before.
+std::set<std::string> settleNote(Shop& shop) {
+    std::set<std::string> counted;
+    const auto notes = readNote(shop);
+    const auto products = shop.box(boxes::kProducts);
+    std::vector<std::pair<store::Key, Value>> completed;
+    for (const auto& [id, note] : notes) {
+        const std::optional<Record> product = asRecord(products->read(id));
+        if (!product) {
+            continue;
+        }
+        if (stockOf(*product) == note.before && note.before != note.after) {
+            completed.emplace_back(id, Value(withStock(*product, note.after)));
+        } else if (stockOf(*product) != note.after) {
+            continue;
+        }
+        counted.insert(note.movements.begin(), note.movements.end());
+    }
+    if (!completed.empty()) {
+        products->writeAll(std::move(completed));
+    }
+    return counted;
+}
+
+// The sum of the movements held here, by product, read once when a new product needs it.
+class HeldSums {
+public:
+    explicit HeldSums(Shop& shop) : _shop(shop) {}
+    qint64 of(const std::string& productId) {
+        if (!_read) {
+            _shop.box(boxes::kStockLog)->forEachValue([&](const store::Key&, const Value& value) {
+                if (value.isMap()) {
+                    _sums[ss(fieldText(value.map(), "productId"))] +=
+                        fieldWhole(value.map(), "quantityChange", 0);
+                }
+                return true;
+            });
+            _read = true;
+        }
+        const auto found = _sums.find(productId);
+        return found == _sums.end() ? 0 : found->second;
+    }
+
+private:
+    Shop& _shop;
+    bool _read = false;
+    std::map<std::string, qint64> _sums;
+};
+
+// Writes a box's batch and notes the file range it took, so that the push does not send
+// back what came from the server.
+void writeBatch(Shop& shop, const char* name, std::vector<std::pair<store::Key, Value>> writes,
+                std::vector<store::Key> removals, SyncState& state, Applied& applied) {
+    if (writes.empty() && removals.empty()) {
+        return;
+    }
+    const auto box = shop.box(name);
+    const std::uint64_t before = box->fileSize();
+    applied.written += writes.size() + removals.size();
+    if (!writes.empty()) {
+        box->writeAll(std::move(writes));
+    }
+    if (!removals.empty()) {
+        box->removeAll(removals);
+    }
+    if (box->fileSize() > before && sharingOf(name) == Sharing::Appended) {
+        state.boxes[name].pulled.emplace_back(before, box->fileSize());
+    }
+}
+
+}  // namespace
+
+void settlePullPending(Shop& shop) { (void)settleNote(shop); }
+
+Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
+                      const std::string& tillCode) {
+    Applied applied;
+    const std::set<std::string> counted = settleNote(shop);
+    SyncState state = SyncState::load(shop);
+
+    std::map<std::string, std::vector<Readable>> byBox;
+    for (const IncomingChange& change : changes) {
+        state.feed = std::max(state.feed, change.feed);
+        if (!isSharedBox(change.box)) {
+            std::cerr << "Change " << change.feed << " of the server names no box of this shop ("
+                      << change.box << "): skipped.\n";
+            continue;
+        }
+        const auto box = shop.box(change.box);
+        // This till's own records, while it holds them, are already here as they are there.
+        if (change.till == tillCode && box->containsKey(change.key)) {
+            continue;
+        }
+        if (std::optional<Readable> readable = readChange(change)) {
+            byBox[change.box].push_back(std::move(*readable));
+        }
+    }
+
+    // Movements not held here, and the stock they add to their products.
+    const auto movements = shop.box(boxes::kStockLog);
+    std::vector<std::pair<store::Key, Value>> movementWrites;
+    std::map<std::string, std::pair<qint64, std::vector<std::string>>> deltas;
+    for (const Readable& incoming : byBox[boxes::kStockLog]) {
+        const std::string& key = incoming.change->key;
+        if (!incoming.value || !incoming.value->isMap()) {
+            continue;
+        }
+        const std::optional<Value> held = movements->read(key);
+        if (held && entryOf(key, *held) == *incoming.change->entry) {
+            continue;
+        }
+        movementWrites.emplace_back(key, *incoming.value);
+        if (!counted.contains(key)) {
+            auto& [sum, ids] = deltas[ss(fieldText(incoming.value->map(), "productId"))];
+            sum += fieldWhole(incoming.value->map(), "quantityChange", 0);
+            ids.push_back(key);
+        }
+    }
+
+    // Products: pulled fields with this till's stock, and the stock the movements add.
+    const auto products = shop.box(boxes::kProducts);
+    HeldSums heldSums(shop);
+    std::map<std::string, Record> productWrites;
+    std::vector<store::Key> productRemovals;
+    std::map<std::string, StockNote> notes;
+    for (const Readable& incoming : byBox[boxes::kProducts]) {
+        const std::string& key = incoming.change->key;
+        const std::optional<Record> local = asRecord(products->read(key));
+        if (!incoming.value) {
+            productWrites.erase(key);
+            if (local) {
+                productRemovals.emplace_back(key);
+            }
+            continue;
+        }
+        if (!incoming.value->isMap()) {
+            continue;
+        }
+        const qint64 base = local ? stockOf(*local) : heldSums.of(key);
+        productWrites[key] = withStock(incoming.value->map(), base);
+        std::erase(productRemovals, store::Key(key));
+    }
+    for (const auto& [productId, delta] : deltas) {
+        auto pending = productWrites.find(productId);
+        std::optional<Record> current;
+        if (pending != productWrites.end()) {
+            current = pending->second;
+        } else {
+            current = asRecord(products->read(productId));
+        }
+        if (!current || std::find(productRemovals.begin(), productRemovals.end(),
+                                  store::Key(productId)) != productRemovals.end()) {
+            continue;
+        }
+        const std::optional<Record> local = asRecord(products->read(productId));
+        const qint64 before = local ? stockOf(*local) : heldSums.of(productId);
+        const qint64 after = stockOf(*current) + delta.first;
+        notes[productId] = StockNote{before, after, delta.second};
+        productWrites[productId] = withStock(*current, after);
+    }
+
+    if (!notes.empty()) {
+        writeNote(shop, notes);
+    }
+    std::vector<std::pair<store::Key, Value>> productBatch;
+    for (auto& [id, record] : productWrites) {
+        const std::optional<Value> local = products->read(id);
+        if (!local || !(*local == Value(record))) {
+            productBatch.emplace_back(id, Value(std::move(record)));
+        }
+    }
+    writeBatch(shop, boxes::kProducts, std::move(productBatch), std::move(productRemovals), state,
+               applied);
+    writeBatch(shop, boxes::kStockLog, std::move(movementWrites), {}, state, applied);
+
+    // Everything else is stored as it came, when it differs from what is held.
+    for (const SharedBox& shared : sharedBoxes()) {
+        const std::string name = shared.name;
+        if (name == boxes::kProducts || name == boxes::kStockLog) {
+            continue;
+        }
+        const auto box = shop.box(name);
+        std::vector<std::pair<store::Key, Value>> writes;
+        std::vector<store::Key> removals;
+        for (const Readable& incoming : byBox[name]) {
+            const std::string& key = incoming.change->key;
+            if (name == boxes::kKv && !isSharedSetting(key)) {
+                continue;
+            }
+            const std::optional<Value> held = box->read(key);
+            if (!incoming.value) {
+                if (held) {
+                    removals.emplace_back(key);
+                }
+            } else if (!held || !(*held == *incoming.value)) {
+                writes.emplace_back(key, *incoming.value);
+            }
+        }
+        writeBatch(shop, shared.name, std::move(writes), std::move(removals), state, applied);
+    }
+
+    // A remembered user switched off at another till is signed out here.
+    const auto kv = shop.box(settings::kBox);
+    if (const std::optional<Value> current = kv->read(settings::kCurrentUserId);
+        current && current->isText()) {
+        const std::optional<Record> user = asRecord(shop.box(boxes::kUsers)->read(current->text()));
+        if (user && !fieldIsTrue(*user, "active")) {
+            kv->remove(settings::kCurrentUserId);
+            applied.currentUserSignedOut = true;
+        }
+    }
+
+    state.save(shop);
+    if (!notes.empty() || kv->containsKey(settings::kPullPending)) {
+        kv->remove(settings::kPullPending);
+    }
+    return applied;
+}
+
+}  // namespace velastra::sync

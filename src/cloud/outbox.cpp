@@ -1,0 +1,191 @@
+#include "outbox.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <iostream>
+
+#include "common/clock.h"
+#include "common/record_access.h"
+#include "common/shop.h"
+#include "shared_boxes.h"
+#include "store/box_file_reader.h"
+#include "store/settings_keys.h"
+
+namespace velastra::sync {
+
+namespace {
+
+std::string asText(store::ByteView bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Where sending the box starts: after the acknowledged mark when the file still holds the
+// entry that ended there; from the start (everything sent again) when it was rewritten.
+BoxMark startingMark(const store::RecordBox& box, const BoxMark& mark) {
+    if (mark.end == 0) {
+        return mark;
+    }
+    const std::optional<store::ByteView> last = box.entryBytesAt(mark.lastStart);
+    if (last && mark.lastStart + last->size() == mark.end) {
+        return mark;
+    }
+    return BoxMark{};
+}
+
+void collectAppended(Shop& shop, const char* name, const SyncState& state, std::size_t limit,
+                     Outbox& out) {
+    const auto box = shop.box(name);
+    const auto known = state.boxes.find(name);
+    BoxMark mark = startingMark(*box, known == state.boxes.end() ? BoxMark{} : known->second);
+    const BoxMark from = mark;
+    bool stopped = false;
+    box->forEachEntryFrom(from.end, [&](store::ByteView entry, std::uint64_t start) {
+        if (out.changes.size() >= limit) {
+            stopped = true;
+            return false;
+        }
+        mark.end = start + entry.size();
+        mark.lastStart = start;
+        if (from.wasPulled(start)) {
+            return true;
+        }
+        const store::EntryLayout layout = store::checkEntry(entry);
+        OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
+        if (!layout.tombstone) {
+            change.entry = asText(entry);
+            change.identity =
+                recordIdentity(name, entry.subspan(layout.valueOffset, layout.valueLength));
+        }
+        out.changes.push_back(std::move(change));
+        return true;
+    });
+    std::erase_if(mark.pulled, [&](const auto& range) { return range.second <= mark.end; });
+    out.marksAfter[name] = std::move(mark);
+    out.more = out.more || stopped;
+}
+
+// The whole entry that would store the key's current record; nothing when it is absent.
+std::optional<std::string> currentEntry(Shop& shop, const std::string& boxName,
+                                        const std::string& key) {
+    const std::optional<Value> value = shop.box(boxName)->read(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    store::Bytes entry;
+    store::encodeEntry(entry, key, &*value);
+    return asText(entry);
+}
+
+void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out) {
+    const std::optional<Record> noted =
+        asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
+    const Value* keys = noted ? noted->get(name) : nullptr;
+    if (keys == nullptr || !keys->isList()) {
+        return;
+    }
+    for (const Value& key : keys->list()) {
+        if (out.changes.size() >= limit) {
+            out.more = true;
+            return;
+        }
+        if (!key.isText()) {
+            continue;
+        }
+        out.changes.push_back(OutgoingChange{name, key.text(),
+                                             currentEntry(shop, name, key.text()), std::nullopt});
+        out.edits[name].push_back(key.text());
+    }
+}
+
+// The key's letters before its first digit ("s_", "log_"), and a new key with them.
+std::string renamedKey(const std::string& key, const store::RecordBox& box) {
+    const auto digit = std::find_if(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string prefix(key.begin(), digit);
+    std::string fresh;
+    do {
+        fresh = prefix + std::to_string(clock::now().toMSecsSinceEpoch()) + "_" +
+                std::to_string(QRandomGenerator::global()->bounded(99999));
+    } while (box.containsKey(fresh) || fresh == key);
+    return fresh;
+}
+
+void renameClash(Shop& shop, const OutgoingChange& change) {
+    const auto box = shop.box(change.box);
+    std::optional<Value> value = box->read(change.key);
+    if (!value || !value->isMap()) {
+        return;
+    }
+    const std::string fresh = renamedKey(change.key, *box);
+    Record record = value->map();
+    if (const Value* id = record.get("id"); id != nullptr && id->isText() && id->text() == change.key) {
+        record.set("id", Value(fresh));
+    }
+    box->write(fresh, Value(std::move(record)));
+    std::cerr << "Record " << change.key << " of box " << change.box
+              << " was written by another till with other contents: kept here as " << fresh
+              << ".\n";
+}
+
+}  // namespace
+
+Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
+    Outbox out;
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (shared.sharing == Sharing::Appended) {
+            collectAppended(shop, shared.name, state, limit, out);
+        } else {
+            collectEdited(shop, shared.name, limit, out);
+        }
+    }
+    return out;
+}
+
+bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers) {
+    bool renamed = false;
+    for (std::size_t i = 0; i < outbox.changes.size() && i < answers.size(); ++i) {
+        if (answers[i] == PushAnswer::Clash) {
+            renameClash(shop, outbox.changes[i]);
+            renamed = true;
+        }
+    }
+    SyncState state = SyncState::load(shop);
+    for (const auto& [name, mark] : outbox.marksAfter) {
+        BoxMark& stored = state.boxes[name];
+        // Pulls since the batch was read added ranges past its end: keep them.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> pulled = mark.pulled;
+        for (const auto& range : stored.pulled) {
+            if (range.second > mark.end &&
+                std::find(pulled.begin(), pulled.end(), range) == pulled.end()) {
+                pulled.push_back(range);
+            }
+        }
+        stored = mark;
+        stored.pulled = std::move(pulled);
+    }
+    const auto kv = shop.box(settings::kBox);
+    if (!outbox.edits.empty()) {
+        std::optional<Record> noted = asRecord(kv->read(settings::kSyncEdited));
+        if (noted) {
+            // A key leaves the list when what was sent is still what is stored: one edited
+            // again while the batch was on its way is sent again.
+            for (const OutgoingChange& change : outbox.changes) {
+                if (!outbox.edits.contains(change.box) ||
+                    currentEntry(shop, change.box, change.key) != change.entry) {
+                    continue;
+                }
+                Value* keys = noted->get(change.box);
+                if (keys != nullptr && keys->isList()) {
+                    store::ValueList left = keys->list();
+                    std::erase(left, Value(change.key));
+                    *keys = Value(std::move(left));
+                }
+            }
+            kv->write(settings::kSyncEdited, Value(std::move(*noted)));
+        }
+    }
+    state.save(shop);
+    return renamed;
+}
+
+}  // namespace velastra::sync

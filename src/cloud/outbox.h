@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sync_state.h"
+
+namespace velastra {
+class Shop;
+}
+
+namespace velastra::sync {
+
+// One record to send: its whole entry as stored here, or nothing for a removal.
+struct OutgoingChange {
+    std::string box;
+    std::string key;
+    std::optional<std::string> entry;
+    std::optional<std::string> identity;
+};
+
+// What the server answered for a change.
+enum class PushAnswer { Stored, Same, Older, Clash };
+
+// A batch of changes to send, read from the boxes on the thread that writes them, and where
+// each box stands once the server has acknowledged the batch.
+struct Outbox {
+    std::vector<OutgoingChange> changes;
+    std::map<std::string, BoxMark> marksAfter;             // appended boxes read
+    std::map<std::string, std::vector<std::string>> edits;  // edited keys sent, by box
+    bool more = false;  // the limit stopped the reading: send again at once
+
+    bool empty() const { return changes.empty() && marksAfter.empty(); }
+};
+
+// Reads up to about `limit` changes written here since the last acknowledged push.
+Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit);
+
+// Stores where the boxes stand after the server acknowledged `outbox` with `answers` (one per
+// change), and gives a record refused as a clash a new key here, writing a console line for
+// it. The state is saved; edits written again since the batch was read stay noted. True when
+// a record was given a new key, which is then to be sent.
+bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers);
+
+}  // namespace velastra::sync

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velastra::sync {
+
+// A failure reported by the server or the connection. `sqlState` is the server's five-letter
+// code, empty when the connection itself failed; the text is the server's, in English.
+class PgError : public std::runtime_error {
+public:
+    PgError(const std::string& text, std::string sqlState)
+        : std::runtime_error(text), _sqlState(std::move(sqlState)) {}
+    const std::string& sqlState() const { return _sqlState; }
+    // The server refused the user name or password (28P01, 28000).
+    bool isAuthentication() const;
+    // The connection is gone or could not be made: try again later.
+    bool isConnectionLost() const { return _sqlState.empty() || _sqlState.starts_with("08"); }
+
+private:
+    std::string _sqlState;
+};
+
+// One parameter of a statement: a text, or bytes sent as they are (bytea).
+struct PgParam {
+    std::string bytes;
+    bool binary = false;
+    bool null = false;
+
+    static PgParam text(std::string_view value) { return {std::string(value), false, false}; }
+    static PgParam raw(std::string_view value) { return {std::string(value), true, false}; }
+    static PgParam number(std::int64_t value) { return text(std::to_string(value)); }
+    static PgParam none() { return {{}, false, true}; }
+};
+
+// The rows of a statement, every column in the server's binary form.
+class PgResult {
+public:
+    explicit PgResult(PGresult* result) : _result(result, &PQclear) {}
+    int rows() const { return PQntuples(_result.get()); }
+    bool isNull(int row, int column) const { return PQgetisnull(_result.get(), row, column) != 0; }
+    std::string_view bytes(int row, int column) const;
+    // An int8 column.
+    std::int64_t number(int row, int column) const;
+
+private:
+    std::shared_ptr<PGresult> _result;
+};
+
+// One connection to the shop's server, used by one thread at a time. Every failure throws
+// PgError; the connection string and the password never appear in its text.
+class PgConnection {
+public:
+    // Connects at once. `options` are libpq's keyword/value pairs, each taken as it is; with
+    // `expandDatabaseName` a "dbname" holding a whole connection string is read as one (for
+    // the command line, never for what a screen typed).
+    explicit PgConnection(const std::vector<std::pair<std::string, std::string>>& options,
+                          bool expandDatabaseName = false);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs one statement with its parameters; results come in binary form.
+    PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
+    // Runs one statement once per row of parameters, sent in a pipeline of a few hundred at a
+    // time rather than one round trip each; a failure stops it and throws.
+    std::vector<PgResult> execMany(const std::string& sql,
+                                   const std::vector<std::vector<PgParam>>& rows);
+    // Runs statements without parameters (a script), results ignored.
+    void run(const std::string& sql);
+
+    // The socket to wait on for notifications, or -1.
+    int socket() const;
+    // Reads what has arrived and gives the channels of the notifications received.
+    std::vector<std::string> takeNotifications();
+    bool isBroken() const;
+
+private:
+    [[noreturn]] void fail(PGresult* result);
+
+    PGconn* _conn = nullptr;
+};
+
+}  // namespace velastra::sync

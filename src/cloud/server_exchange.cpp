@@ -1,0 +1,123 @@
+#include "server_exchange.h"
+
+#include "pg_connection.h"
+#include "server_schema.h"
+
+namespace velastra::sync {
+
+void ServerExchange::checkSchema() {
+    const int version = serverSchemaVersion(_db);
+    if (version == 0) {
+        throw ServerRefusal("The server's database has no Velastra schema.",
+                            "A base de dados do servidor não foi preparada para o Velastra.");
+    }
+    if (version > kServerSchemaVersion) {
+        throw ServerRefusal("The server's schema (version " + std::to_string(version) +
+                                ") is newer than this program's (version " +
+                                std::to_string(kServerSchemaVersion) + "): nothing was sent.",
+                            "O servidor usa uma versão mais recente do Velastra. Atualize o "
+                            "programa desta caixa.");
+    }
+}
+
+std::string ServerExchange::shopId() {
+    const PgResult result =
+        _db.exec("SELECT value FROM velastra.meta WHERE name = 'shop_id'");
+    return result.rows() == 0 ? std::string() : std::string(result.bytes(0, 0));
+}
+
+bool ServerExchange::holdsRecords() {
+    return _db.exec("SELECT 1 FROM velastra.records LIMIT 1").rows() > 0;
+}
+
+bool ServerExchange::holdsAnyOf(
+    const std::vector<std::pair<std::string, std::string>>& records) {
+    for (const auto& [box, key] : records) {
+        if (_db.exec("SELECT 1 FROM velastra.records WHERE box = $1 AND key = $2",
+                     {PgParam::text(box), PgParam::text(key)})
+                .rows() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ServerExchange::claimTill(const std::string& code, const std::string& token) {
+    const PgResult result = _db.exec("SELECT velastra.claim_till($1, $2)",
+                                     {PgParam::text(code), PgParam::text(token)});
+    return result.rows() == 1 && result.bytes(0, 0) == std::string_view("\x01", 1);
+}
+
+namespace {
+
+PushAnswer answerOf(std::string_view text) {
+    if (text == "same") {
+        return PushAnswer::Same;
+    }
+    if (text == "older") {
+        return PushAnswer::Older;
+    }
+    if (text == "clash") {
+        return PushAnswer::Clash;
+    }
+    return PushAnswer::Stored;
+}
+
+}  // namespace
+
+std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& changes,
+                                             const std::string& tillCode) {
+    std::vector<std::vector<PgParam>> rows;
+    rows.reserve(changes.size());
+    for (const OutgoingChange& change : changes) {
+        rows.push_back({PgParam::text(change.box), PgParam::text(change.key),
+                        change.entry ? PgParam::raw(*change.entry) : PgParam::none(),
+                        change.identity ? PgParam::raw(*change.identity) : PgParam::none(),
+                        PgParam::text(tillCode)});
+    }
+    std::vector<PushAnswer> answers;
+    answers.reserve(changes.size());
+    _db.run("BEGIN");
+    try {
+        const std::vector<PgResult> results = _db.execMany(
+            "SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5)", rows);
+        for (const PgResult& result : results) {
+            answers.push_back(answerOf(result.bytes(0, 0)));
+        }
+        _db.run("COMMIT");
+    } catch (...) {
+        if (!_db.isBroken()) {
+            try {
+                _db.run("ROLLBACK");
+            } catch (const PgError&) {
+            }
+        }
+        throw;
+    }
+    return answers;
+}
+
+std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit) {
+    const PgResult result = _db.exec(
+        "SELECT box, key, entry, till, feed FROM velastra.records WHERE feed > $1::int8 "
+        "ORDER BY feed LIMIT $2::int8",
+        {PgParam::number(feed), PgParam::number(limit)});
+    std::vector<IncomingChange> changes;
+    changes.reserve(static_cast<std::size_t>(result.rows()));
+    for (int row = 0; row < result.rows(); ++row) {
+        IncomingChange change;
+        change.box = std::string(result.bytes(row, 0));
+        change.key = std::string(result.bytes(row, 1));
+        if (!result.isNull(row, 2)) {
+            change.entry = std::string(result.bytes(row, 2));
+        }
+        change.till = std::string(result.bytes(row, 3));
+        change.feed = result.number(row, 4);
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+void ServerExchange::listen() { _db.run("LISTEN velastra_changes"); }
+
+}  // namespace velastra::sync

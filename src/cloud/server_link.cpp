@@ -1,0 +1,115 @@
+#include "server_link.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+#include "common/record_access.h"
+#include "common/shop.h"
+#include "store/settings_keys.h"
+
+namespace velastra::sync {
+
+namespace {
+
+const char* const kFields[] = {"host", "port", "database", "user", "till", "token", "shop"};
+
+// A field of a password file line: ':' and '\' are escaped there.
+QString passFileField(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char(':'), QLatin1String("\\:"));
+    return escaped;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
+    const QString& passwordFile) const {
+    return {
+        {"host", ss(host)},
+        {"port", std::to_string(port)},
+        {"dbname", ss(database)},
+        {"user", ss(user)},
+        {"passfile", ss(passwordFile)},
+        {"connect_timeout", "5"},
+        {"application_name", "velastra-" + ss(tillCode)},
+        {"keepalives_idle", "10"},
+        {"keepalives_interval", "5"},
+        {"keepalives_count", "3"},
+    };
+}
+
+std::optional<ServerLink> readServerLink(Shop& shop) {
+    const std::optional<Record> stored =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    if (!stored) {
+        return std::nullopt;
+    }
+    ServerLink link;
+    link.host = fieldText(*stored, "host");
+    link.port = static_cast<int>(fieldWhole(*stored, "port", 5432));
+    link.database = fieldText(*stored, "database");
+    link.user = fieldText(*stored, "user");
+    link.tillCode = fieldText(*stored, "till");
+    link.token = fieldText(*stored, "token");
+    link.shopId = fieldText(*stored, "shop");
+    return link;
+}
+
+void writeServerLink(Shop& shop, const ServerLink& link) {
+    Record stored{
+        {Value(kFields[0]), textValue(link.host)},
+        {Value(kFields[1]), Value(static_cast<std::int64_t>(link.port))},
+        {Value(kFields[2]), textValue(link.database)},
+        {Value(kFields[3]), textValue(link.user)},
+        {Value(kFields[4]), textValue(link.tillCode)},
+        {Value(kFields[5]), textValue(link.token)},
+        {Value(kFields[6]), textValue(link.shopId)},
+    };
+    shop.box(settings::kBox)->write(settings::kServerLink, Value(std::move(stored)));
+}
+
+bool isValidTillCode(const QString& code) {
+    if (code.isEmpty() || code.size() > 8) {
+        return false;
+    }
+    for (const QChar c : code) {
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString defaultPasswordFile() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return QDir(folder).filePath(QStringLiteral("server.pgpass"));
+}
+
+void storeServerPassword(const QString& path, const ServerLink& link, const QString& password) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw std::runtime_error(ss(file.errorString()));
+    }
+    // Readable by the user alone before the password is in it (libpq refuses a file that
+    // others can read).
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString line = passFileField(link.host) + QLatin1Char(':') +
+                         QString::number(link.port) + QLatin1Char(':') +
+                         passFileField(link.database) + QLatin1Char(':') +
+                         passFileField(link.user) + QLatin1Char(':') + passFileField(password) +
+                         QLatin1Char('\n');
+    file.write(line.toUtf8());
+    if (!file.commit()) {
+        throw std::runtime_error(ss(file.errorString()));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}  // namespace velastra::sync

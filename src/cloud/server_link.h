@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velastra {
+class Shop;
+}
+
+namespace velastra::sync {
+
+// Where a linked till's server is, kept in the settings box ("server_link"); the password is
+// never there but in a libpq password file readable by the user alone.
+struct ServerLink {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString tillCode;
+    QString token;   // proves this till's claim on its code
+    QString shopId;  // the server's shop, so that no till merges two shops' histories
+
+    // libpq's connection options; `passwordFile` is where the password is kept.
+    std::vector<std::pair<std::string, std::string>> connectionOptions(
+        const QString& passwordFile) const;
+};
+
+std::optional<ServerLink> readServerLink(Shop& shop);
+void writeServerLink(Shop& shop, const ServerLink& link);
+
+// 1 to 8 letters or digits.
+bool isValidTillCode(const QString& code);
+
+// The password file in the program's configuration folder.
+QString defaultPasswordFile();
+// Writes the password file with this one line, readable and writable by the user alone
+// (on Windows in the user's own folder). Throws std::runtime_error with the system's text.
+void storeServerPassword(const QString& path, const ServerLink& link, const QString& password);
+
+}  // namespace velastra::sync

@@ -1,0 +1,68 @@
+#include "shared_boxes.h"
+
+#include "common/box_names.h"
+#include "store/settings_keys.h"
+
+namespace velastra::sync {
+
+const std::array<SharedBox, 6>& sharedBoxes() {
+    static const std::array<SharedBox, 6> boxes = {{
+        {boxes::kKv, Sharing::LatestChange},
+        {boxes::kUsers, Sharing::LatestChange},
+        {boxes::kProducts, Sharing::LatestChange},
+        {boxes::kStockLog, Sharing::Appended},
+        {boxes::kSales, Sharing::Appended},
+        {boxes::kExpenses, Sharing::Appended},
+    }};
+    return boxes;
+}
+
+bool isSharedBox(std::string_view name) {
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (name == shared.name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Sharing sharingOf(std::string_view name) {
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (name == shared.name) {
+            return shared.sharing;
+        }
+    }
+    return Sharing::LatestChange;
+}
+
+bool isSharedSetting(std::string_view key) {
+    return key == settings::kShopName || key == settings::kShopAddress ||
+           key == settings::kShopPhone || key == settings::kReceiptFooter ||
+           key == settings::kLowStockThreshold || key == settings::kExpiryWarnDays;
+}
+
+std::optional<std::string> recordIdentity(std::string_view box, store::ByteView value) {
+    const auto asText = [](store::ByteView bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    if (box == boxes::kSales) {
+        store::StoredRecord record;
+        if (!record.read(value)) {
+            return asText(value);
+        }
+        std::string identity;
+        for (const char* field : {"till", "receiptNo", "date"}) {
+            if (const std::optional<store::Value> part = record.value(field)) {
+                identity += asText(store::encodeValue(*part));
+            }
+            identity.push_back('\x1f');
+        }
+        return identity;
+    }
+    if (box == boxes::kStockLog || box == boxes::kExpenses) {
+        return asText(value);
+    }
+    return std::nullopt;
+}
+
+}  // namespace velastra::sync

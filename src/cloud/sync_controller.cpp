@@ -1,0 +1,195 @@
+#include "sync_controller.h"
+
+#include <iostream>
+
+#include "common/clock.h"
+#include "common/shop.h"
+#include "server_link.h"
+#include "sync_cycle.h"
+#include "sync_state.h"
+#include "sync_worker.h"
+
+namespace velastra::sync {
+
+namespace {
+
+constexpr int kCycleMs = 1000;
+constexpr int kRetryMs = 5000;
+
+}  // namespace
+
+SyncController::SyncController(Shop& shop, QString passwordFile, QObject* parent)
+    : QObject(parent), _shop(shop), _passwordFile(std::move(passwordFile)) {
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &SyncController::startCycle);
+    relink();
+}
+
+SyncController::SyncController(Shop& shop) : SyncController(shop, defaultPasswordFile()) {}
+
+SyncController::~SyncController() {
+    _timer.stop();
+    _thread.quit();
+    _thread.wait();
+}
+
+void SyncController::relink() {
+    _timer.stop();
+    if (_worker != nullptr) {
+        _thread.quit();
+        _thread.wait();
+        _worker = nullptr;
+    }
+    const std::optional<ServerLink> link = readServerLink(_shop);
+    _linked = link.has_value();
+    _busy = false;
+    _refusal.clear();
+    _connected = false;
+    _offlineSince = {};
+    if (!_linked) {
+        setStatus(QString());
+        return;
+    }
+    _tillCode = link->tillCode.toStdString();
+    _worker = new SyncWorker(link->connectionOptions(_passwordFile));
+    _worker->moveToThread(&_thread);
+    connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    connect(_worker, &SyncWorker::woken, this, [this] {
+        if (_busy) {
+            _again = true;
+        } else {
+            startCycle();
+        }
+    });
+    connect(_worker, &SyncWorker::failed, this, &SyncController::cycleFailed);
+    connect(_worker, &SyncWorker::pushed, this,
+            [this](std::shared_ptr<const Outbox> outbox,
+                   std::shared_ptr<const std::vector<PushAnswer>> answers) {
+                try {
+                    const bool renamed = acknowledgePush(_shop, *outbox, *answers);
+                    if (outbox->more || renamed) {
+                        sendNext();
+                    } else {
+                        fetchNext();
+                    }
+                } catch (const std::exception& error) {
+                    cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
+                                QStringLiteral("Server sync could not store its state: ") +
+                                    QString::fromStdString(error.what()));
+                }
+            });
+    connect(_worker, &SyncWorker::fetched, this,
+            [this](std::shared_ptr<const std::vector<IncomingChange>> changes) {
+                try {
+                    if (changes->empty()) {
+                        cycleDone();
+                        return;
+                    }
+                    const Applied applied = applyIncoming(_shop, *changes, _tillCode);
+                    if (applied.written > 0) {
+                        emit recordsArrived();
+                    }
+                    if (applied.currentUserSignedOut) {
+                        emit currentUserSignedOut();
+                    }
+                    if (changes->size() >= kBatchSize) {
+                        fetchNext();
+                    } else {
+                        cycleDone();
+                    }
+                } catch (const std::exception& error) {
+                    cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
+                                QStringLiteral("Server sync could not store a pulled batch: ") +
+                                    QString::fromStdString(error.what()));
+                }
+            });
+    _thread.start();
+    setStatus(offlineStatus());
+    _timer.start(0);
+}
+
+void SyncController::startCycle() {
+    if (!_linked || _busy) {
+        return;
+    }
+    _busy = true;
+    _again = false;
+    try {
+        settlePullPending(_shop);
+    } catch (const std::exception& error) {
+        cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
+                    QString::fromStdString(error.what()));
+        return;
+    }
+    sendNext();
+}
+
+void SyncController::sendNext() {
+    auto outbox = std::make_shared<const Outbox>(
+        collectOutgoing(_shop, SyncState::load(_shop), kBatchSize));
+    if (outbox->empty()) {
+        fetchNext();
+        return;
+    }
+    QMetaObject::invokeMethod(_worker, [worker = _worker, outbox, till = _tillCode] {
+        worker->push(outbox, till);
+    });
+}
+
+void SyncController::fetchNext() {
+    const std::int64_t feed = SyncState::load(_shop).feed;
+    QMetaObject::invokeMethod(_worker, [worker = _worker, feed] {
+        worker->fetch(feed, static_cast<int>(kBatchSize));
+    });
+}
+
+void SyncController::cycleDone() {
+    _busy = false;
+    _connected = true;
+    _refusal.clear();
+    _lastConsole.clear();
+    _offlineSince = {};
+    setStatus(QStringLiteral("Servidor: ligado"));
+    _timer.start(_again ? 0 : kCycleMs);
+}
+
+void SyncController::cycleFailed(const QString& message, const QString& console) {
+    _busy = false;
+    if (console != _lastConsole) {
+        // One line per failure, not one per retry.
+        std::cerr << console.toStdString() << '\n';
+        _lastConsole = console;
+    }
+    if (_connected || !_offlineSince.isValid()) {
+        _offlineSince = clock::now();
+    }
+    _connected = false;
+    _refusal = message == QStringLiteral("Servidor inacessível.") ? QString() : message;
+    setStatus(offlineStatus());
+    _timer.start(kRetryMs);
+}
+
+QString SyncController::offlineStatus() {
+    if (!_refusal.isEmpty()) {
+        return _refusal;
+    }
+    std::size_t unsent = 0;
+    try {
+        unsent = unsentCount(_shop);
+    } catch (const std::exception&) {
+    }
+    const QString since = _offlineSince.isValid()
+                              ? QStringLiteral("Sem ligação desde ") +
+                                    _offlineSince.toString(QStringLiteral("HH:mm"))
+                              : QStringLiteral("A ligar ao servidor");
+    return since + QStringLiteral(" - %1 registos por enviar").arg(unsent);
+}
+
+void SyncController::setStatus(const QString& text) {
+    if (text != _status) {
+        _status = text;
+        emit statusChanged(text);
+    }
+}
+
+}  // namespace velastra::sync

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace velastra {
+class Shop;
+}
+
+namespace velastra::sync {
+
+class SyncWorker;
+
+// Runs a linked till's exchange with its server while the program is open. The network is
+// talked to on a thread of its own (SyncWorker), so that no write of the till ever waits for
+// it; the boxes are read and written here, on the thread that owns them, in batches between
+// the worker's steps. A cycle starts every second (sending what was written since) and at
+// once when the server announces a change; a server that cannot be reached is tried again
+// every few seconds. Unlinked, it does nothing and opens no connection.
+class SyncController final : public QObject {
+    Q_OBJECT
+
+public:
+    SyncController(Shop& shop, QString passwordFile, QObject* parent = nullptr);
+    // With the password file of the program's configuration folder: the shop's one.
+    explicit SyncController(Shop& shop);
+    ~SyncController() override;
+
+    // Reads the link again: starts, restarts or stops the exchange.
+    void relink();
+    // The status line: "Servidor: ligado", "Sem ligação desde 10:42 - 37 registos por
+    // enviar", or why the server refused; empty while unlinked.
+    QString statusText() const { return _status; }
+    bool isLinked() const { return _linked; }
+
+signals:
+    void statusChanged(const QString& text);
+    // Records from other tills were stored here: screens that list them read them again.
+    void recordsArrived();
+    // The signed-in user was switched off at another till and is signed out here.
+    void currentUserSignedOut();
+
+private:
+    void startCycle();
+    void sendNext();
+    void fetchNext();
+    void cycleFailed(const QString& message, const QString& console);
+    void cycleDone();
+    void setStatus(const QString& text);
+    QString offlineStatus();
+
+    Shop& _shop;
+    QString _passwordFile;
+    QThread _thread;
+    SyncWorker* _worker = nullptr;  // lives on _thread
+    QTimer _timer;
+    bool _linked = false;
+    bool _busy = false;
+    bool _again = false;  // a wake-up came during a cycle
+    bool _connected = false;
+    QDateTime _offlineSince;
+    QString _refusal;
+    QString _lastConsole;
+    QString _status;
+    std::string _tillCode;
+};
+
+}  // namespace velastra::sync

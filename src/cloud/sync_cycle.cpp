@@ -1,0 +1,45 @@
+#include "sync_cycle.h"
+
+#include "outbox.h"
+#include "server_exchange.h"
+
+namespace velastra::sync {
+
+CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode) {
+    CycleResult result;
+    ServerExchange server(connection);
+    server.checkSchema();
+    settlePullPending(shop);
+    for (;;) {
+        const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
+        if (outbox.empty()) {
+            break;
+        }
+        const std::vector<PushAnswer> answers = server.push(outbox.changes, tillCode);
+        const bool renamed = acknowledgePush(shop, outbox, answers);
+        result.sent += outbox.changes.size();
+        if (!outbox.more && !renamed) {
+            break;
+        }
+    }
+    for (;;) {
+        const std::vector<IncomingChange> changes =
+            server.fetch(SyncState::load(shop).feed, static_cast<int>(kBatchSize));
+        if (changes.empty()) {
+            break;
+        }
+        const Applied applied = applyIncoming(shop, changes, tillCode);
+        result.received += applied.written;
+        result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
+        if (changes.size() < kBatchSize) {
+            break;
+        }
+    }
+    return result;
+}
+
+std::size_t unsentCount(Shop& shop) {
+    return collectOutgoing(shop, SyncState::load(shop), static_cast<std::size_t>(-1)).changes.size();
+}
+
+}  // namespace velastra::sync

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "inbox.h"
+
+namespace velastra {
+class Shop;
+}
+
+namespace velastra::sync {
+
+class PgConnection;
+
+// How many changes go in one push or one pull batch.
+inline constexpr std::size_t kBatchSize = 2000;
+
+// What one cycle did.
+struct CycleResult {
+    std::size_t sent = 0;
+    std::size_t received = 0;
+    bool currentUserSignedOut = false;
+};
+
+// One whole exchange on the caller's thread, which must be the one that writes the shop's
+// boxes: sends everything written here since the last acknowledged push, batch by batch,
+// then applies the server's feed until it is read to its end. A failure propagates; what
+// was acknowledged or applied before it stays.
+CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode);
+
+// The records written here and not yet acknowledged by the server (the status line's count).
+std::size_t unsentCount(Shop& shop);
+
+}  // namespace velastra::sync

@@ -1,0 +1,77 @@
+#include "sync_state.h"
+
+#include "common/record_access.h"
+#include "common/shop.h"
+#include "store/settings_keys.h"
+
+namespace velastra::sync {
+
+bool BoxMark::wasPulled(std::uint64_t entryStart) const {
+    for (const auto& [from, to] : pulled) {
+        if (entryStart >= from && entryStart < to) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+std::uint64_t wholeOf(const Record& record, const char* field) {
+    return static_cast<std::uint64_t>(std::max<qint64>(fieldWhole(record, field, 0), 0));
+}
+
+}  // namespace
+
+SyncState SyncState::load(Shop& shop) {
+    SyncState state;
+    const std::optional<Record> stored = asRecord(shop.box(settings::kBox)->read(settings::kSyncState));
+    if (!stored) {
+        return state;
+    }
+    state.feed = fieldWhole(*stored, "feed", 0);
+    const Value* boxes = stored->get("boxes");
+    if (boxes == nullptr || !boxes->isMap()) {
+        return state;
+    }
+    for (const auto& [name, markValue] : boxes->map()) {
+        if (!name.isText() || !markValue.isMap()) {
+            continue;
+        }
+        BoxMark mark;
+        mark.end = wholeOf(markValue.map(), "end");
+        mark.lastStart = wholeOf(markValue.map(), "lastStart");
+        if (const Value* pulled = markValue.map().get("pulled"); pulled != nullptr && pulled->isList()) {
+            const store::ValueList& bounds = pulled->list();
+            for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
+                if (bounds[i].isWhole() && bounds[i + 1].isWhole()) {
+                    mark.pulled.emplace_back(static_cast<std::uint64_t>(bounds[i].whole()),
+                                             static_cast<std::uint64_t>(bounds[i + 1].whole()));
+                }
+            }
+        }
+        state.boxes[name.text()] = std::move(mark);
+    }
+    return state;
+}
+
+void SyncState::save(Shop& shop) const {
+    store::Map boxesValue;
+    for (const auto& [name, mark] : boxes) {
+        store::ValueList bounds;
+        for (const auto& [from, to] : mark.pulled) {
+            bounds.emplace_back(static_cast<std::int64_t>(from));
+            bounds.emplace_back(static_cast<std::int64_t>(to));
+        }
+        boxesValue.set(name, Value(store::Map{
+                                 {Value("end"), Value(static_cast<std::int64_t>(mark.end))},
+                                 {Value("lastStart"), Value(static_cast<std::int64_t>(mark.lastStart))},
+                                 {Value("pulled"), Value(std::move(bounds))},
+                             }));
+    }
+    shop.box(settings::kBox)
+        ->write(settings::kSyncState,
+                Value(store::Map{{Value("feed"), Value(feed)}, {Value("boxes"), Value(std::move(boxesValue))}}));
+}
+
+}  // namespace velastra::sync

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velastra {
+class Shop;
+}
+
+namespace velastra::sync {
+
+// How far one box has been sent: the file end after the last acknowledged entry, and where
+// that entry starts, so that a file rewritten since (a compaction) is noticed and the box is
+// sent again from its start. `pulled` are the file ranges written by pulls since: their
+// records came from the server and are not sent back.
+struct BoxMark {
+    std::uint64_t end = 0;
+    std::uint64_t lastStart = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pulled;
+
+    bool wasPulled(std::uint64_t entryStart) const;
+};
+
+// Where this till stands with its server, kept in the settings box ("sync_state").
+struct SyncState {
+    std::int64_t feed = 0;  // the last change of the server's feed applied here
+    std::map<std::string, BoxMark> boxes;
+
+    static SyncState load(Shop& shop);
+    void save(Shop& shop) const;
+};
+
+}  // namespace velastra::sync

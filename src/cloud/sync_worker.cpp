@@ -1,0 +1,73 @@
+#include "sync_worker.h"
+
+#include "pg_connection.h"
+#include "server_exchange.h"
+#include "till_link.h"
+
+namespace velastra::sync {
+
+SyncWorker::SyncWorker(std::vector<std::pair<std::string, std::string>> options)
+    : _options(std::move(options)) {}
+
+SyncWorker::~SyncWorker() { drop(); }
+
+void SyncWorker::drop() {
+    _notifier.reset();
+    _connection.reset();
+}
+
+PgConnection& SyncWorker::connection() {
+    if (_connection && _connection->isBroken()) {
+        drop();
+    }
+    if (!_connection) {
+        _connection = std::make_unique<PgConnection>(_options);
+        ServerExchange server(*_connection);
+        server.checkSchema();
+        server.listen();
+        _notifier = std::make_unique<QSocketNotifier>(_connection->socket(), QSocketNotifier::Read);
+        connect(_notifier.get(), &QSocketNotifier::activated, this, [this] {
+            try {
+                if (_connection && !_connection->takeNotifications().empty()) {
+                    emit woken();
+                }
+            } catch (const std::exception&) {
+                drop();
+                emit woken();  // the next cycle finds the connection gone and says so
+            }
+        });
+    }
+    return *_connection;
+}
+
+namespace {
+
+QString consoleLine(const char* step, const std::exception& error) {
+    return QStringLiteral("Server sync failed (%1): %2")
+        .arg(QLatin1String(step), QString::fromStdString(error.what()));
+}
+
+}  // namespace
+
+void SyncWorker::push(std::shared_ptr<const Outbox> outbox, const std::string& tillCode) {
+    try {
+        ServerExchange server(connection());
+        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes, tillCode));
+        emit pushed(std::move(outbox), std::move(answers));
+    } catch (const std::exception& error) {
+        drop();
+        emit failed(serverFailureMessage(error), consoleLine("push", error));
+    }
+}
+
+void SyncWorker::fetch(std::int64_t feed, int limit) {
+    try {
+        ServerExchange server(connection());
+        emit fetched(std::make_shared<std::vector<IncomingChange>>(server.fetch(feed, limit)));
+    } catch (const std::exception& error) {
+        drop();
+        emit failed(serverFailureMessage(error), consoleLine("pull", error));
+    }
+}
+
+}  // namespace velastra::sync

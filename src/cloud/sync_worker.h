@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inbox.h"
+#include "outbox.h"
+
+namespace velastra::sync {
+
+class PgConnection;
+
+// The network side of a linked till, on a thread of its own: one connection to the server,
+// kept open and made again after a failure, and the wake-up of the server's announcements.
+// It never touches the boxes: the controller hands it what to send and takes what it read.
+class SyncWorker final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SyncWorker(std::vector<std::pair<std::string, std::string>> options);
+    ~SyncWorker() override;
+
+    // Each runs on the worker's thread and answers with one signal.
+    void push(std::shared_ptr<const Outbox> outbox, const std::string& tillCode);
+    void fetch(std::int64_t feed, int limit);
+
+signals:
+    void pushed(std::shared_ptr<const Outbox> outbox,
+                std::shared_ptr<const std::vector<PushAnswer>> answers);
+    void fetched(std::shared_ptr<const std::vector<IncomingChange>> changes);
+    // `message` for the status line, `console` the English line for standard error.
+    void failed(const QString& message, const QString& console);
+    void woken();
+
+private:
+    PgConnection& connection();
+    void drop();
+
+    std::vector<std::pair<std::string, std::string>> _options;
+    std::unique_ptr<PgConnection> _connection;
+    std::unique_ptr<QSocketNotifier> _notifier;
+};
+
+}  // namespace velastra::sync

@@ -1,0 +1,115 @@
+#include "till_link.h"
+
+#include "common/box_names.h"
+#include "common/record_access.h"
+#include "common/record_ids.h"
+#include "common/shared_edits.h"
+#include "common/shop.h"
+#include "pg_connection.h"
+#include "server_exchange.h"
+#include "shared_boxes.h"
+#include "store/settings_keys.h"
+
+namespace velastra::sync {
+
+bool holdsRecords(Shop& shop) {
+    for (const char* name : {boxes::kProducts, boxes::kSales, boxes::kStockLog, boxes::kExpenses}) {
+        if (!shop.box(name)->isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A few keys of records this till holds: the server of its own shop holds them too.
+std::vector<std::pair<std::string, std::string>> sampleKeys(Shop& shop) {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const char* name : {boxes::kProducts, boxes::kSales, boxes::kStockLog, boxes::kExpenses}) {
+        std::size_t taken = 0;
+        shop.box(name)->forEachValue([&](const store::Key& key, const Value&) {
+            keys.emplace_back(name, key.text());
+            return ++taken < 20;
+        });
+    }
+    return keys;
+}
+
+}  // namespace
+
+QString serverFailureMessage(const std::exception& error) {
+    if (const auto* refusal = dynamic_cast<const ServerRefusal*>(&error)) {
+        return QString::fromStdString(refusal->message());
+    }
+    if (const auto* failure = dynamic_cast<const PgError*>(&error)) {
+        if (failure->isAuthentication()) {
+            return QStringLiteral("Palavra-passe do servidor recusada.");
+        }
+        if (failure->isConnectionLost()) {
+            return QStringLiteral("Servidor inacessível.");
+        }
+    }
+    return QStringLiteral("O servidor recusou o pedido.");
+}
+
+void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QString& password,
+              const QString& passwordFile) {
+    if (!isValidTillCode(link.tillCode)) {
+        throw LinkRefusal(QStringLiteral("Código da caixa: de 1 a 8 letras ou algarismos."));
+    }
+    ServerExchange server(connection);
+    try {
+        server.checkSchema();
+        const QString shopId = QString::fromStdString(server.shopId());
+        const std::optional<ServerLink> before = readServerLink(shop);
+        if (holdsRecords(shop) && server.holdsRecords() && !server.holdsAnyOf(sampleKeys(shop))) {
+            throw LinkRefusal(QStringLiteral(
+                "Esta caixa tem registos e o servidor tem os de outra loja: não é possível "
+                "juntar as duas histórias. Ligue uma caixa vazia."));
+        }
+        if (link.token.isEmpty()) {
+            link.token = before && before->tillCode == link.tillCode
+                             ? before->token
+                             : ids::secureRandom(24, ids::kLettersAndDigits);
+        }
+        if (!server.claimTill(link.tillCode.toStdString(), link.token.toStdString())) {
+            throw LinkRefusal(QStringLiteral("O código da caixa %1 já é usado por outra caixa.")
+                                  .arg(link.tillCode));
+        }
+        link.shopId = shopId;
+    } catch (const LinkRefusal&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw LinkRefusal(serverFailureMessage(error));
+    }
+    try {
+        storeServerPassword(passwordFile, link, password);
+    } catch (const std::exception& error) {
+        throw LinkRefusal(QStringLiteral("A palavra-passe não pôde ser guardada: ") +
+                          QString::fromStdString(error.what()));
+    }
+    writeServerLink(shop, link);
+    // What this till held before the link is the shop's too: every shared record is sent.
+    for (const char* name : {boxes::kProducts, boxes::kUsers}) {
+        std::vector<std::string> keys;
+        for (const store::Key& key : shop.box(name)->keys()) {
+            keys.push_back(key.text());
+        }
+        noteSharedEdit(shop, name, keys);
+    }
+    std::vector<std::string> settingsKeys;
+    for (const store::Key& key : shop.box(settings::kBox)->keys()) {
+        if (key.isText() && isSharedSetting(key.text())) {
+            settingsKeys.push_back(key.text());
+        }
+    }
+    noteSharedEdit(shop, settings::kBox, settingsKeys);
+}
+
+void unlinkTill(Shop& shop) {
+    const auto kv = shop.box(settings::kBox);
+    kv->removeAll({settings::kServerLink, settings::kSyncEdited, settings::kSyncState});
+}
+
+}  // namespace velastra::sync

@@ -1,0 +1,47 @@
+#include "shared_edits.h"
+
+#include <algorithm>
+
+#include "common/record_access.h"
+#include "common/shop.h"
+#include "store/settings_keys.h"
+
+namespace velastra {
+
+bool isLinkedToServer(Shop& shop) {
+    return shop.box(settings::kBox)->containsKey(settings::kServerLink);
+}
+
+QString linkedTillCode(Shop& shop) {
+    const std::optional<Record> link =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    return link ? fieldText(*link, "till") : QString();
+}
+
+void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>& keys) {
+    const auto kv = shop.box(settings::kBox);
+    if (keys.empty() || !kv->containsKey(settings::kServerLink)) {
+        return;
+    }
+    store::Map noted;
+    if (const std::optional<Record> stored = asRecord(kv->read(settings::kSyncEdited))) {
+        noted = *stored;
+    }
+    store::ValueList list;
+    if (const Value* held = noted.get(box); held != nullptr && held->isList()) {
+        list = held->list();
+    }
+    const std::size_t before = list.size();
+    for (const std::string& key : keys) {
+        if (std::find(list.begin(), list.end(), Value(key)) == list.end()) {
+            list.emplace_back(key);
+        }
+    }
+    if (list.size() == before) {
+        return;
+    }
+    noted.set(box, Value(std::move(list)));
+    kv->write(settings::kSyncEdited, Value(std::move(noted)));
+}
+
+}  // namespace velastra

@@ -1,0 +1,157 @@
+#include "server_fixture.h"
+
+#include <QRandomGenerator>
+
+#include <cstdlib>
+
+#include "cloud/server_link.h"
+#include "cloud/server_schema.h"
+#include "cloud/till_link.h"
+#include "common/box_names.h"
+#include "products/products_repo.h"
+#include "till/cart.h"
+#include "till/sale_completion.h"
+
+namespace velastra::test {
+
+namespace {
+
+std::string environment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database) {
+    return {{"host", environment("PGHOST", "localhost")},
+            {"port", environment("PGPORT", "5432")},
+            {"user", environment("PGUSER", "postgres")},
+            {"dbname", database},
+            {"connect_timeout", "5"}};
+}
+
+TestTill::TestTill(const std::string& database, const QString& code)
+    : _database(database), _code(code), _shop(std::make_unique<Shop>(_dir.path())) {
+    openBoxes();
+}
+
+TestTill::~TestTill() { _shop->store().closeAll(); }
+
+void TestTill::openBoxes() {
+    for (const char* name : boxes::kStartupOrder) {
+        _shop->store().open(name);
+    }
+}
+
+void TestTill::restart() {
+    _shop.reset();
+    _shop = std::make_unique<Shop>(_dir.path());
+    openBoxes();
+}
+
+void TestTill::link() {
+    sync::PgConnection connection(serverOptions(_database));
+    sync::ServerLink link;
+    const auto options = serverOptions(_database);
+    link.host = QString::fromStdString(options[0].second);
+    link.port = std::stoi(options[1].second);
+    link.user = QString::fromStdString(options[2].second);
+    link.database = QString::fromStdString(_database);
+    link.tillCode = _code;
+    sync::linkTill(*_shop, connection, link, QString::fromStdString(environment("PGPASSWORD", "")),
+                   QDir(_dir.path()).filePath("server.pgpass"));
+}
+
+sync::CycleResult TestTill::sync() {
+    sync::PgConnection connection(serverOptions(_database));
+    return sync::syncOnce(*_shop, connection, _code.toStdString());
+}
+
+QString TestTill::addProduct(const QString& name, qint64 stock, double price) {
+    return ProductsRepo::create(*_shop, name, stock, QDate(2030, 1, 1), price, price * 10, 10,
+                                "u_admin");
+}
+
+QString TestTill::sell(const QString& productId, qint64 units, const QString& userId) {
+    Cart cart;
+    cart.setProducts(ProductsRepo::list(*_shop));
+    const Record* product = cart.product(productId);
+    if (product == nullptr) {
+        throw std::runtime_error("no such product");
+    }
+    const Record copy = *product;
+    for (qint64 i = 0; i < units; ++i) {
+        if (const auto refusal = cart.addToCart(copy, false)) {
+            throw std::runtime_error(ss(*refusal));
+        }
+    }
+    cart.choosePayment("mpesa");
+    SaleCompletion completion(
+        *_shop, cart, [](const Record&) {}, [&] { return userId; });
+    const SaleOutcome outcome = completion.finishSale();
+    if (!outcome.completed) {
+        throw std::runtime_error(ss(outcome.messages.join(' ')));
+    }
+    QString newest;
+    std::int64_t highest = -1;
+    _shop->box(boxes::kSales)->forEachValue([&](const store::Key& key, const Value& value) {
+        const Record& sale = value.map();
+        if (fieldText(sale, "till") == _code || _code.isEmpty()) {
+            if (fieldWhole(sale, "receiptNo", 0) > highest) {
+                highest = fieldWhole(sale, "receiptNo", 0);
+                newest = qs(key.text());
+            }
+        }
+        return true;
+    });
+    return newest;
+}
+
+void ServerTest::SetUp() {
+    _database = "velastra_test_" + std::to_string(QRandomGenerator::system()->generate());
+    sync::PgConnection admin(serverOptions("postgres"));
+    admin.run("CREATE DATABASE " + _database);
+    sync::createOrUpgradeSchema(*connect());
+}
+
+void ServerTest::TearDown() {
+    _tills.clear();
+    sync::PgConnection admin(serverOptions("postgres"));
+    admin.run("DROP DATABASE IF EXISTS " + _database + " WITH (FORCE)");
+}
+
+std::unique_ptr<sync::PgConnection> ServerTest::connect() const {
+    return std::make_unique<sync::PgConnection>(serverOptions(_database));
+}
+
+TestTill& ServerTest::till(const QString& code) {
+    auto& slot = _tills[code];
+    if (!slot) {
+        slot = std::make_unique<TestTill>(_database, code);
+    }
+    return *slot;
+}
+
+void ServerTest::syncAll() {
+    for (int round = 0; round < 2; ++round) {
+        for (auto& [code, till] : _tills) {
+            till->sync();
+        }
+    }
+}
+
+std::int64_t ServerTest::serverRecords() const {
+    return connect()->exec("SELECT count(*) FROM velastra.records").number(0, 0);
+}
+
+std::map<std::string, Value> boxContents(Shop& shop, const char* box) {
+    std::map<std::string, Value> contents;
+    shop.box(box)->forEachValue([&](const store::Key& key, const Value& value) {
+        contents.emplace(key.text(), value);
+        return true;
+    });
+    return contents;
+}
+
+}  // namespace velastra::test

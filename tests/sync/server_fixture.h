@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cloud/pg_connection.h"
+#include "cloud/sync_cycle.h"
+#include "common/record_access.h"
+#include "common/shop.h"
+
+namespace velastra::test {
+
+// Libpq's options for a database of the server that the test run was started beside
+// (pg_virtualenv sets PGHOST, PGPORT, PGUSER and PGPASSWORD).
+std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database);
+
+// One till: its own boxes in a fresh folder, linked to the test's database.
+class TestTill {
+public:
+    TestTill(const std::string& database, const QString& code);
+    ~TestTill();
+
+    Shop& shop() { return *_shop; }
+    const QString& code() const { return _code; }
+    // Links the till; throws what linking throws.
+    void link();
+    // One whole exchange with the server.
+    sync::CycleResult sync();
+    // Closes the boxes and opens them again, as a new start of the program does.
+    void restart();
+
+    // A product with stock, made as the product screen makes it.
+    QString addProduct(const QString& name, qint64 stock, double price = 10.0);
+    // A sale of `units` units of the product, finished as the till finishes it; the
+    // product must be in stock. Returns the sale's id.
+    QString sell(const QString& productId, qint64 units, const QString& userId = "u_admin");
+
+    std::string database() const { return _database; }
+
+private:
+    void openBoxes();
+
+    std::string _database;
+    QString _code;
+    QTemporaryDir _dir;
+    std::unique_ptr<Shop> _shop;
+};
+
+// A fresh database with the server's schema for each test, dropped after it.
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<sync::PgConnection> connect() const;
+    TestTill& till(const QString& code);
+    // Syncs every till, then every till again, so that each holds what the others sent.
+    void syncAll();
+    // How many rows the server holds.
+    std::int64_t serverRecords() const;
+
+    std::string _database;
+    std::map<QString, std::unique_ptr<TestTill>> _tills;
+};
+
+// The live records of a box, by key.
+std::map<std::string, Value> boxContents(Shop& shop, const char* box);
+
+}  // namespace velastra::test

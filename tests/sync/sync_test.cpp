@@ -1,0 +1,236 @@
+// Tills linked to a real PostgreSQL server (started for the run by pg_virtualenv): what one
+// till writes reaches the others once, stock stays the sum of its movements everywhere, and
+// receipts are numbered per till.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <future>
+#include <thread>
+
+#include "cloud/outbox.h"
+#include "cloud/server_exchange.h"
+#include "cloud/server_schema.h"
+#include "cloud/sync_state.h"
+#include "cloud/till_link.h"
+#include "common/box_names.h"
+#include "products/products_repo.h"
+#include "products/stock_log_repo.h"
+#include "server_fixture.h"
+#include "store/settings_keys.h"
+#include "till/sale_void.h"
+#include "till/sales_repo.h"
+
+namespace velastra::test {
+namespace {
+
+qint64 stockAt(TestTill& till, const QString& productId) {
+    const std::optional<Record> product = ProductsRepo::get(till.shop(), productId);
+    return product ? fieldWhole(*product, "stock", 0) : -999999;
+}
+
+// The sum of the movements a till holds for the product.
+qint64 movementSum(TestTill& till, const QString& productId) {
+    qint64 sum = 0;
+    for (const auto& [key, value] : boxContents(till.shop(), boxes::kStockLog)) {
+        if (fieldText(value.map(), "productId") == productId) {
+            sum += fieldWhole(value.map(), "quantityChange", 0);
+        }
+    }
+    return sum;
+}
+
+class Sync : public ServerTest {};
+
+TEST_F(Sync, ASaleAtOneTillReachesTheOtherWithItsMovementAndStock) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString product = a.addProduct("Paracetamol 500mg", 20);
+    const QString sale = a.sell(product, 3);
+    syncAll();
+
+    const std::optional<Record> atB = asRecord(b.shop().box(boxes::kSales)->read(ss(sale)));
+    ASSERT_TRUE(atB);
+    EXPECT_EQ(*atB, *asRecord(a.shop().box(boxes::kSales)->read(ss(sale))))
+        << "stored as the writing till stored it";
+    EXPECT_EQ(fieldText(*atB, "till"), "A");
+    EXPECT_EQ(fieldWhole(*atB, "receiptNo", 0), 1);
+    EXPECT_EQ(stockAt(b, product), 17);
+    EXPECT_EQ(stockAt(a, product), 17);
+    EXPECT_EQ(boxContents(a.shop(), boxes::kStockLog), boxContents(b.shop(), boxes::kStockLog));
+
+    // B sells too: its receipts are numbered on their own.
+    const QString saleAtB = b.sell(product, 2);
+    syncAll();
+    EXPECT_EQ(fieldWhole(*SalesRepo::get(b.shop(), saleAtB), "receiptNo", 0), 1);
+    EXPECT_EQ(stockAt(a, product), 15);
+    EXPECT_EQ(stockAt(b, product), 15);
+}
+
+TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwice) {
+    TestTill& a = till("A");
+    a.link();
+    const QString product = a.addProduct("Ibuprofeno 400mg", 10);
+    a.sell(product, 1);
+
+    const sync::Outbox outbox = sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100);
+    ASSERT_FALSE(outbox.changes.empty());
+    auto db = connect();
+    sync::ServerExchange server(*db);
+    const auto first = server.push(outbox.changes, "A");
+    const std::int64_t rows = serverRecords();
+    // The reply was lost: the same batch goes again.
+    const auto second = server.push(outbox.changes, "A");
+    EXPECT_EQ(serverRecords(), rows);
+    for (const sync::PushAnswer answer : second) {
+        EXPECT_EQ(answer, sync::PushAnswer::Same);
+    }
+    EXPECT_NE(first, second);
+    sync::acknowledgePush(a.shop(), outbox, second);
+    EXPECT_TRUE(sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty())
+        << "acknowledged, nothing is left to send";
+
+    // After a restart the mark still holds: nothing is sent again.
+    a.restart();
+    EXPECT_TRUE(sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty());
+}
+
+TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
+    auto first = connect();
+    auto second = connect();
+    auto reader = connect();
+    first->exec("SELECT velastra.claim_till('A', 't')");
+    const auto put = [](sync::PgConnection& db, const char* key) {
+        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 'A')",
+                {sync::PgParam::text(key)});
+    };
+    first->run("BEGIN");
+    put(*first, "exp_1");
+    // The second push starts while the first is open, and must wait for it.
+    auto later = std::async(std::launch::async, [&] {
+        second->run("BEGIN");
+        put(*second, "exp_2");
+        second->run("COMMIT");
+    });
+    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    sync::ServerExchange feed(*reader);
+    EXPECT_TRUE(feed.fetch(0, 10).empty()) << "nothing committed yet";
+    first->run("COMMIT");
+    later.get();
+    const auto changes = feed.fetch(0, 10);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].key, "exp_1");
+    EXPECT_LT(changes[0].feed, changes[1].feed);
+}
+
+TEST_F(Sync, ASchemaNewerThanTheProgramIsRefusedAndNothingIsWritten) {
+    TestTill& a = till("A");
+    a.link();
+    a.addProduct("Amoxicilina 500mg", 5);
+    connect()->run("UPDATE velastra.meta SET value = '2' WHERE name = 'schema_version'");
+    try {
+        a.sync();
+        FAIL() << "a newer schema was used";
+    } catch (const sync::ServerRefusal& refusal) {
+        EXPECT_NE(refusal.message().find("mais recente"), std::string::npos);
+    }
+    EXPECT_EQ(serverRecords(), 0);
+}
+
+TEST_F(Sync, OneIdWrittenByTwoTillsWithDifferentContentsKeepsBoth) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString product = a.addProduct("Vitamina C", 50);
+    syncAll();
+    // Both tills draw the same id for different movements.
+    ProductsRepo::applyStockStep(a.shop(), product, 49, -1, "Ajuste", "u_admin", "log_1_1");
+    ProductsRepo::applyStockStep(b.shop(), product, 48, -2, "Ajuste", "u_admin", "log_1_1");
+    syncAll();
+    const auto movementsA = boxContents(a.shop(), boxes::kStockLog);
+    EXPECT_EQ(movementsA, boxContents(b.shop(), boxes::kStockLog));
+    qint64 adjustments = 0;
+    int count = 0;
+    for (const auto& [key, value] : movementsA) {
+        if (fieldText(value.map(), "reason") == "Ajuste") {
+            adjustments += fieldWhole(value.map(), "quantityChange", 0);
+            ++count;
+            EXPECT_EQ(fieldText(value.map(), "id"), qs(key));
+        }
+    }
+    EXPECT_EQ(count, 2) << "both movements kept";
+    EXPECT_EQ(adjustments, -3);
+    EXPECT_EQ(stockAt(a, product), 47);
+    EXPECT_EQ(stockAt(b, product), 47);
+}
+
+TEST_F(Sync, TwoTillsSellingTheLastUnitsOfflineLeaveTheStockBelowZeroEverywhere) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString product = a.addProduct("Soro oral", 3);
+    syncAll();
+    a.sell(product, 3);
+    b.sell(product, 2);
+    syncAll();
+    EXPECT_EQ(stockAt(a, product), -2);
+    EXPECT_EQ(stockAt(b, product), -2);
+    EXPECT_EQ(movementSum(a, product), -2);
+    EXPECT_EQ(movementSum(b, product), -2);
+}
+
+TEST_F(Sync, AProductRemovedAtOneTillIsRemovedAtAllAndEditsConvergeToTheLatest) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString kept = a.addProduct("Dipirona", 10);
+    const QString removed = a.addProduct("Xarope antigo", 10);
+    syncAll();
+    ProductsRepo::update(a.shop(), kept, Record{{"priceUnit", Value(12.5)}});
+    b.sell(kept, 1);  // a stock change alone at B does not undo A's price
+    ProductsRepo::remove(b.shop(), removed);
+    syncAll();
+    EXPECT_FALSE(ProductsRepo::get(a.shop(), removed));
+    EXPECT_EQ(fieldReal(*ProductsRepo::get(b.shop(), kept), "priceUnit"), 12.5);
+    EXPECT_EQ(stockAt(a, kept), 9);
+    EXPECT_EQ(stockAt(b, kept), 9);
+}
+
+TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
+    TestTill& a = till("A");
+    a.link();
+    a.addProduct("Aspirina", 4);
+    a.sync();
+    TestTill& other = till("A2");
+    EXPECT_THROW(
+        {
+            try {
+                sync::PgConnection connection(serverOptions(_database));
+                sync::ServerLink link;
+                link.host = "h";
+                link.database = QString::fromStdString(_database);
+                link.tillCode = "A";
+                sync::linkTill(other.shop(), connection, link, "", QDir::temp().filePath("x.pgpass"));
+            } catch (const sync::LinkRefusal& refusal) {
+                EXPECT_TRUE(refusal.message().contains("já é usado"));
+                throw;
+            }
+        },
+        sync::LinkRefusal);
+    other.addProduct("Outro produto de outra loja", 1);
+    try {
+        other.link();
+        FAIL() << "two histories merged";
+    } catch (const sync::LinkRefusal& refusal) {
+        EXPECT_TRUE(refusal.message().contains("outra loja"));
+    }
+    EXPECT_FALSE(other.shop().box(settings::kBox)->containsKey(settings::kServerLink));
+}
+
+}  // namespace
+}  // namespace velastra::test

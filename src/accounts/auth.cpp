@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "common/shared_edits.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/record_ids.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
 #include "common/utils.h"
 #include "password_digest.h"
 #include "password_rules.h"

@@ -11,7 +11,9 @@ void Cloud::init() {
     }
 }
 
-CloudCollection Cloud::col(const std::string& name) { return CloudCollection{name}; }
+CloudCollection Cloud::col(const std::string& name) {
+    return CloudCollection{name};
+}
 
 void safeSync(const std::function<void()>& action) {
     if constexpr (!Cloud::enabled) {

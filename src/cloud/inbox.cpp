@@ -35,8 +35,8 @@ std::optional<Readable> readChange(const IncomingChange& change) {
         if (whole && whole->size() == bytes.size()) {
             const store::EntryLayout layout = store::checkEntry(*whole);
             if (!layout.tombstone && layout.key.isText() && layout.key.text() == change.key) {
-                return Readable{&change, store::decodeValue(
-                                             whole->subspan(layout.valueOffset, layout.valueLength))};
+                return Readable{&change, store::decodeValue(whole->subspan(layout.valueOffset,
+                                                                           layout.valueLength))};
             }
         }
     } catch (const std::exception&) {
@@ -61,7 +61,8 @@ struct StockNote {
 
 std::map<std::string, StockNote> readNote(Shop& shop) {
     std::map<std::string, StockNote> notes;
-    const std::optional<Record> stored = asRecord(shop.box(settings::kBox)->read(settings::kPullPending));
+    const std::optional<Record> stored =
+        asRecord(shop.box(settings::kBox)->read(settings::kPullPending));
     if (!stored) {
         return notes;
     }
@@ -69,7 +70,8 @@ std::map<std::string, StockNote> readNote(Shop& shop) {
         if (!id.isText() || !value.isMap()) {
             continue;
         }
-        StockNote note{fieldWhole(value.map(), "before", 0), fieldWhole(value.map(), "after", 0), {}};
+        StockNote note{
+            fieldWhole(value.map(), "before", 0), fieldWhole(value.map(), "after", 0), {}};
         if (const Value* ids = value.map().get("movements"); ids != nullptr && ids->isList()) {
             for (const Value& movement : ids->list()) {
                 if (movement.isText()) {
@@ -96,7 +98,9 @@ void writeNote(Shop& shop, const std::map<std::string, StockNote>& notes) {
     shop.box(settings::kBox)->write(settings::kPullPending, Value(std::move(stored)));
 }
 
-qint64 stockOf(const Record& product) { return fieldWhole(product, "stock", 0); }
+qint64 stockOf(const Record& product) {
+    return fieldWhole(product, "stock", 0);
+}
 
 Record withStock(Record product, qint64 stock) {
     product.set("stock", Value(stock));
@@ -176,7 +180,9 @@ void writeBatch(Shop& shop, const char* name, std::vector<std::pair<store::Key, 
 
 }  // namespace
 
-void settlePullPending(Shop& shop) { (void)settleNote(shop); }
+void settlePullPending(Shop& shop) {
+    (void)settleNote(shop);
+}
 
 Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                       const std::string& tillCode) {

@@ -23,7 +23,7 @@ struct IncomingChange {
 
 // What applying a batch did that the screens must know.
 struct Applied {
-    std::size_t written = 0;       // records written or removed here
+    std::size_t written = 0;            // records written or removed here
     bool currentUserSignedOut = false;  // the remembered user was switched off elsewhere
 };
 

@@ -92,15 +92,16 @@ void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out)
         if (!key.isText()) {
             continue;
         }
-        out.changes.push_back(OutgoingChange{name, key.text(),
-                                             currentEntry(shop, name, key.text()), std::nullopt});
+        out.changes.push_back(
+            OutgoingChange{name, key.text(), currentEntry(shop, name, key.text()), std::nullopt});
         out.edits[name].push_back(key.text());
     }
 }
 
 // The key's letters before its first digit ("s_", "log_"), and a new key with them.
 std::string renamedKey(const std::string& key, const store::RecordBox& box) {
-    const auto digit = std::find_if(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const auto digit =
+        std::find_if(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
     const std::string prefix(key.begin(), digit);
     std::string fresh;
     do {
@@ -118,7 +119,8 @@ void renameClash(Shop& shop, const OutgoingChange& change) {
     }
     const std::string fresh = renamedKey(change.key, *box);
     Record record = value->map();
-    if (const Value* id = record.get("id"); id != nullptr && id->isText() && id->text() == change.key) {
+    if (const Value* id = record.get("id");
+        id != nullptr && id->isText() && id->text() == change.key) {
         record.set("id", Value(fresh));
     }
     box->write(fresh, Value(std::move(record)));

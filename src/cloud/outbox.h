@@ -29,7 +29,7 @@ enum class PushAnswer { Stored, Same, Older, Clash };
 // each box stands once the server has acknowledged the batch.
 struct Outbox {
     std::vector<OutgoingChange> changes;
-    std::map<std::string, BoxMark> marksAfter;             // appended boxes read
+    std::map<std::string, BoxMark> marksAfter;              // appended boxes read
     std::map<std::string, std::vector<std::string>> edits;  // edited keys sent, by box
     bool more = false;  // the limit stopped the reading: send again at once
 

@@ -5,7 +5,9 @@
 
 namespace velastra::sync {
 
-bool PgError::isAuthentication() const { return _sqlState == "28P01" || _sqlState == "28000"; }
+bool PgError::isAuthentication() const {
+    return _sqlState == "28P01" || _sqlState == "28000";
+}
 
 std::string_view PgResult::bytes(int row, int column) const {
     return {PQgetvalue(_result.get(), row, column),
@@ -90,9 +92,8 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
         lengths.push_back(static_cast<int>(param.bytes.size()));
         formats.push_back(param.binary ? 1 : 0);
     }
-    PGresult* result =
-        PQexecParams(_conn, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(),
-                     lengths.data(), formats.data(), 1);
+    PGresult* result = PQexecParams(_conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                                    values.data(), lengths.data(), formats.data(), 1);
     const ExecStatusType status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         fail(result);
@@ -174,7 +175,9 @@ void PgConnection::run(const std::string& sql) {
     PQclear(result);
 }
 
-int PgConnection::socket() const { return PQsocket(_conn); }
+int PgConnection::socket() const {
+    return PQsocket(_conn);
+}
 
 std::vector<std::string> PgConnection::takeNotifications() {
     if (PQconsumeInput(_conn) == 0) {
@@ -188,6 +191,8 @@ std::vector<std::string> PgConnection::takeNotifications() {
     return channels;
 }
 
-bool PgConnection::isBroken() const { return PQstatus(_conn) == CONNECTION_BAD; }
+bool PgConnection::isBroken() const {
+    return PQstatus(_conn) == CONNECTION_BAD;
+}
 
 }  // namespace velastra::sync

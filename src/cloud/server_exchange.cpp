@@ -21,8 +21,7 @@ void ServerExchange::checkSchema() {
 }
 
 std::string ServerExchange::shopId() {
-    const PgResult result =
-        _db.exec("SELECT value FROM velastra.meta WHERE name = 'shop_id'");
+    const PgResult result = _db.exec("SELECT value FROM velastra.meta WHERE name = 'shop_id'");
     return result.rows() == 0 ? std::string() : std::string(result.bytes(0, 0));
 }
 
@@ -30,8 +29,7 @@ bool ServerExchange::holdsRecords() {
     return _db.exec("SELECT 1 FROM velastra.records LIMIT 1").rows() > 0;
 }
 
-bool ServerExchange::holdsAnyOf(
-    const std::vector<std::pair<std::string, std::string>>& records) {
+bool ServerExchange::holdsAnyOf(const std::vector<std::pair<std::string, std::string>>& records) {
     for (const auto& [box, key] : records) {
         if (_db.exec("SELECT 1 FROM velastra.records WHERE box = $1 AND key = $2",
                      {PgParam::text(box), PgParam::text(key)})
@@ -43,8 +41,8 @@ bool ServerExchange::holdsAnyOf(
 }
 
 bool ServerExchange::claimTill(const std::string& code, const std::string& token) {
-    const PgResult result = _db.exec("SELECT velastra.claim_till($1, $2)",
-                                     {PgParam::text(code), PgParam::text(token)});
+    const PgResult result =
+        _db.exec("SELECT velastra.claim_till($1, $2)", {PgParam::text(code), PgParam::text(token)});
     return result.rows() == 1 && result.bytes(0, 0) == std::string_view("\x01", 1);
 }
 
@@ -79,8 +77,8 @@ std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& 
     answers.reserve(changes.size());
     _db.run("BEGIN");
     try {
-        const std::vector<PgResult> results = _db.execMany(
-            "SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5)", rows);
+        const std::vector<PgResult> results =
+            _db.execMany("SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5)", rows);
         for (const PgResult& result : results) {
             answers.push_back(answerOf(result.bytes(0, 0)));
         }
@@ -118,6 +116,8 @@ std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit) 
     return changes;
 }
 
-void ServerExchange::listen() { _db.run("LISTEN velastra_changes"); }
+void ServerExchange::listen() {
+    _db.run("LISTEN velastra_changes");
+}
 
 }  // namespace velastra::sync

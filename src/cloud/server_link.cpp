@@ -100,9 +100,8 @@ void storeServerPassword(const QString& path, const ServerLink& link, const QStr
     // Readable by the user alone before the password is in it (libpq refuses a file that
     // others can read).
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString line = passFileField(link.host) + QLatin1Char(':') +
-                         QString::number(link.port) + QLatin1Char(':') +
-                         passFileField(link.database) + QLatin1Char(':') +
+    const QString line = passFileField(link.host) + QLatin1Char(':') + QString::number(link.port) +
+                         QLatin1Char(':') + passFileField(link.database) + QLatin1Char(':') +
                          passFileField(link.user) + QLatin1Char(':') + passFileField(password) +
                          QLatin1Char('\n');
     file.write(line.toUtf8());

@@ -101,8 +101,8 @@ int serverSchemaVersion(PgConnection& connection) {
     if (exists.rows() == 0) {
         return 0;
     }
-    const PgResult version = connection.exec(
-        "SELECT value::int8 FROM velastra.meta WHERE name = 'schema_version'");
+    const PgResult version =
+        connection.exec("SELECT value::int8 FROM velastra.meta WHERE name = 'schema_version'");
     return version.rows() == 0 ? 0 : static_cast<int>(version.number(0, 0));
 }
 

@@ -73,9 +73,10 @@ void SyncController::relink() {
                         fetchNext();
                     }
                 } catch (const std::exception& error) {
-                    cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
-                                QStringLiteral("Server sync could not store its state: ") +
-                                    QString::fromStdString(error.what()));
+                    cycleFailed(
+                        QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
+                        QStringLiteral("Server sync could not store its state: ") +
+                            QString::fromStdString(error.what()));
                 }
             });
     connect(_worker, &SyncWorker::fetched, this,
@@ -98,9 +99,10 @@ void SyncController::relink() {
                         cycleDone();
                     }
                 } catch (const std::exception& error) {
-                    cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
-                                QStringLiteral("Server sync could not store a pulled batch: ") +
-                                    QString::fromStdString(error.what()));
+                    cycleFailed(
+                        QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
+                        QStringLiteral("Server sync could not store a pulled batch: ") +
+                            QString::fromStdString(error.what()));
                 }
             });
     _thread.start();
@@ -125,22 +127,20 @@ void SyncController::startCycle() {
 }
 
 void SyncController::sendNext() {
-    auto outbox = std::make_shared<const Outbox>(
-        collectOutgoing(_shop, SyncState::load(_shop), kBatchSize));
+    auto outbox =
+        std::make_shared<const Outbox>(collectOutgoing(_shop, SyncState::load(_shop), kBatchSize));
     if (outbox->empty()) {
         fetchNext();
         return;
     }
-    QMetaObject::invokeMethod(_worker, [worker = _worker, outbox, till = _tillCode] {
-        worker->push(outbox, till);
-    });
+    QMetaObject::invokeMethod(
+        _worker, [worker = _worker, outbox, till = _tillCode] { worker->push(outbox, till); });
 }
 
 void SyncController::fetchNext() {
     const std::int64_t feed = SyncState::load(_shop).feed;
-    QMetaObject::invokeMethod(_worker, [worker = _worker, feed] {
-        worker->fetch(feed, static_cast<int>(kBatchSize));
-    });
+    QMetaObject::invokeMethod(
+        _worker, [worker = _worker, feed] { worker->fetch(feed, static_cast<int>(kBatchSize)); });
 }
 
 void SyncController::cycleDone() {
@@ -178,10 +178,10 @@ QString SyncController::offlineStatus() {
         unsent = unsentCount(_shop);
     } catch (const std::exception&) {
     }
-    const QString since = _offlineSince.isValid()
-                              ? QStringLiteral("Sem ligação desde ") +
-                                    _offlineSince.toString(QStringLiteral("HH:mm"))
-                              : QStringLiteral("A ligar ao servidor");
+    const QString since =
+        _offlineSince.isValid()
+            ? QStringLiteral("Sem ligação desde ") + _offlineSince.toString(QStringLiteral("HH:mm"))
+            : QStringLiteral("A ligar ao servidor");
     return since + QStringLiteral(" - %1 registos por enviar").arg(unsent);
 }
 

@@ -39,7 +39,8 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
 }
 
 std::size_t unsentCount(Shop& shop) {
-    return collectOutgoing(shop, SyncState::load(shop), static_cast<std::size_t>(-1)).changes.size();
+    return collectOutgoing(shop, SyncState::load(shop), static_cast<std::size_t>(-1))
+        .changes.size();
 }
 
 }  // namespace velastra::sync

@@ -25,7 +25,8 @@ std::uint64_t wholeOf(const Record& record, const char* field) {
 
 SyncState SyncState::load(Shop& shop) {
     SyncState state;
-    const std::optional<Record> stored = asRecord(shop.box(settings::kBox)->read(settings::kSyncState));
+    const std::optional<Record> stored =
+        asRecord(shop.box(settings::kBox)->read(settings::kSyncState));
     if (!stored) {
         return state;
     }
@@ -41,7 +42,8 @@ SyncState SyncState::load(Shop& shop) {
         BoxMark mark;
         mark.end = wholeOf(markValue.map(), "end");
         mark.lastStart = wholeOf(markValue.map(), "lastStart");
-        if (const Value* pulled = markValue.map().get("pulled"); pulled != nullptr && pulled->isList()) {
+        if (const Value* pulled = markValue.map().get("pulled");
+            pulled != nullptr && pulled->isList()) {
             const store::ValueList& bounds = pulled->list();
             for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) {
                 if (bounds[i].isWhole() && bounds[i + 1].isWhole()) {
@@ -63,15 +65,17 @@ void SyncState::save(Shop& shop) const {
             bounds.emplace_back(static_cast<std::int64_t>(from));
             bounds.emplace_back(static_cast<std::int64_t>(to));
         }
-        boxesValue.set(name, Value(store::Map{
-                                 {Value("end"), Value(static_cast<std::int64_t>(mark.end))},
-                                 {Value("lastStart"), Value(static_cast<std::int64_t>(mark.lastStart))},
-                                 {Value("pulled"), Value(std::move(bounds))},
-                             }));
+        boxesValue.set(name,
+                       Value(store::Map{
+                           {Value("end"), Value(static_cast<std::int64_t>(mark.end))},
+                           {Value("lastStart"), Value(static_cast<std::int64_t>(mark.lastStart))},
+                           {Value("pulled"), Value(std::move(bounds))},
+                       }));
     }
     shop.box(settings::kBox)
         ->write(settings::kSyncState,
-                Value(store::Map{{Value("feed"), Value(feed)}, {Value("boxes"), Value(std::move(boxesValue))}}));
+                Value(store::Map{{Value("feed"), Value(feed)},
+                                 {Value("boxes"), Value(std::move(boxesValue))}}));
 }
 
 }  // namespace velastra::sync

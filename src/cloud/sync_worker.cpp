@@ -9,7 +9,9 @@ namespace velastra::sync {
 SyncWorker::SyncWorker(std::vector<std::pair<std::string, std::string>> options)
     : _options(std::move(options)) {}
 
-SyncWorker::~SyncWorker() { drop(); }
+SyncWorker::~SyncWorker() {
+    drop();
+}
 
 void SyncWorker::drop() {
     _notifier.reset();
@@ -52,7 +54,8 @@ QString consoleLine(const char* step, const std::exception& error) {
 void SyncWorker::push(std::shared_ptr<const Outbox> outbox, const std::string& tillCode) {
     try {
         ServerExchange server(connection());
-        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes, tillCode));
+        auto answers =
+            std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes, tillCode));
         emit pushed(std::move(outbox), std::move(answers));
     } catch (const std::exception& error) {
         drop();

@@ -19,13 +19,16 @@ QString labelOf(const std::array<CodeLabel, N>& table, const QString& code) {
 
 QString receiptLabel(const store::Map& sale) {
     const Value* number = sale.get("receiptNo");
-    const QString shown =
-        number == nullptr || number->isNull() ? QString() : qs(number->toText());
+    const QString shown = number == nullptr || number->isNull() ? QString() : qs(number->toText());
     const QString till = fieldText(sale, "till");
     return till.isEmpty() ? shown : till + QLatin1Char('-') + shown;
 }
 
-QString paymentLabel(const QString& code) { return labelOf(kPaymentMethods, code); }
-QString roleLabel(const QString& code) { return labelOf(kRoles, code); }
+QString paymentLabel(const QString& code) {
+    return labelOf(kPaymentMethods, code);
+}
+QString roleLabel(const QString& code) {
+    return labelOf(kRoles, code);
+}
 
 }  // namespace velastra

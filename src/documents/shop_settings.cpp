@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "common/shared_edits.h"
 #include "common/record_access.h"
+#include "common/shared_edits.h"
 #include "common/shop.h"
 #include "store/settings_keys.h"
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "accounts/auth.h"
-#include "common/shared_edits.h"
 #include "common/record_access.h"
 #include "common/settings_values.h"
+#include "common/shared_edits.h"
 #include "documents/shop_settings.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"

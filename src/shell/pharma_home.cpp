@@ -100,8 +100,8 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     connect(_server, &QToolButton::clicked, this, [this] {
         stack()->push(std::make_unique<ServerScreen>(_shop, _shop.part<sync::SyncController>()));
     });
-    connect(&_shop.part<sync::SyncController>(), &sync::SyncController::currentUserSignedOut,
-            this, &PharmaHome::_logout);
+    connect(&_shop.part<sync::SyncController>(), &sync::SyncController::currentUserSignedOut, this,
+            &PharmaHome::_logout);
     connect(_backup, &QPushButton::clicked, this, &PharmaHome::_copyToFolder);
     connect(_restore, &QPushButton::clicked, this, &PharmaHome::_restoreCopy);
     _render();

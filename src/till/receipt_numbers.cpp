@@ -8,8 +8,8 @@
 #include "common/record_access.h"
 #include "common/repo_error.h"
 #include "common/shared_edits.h"
-#include "till/sales_repo.h"
 #include "store/settings_keys.h"
+#include "till/sales_repo.h"
 
 namespace velastra {
 namespace {

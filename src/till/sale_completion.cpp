@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/labels.h"
 #include "common/box_names.h"
+#include "common/labels.h"
 #include "common/money.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
@@ -135,8 +135,7 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
         outcome.messages << QStringLiteral(
                                 "Venda Nº %1 registada, mas o stock não foi "
                                 "actualizado: %2")
-                                .arg(stored ? receiptLabel(*stored) : QString(),
-                                     stockFailure);
+                                .arg(stored ? receiptLabel(*stored) : QString(), stockFailure);
     } else {
         QString done = QStringLiteral("Venda concluída.");
         if (cash) {

@@ -180,7 +180,8 @@ void BackupScreensTest::actionsForEachRole() {
             visible.append(b->text().isEmpty() ? b->toolTip() : b->text());
         }
     }
-    const QStringList adminActions{"Utilizadores", "Cópia de segurança", "Restaurar cópia"};
+    const QStringList adminActions{"Utilizadores", "Servidor", "Cópia de segurança",
+                                   "Restaurar cópia"};
     QCOMPARE(visible, shown ? adminActions : QStringList());
 }
 

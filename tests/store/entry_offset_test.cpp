@@ -57,7 +57,7 @@ TEST_F(EntryOffsets, AnOffsetThatIsNoEntryStartReadsAsNothing) {
     box->write("b", Map{{Value("total"), Value(150.0)}});
     box->close();
     box = store().open("sales");  // one chunk read from the file
-    box->write("c", 3);             // and one written since
+    box->write("c", 3);           // and one written since
     const std::uint64_t end = box->fileSize();
     std::vector<std::uint64_t> starts = box->liveOffsets();
     for (std::uint64_t at = 0; at < end + 8; ++at) {
@@ -156,9 +156,9 @@ TEST_F(EntryOffsets, TheOpeningShowsWhereEachValueStartsAndEnds) {
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
     store().observeOpening("stock_log", "test",
-                             {{}, [&](ByteView, std::uint64_t start, std::uint64_t end) {
-                                  seen.emplace_back(start, end);
-                              }});
+                           {{}, [&](ByteView, std::uint64_t start, std::uint64_t end) {
+                                seen.emplace_back(start, end);
+                            }});
     auto box = store().open("stock_log");
     store().observeOpening("stock_log", "test", {});
 

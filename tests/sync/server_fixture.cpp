@@ -36,7 +36,9 @@ TestTill::TestTill(const std::string& database, const QString& code)
     openBoxes();
 }
 
-TestTill::~TestTill() { _shop->store().closeAll(); }
+TestTill::~TestTill() {
+    _shop->store().closeAll();
+}
 
 void TestTill::openBoxes() {
     for (const char* name : boxes::kStartupOrder) {

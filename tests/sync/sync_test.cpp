@@ -75,7 +75,8 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
     const QString product = a.addProduct("Ibuprofeno 400mg", 10);
     a.sell(product, 1);
 
-    const sync::Outbox outbox = sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100);
+    const sync::Outbox outbox =
+        sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100);
     ASSERT_FALSE(outbox.changes.empty());
     auto db = connect();
     sync::ServerExchange server(*db);
@@ -89,12 +90,14 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
     }
     EXPECT_NE(first, second);
     sync::acknowledgePush(a.shop(), outbox, second);
-    EXPECT_TRUE(sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty())
+    EXPECT_TRUE(
+        sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty())
         << "acknowledged, nothing is left to send";
 
     // After a restart the mark still holds: nothing is sent again.
     a.restart();
-    EXPECT_TRUE(sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty());
+    EXPECT_TRUE(
+        sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty());
 }
 
 TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
@@ -215,7 +218,8 @@ TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
                 link.host = "h";
                 link.database = QString::fromStdString(_database);
                 link.tillCode = "A";
-                sync::linkTill(other.shop(), connection, link, "", QDir::temp().filePath("x.pgpass"));
+                sync::linkTill(other.shop(), connection, link, "",
+                               QDir::temp().filePath("x.pgpass"));
             } catch (const sync::LinkRefusal& refusal) {
                 EXPECT_TRUE(refusal.message().contains("já é usado"));
                 throw;

@@ -5,9 +5,9 @@
 //
 // CONNINFO is a libpq connection string ("host=... dbname=..."); without it libpq's
 // environment (PGHOST, PGDATABASE, ...) is used. Run it as the database's owner.
-#include <memory>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
         if (command == "setup" && args.size() <= 2) {
             auto db = connect(1);
             createOrUpgradeSchema(*db);
-            std::cout << "The server's schema is at version " << serverSchemaVersion(*db)
-                      << ".\n";
+            std::cout << "The server's schema is at version " << serverSchemaVersion(*db) << ".\n";
             return 0;
         }
         if (command == "add-till" && (args.size() == 2 || args.size() == 3)) {

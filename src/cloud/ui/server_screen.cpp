@@ -60,9 +60,10 @@ ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect
 void ServerScreen::render() {
     const std::optional<sync::ServerLink> link = sync::readServerLink(_shop);
     if (link) {
-        _details->setText(QStringLiteral("Caixa %1 ligada a %2:%3, base de dados %4, utilizador %5.")
-                              .arg(link->tillCode, link->host, QString::number(link->port),
-                                   link->database, link->user));
+        _details->setText(
+            QStringLiteral("Caixa %1 ligada a %2:%3, base de dados %4, utilizador %5.")
+                .arg(link->tillCode, link->host, QString::number(link->port), link->database,
+                     link->user));
     } else {
         _details->setText(QStringLiteral(
             "Esta caixa não está ligada a um servidor: os dados ficam só neste computador."));

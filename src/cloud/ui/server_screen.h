@@ -27,8 +27,8 @@ class ServerScreen final : public ui::Screen {
 public:
     // Opens a connection for linking; the test's seam. By default libpq with the password
     // typed.
-    using Connect = std::function<std::unique_ptr<sync::PgConnection>(
-        const sync::ServerLink& link, const QString& password)>;
+    using Connect = std::function<std::unique_ptr<sync::PgConnection>(const sync::ServerLink& link,
+                                                                      const QString& password)>;
 
     ServerScreen(Shop& shop, sync::SyncController& controller, Connect connect = {},
                  QWidget* parent = nullptr);

@@ -5,7 +5,7 @@
 namespace velastra::sync {
 
 ServerStatusLine::ServerStatusLine(SyncController& controller, QWidget* parent) : QLabel(parent) {
-    setObjectName(QStringLiteral("muted"));
+    setObjectName(QStringLiteral("serverStatus"));
     connect(&controller, &SyncController::statusChanged, this, &ServerStatusLine::show);
     show(controller.statusText());
 }

@@ -52,17 +52,21 @@ void TestTill::restart() {
     openBoxes();
 }
 
-void TestTill::link() {
+QString TestTill::passwordFile() const {
+    return QDir(_dir.path()).filePath("server.pgpass");
+}
+
+void TestTill::link(quint16 port) {
     sync::PgConnection connection(serverOptions(_database));
     sync::ServerLink link;
     const auto options = serverOptions(_database);
-    link.host = QString::fromStdString(options[0].second);
-    link.port = std::stoi(options[1].second);
+    link.host = port == 0 ? QString::fromStdString(options[0].second) : QString("127.0.0.1");
+    link.port = port == 0 ? std::stoi(options[1].second) : port;
     link.user = QString::fromStdString(options[2].second);
     link.database = QString::fromStdString(_database);
     link.tillCode = _code;
     sync::linkTill(*_shop, connection, link, QString::fromStdString(environment("PGPASSWORD", "")),
-                   QDir(_dir.path()).filePath("server.pgpass"));
+                   passwordFile());
 }
 
 sync::CycleResult TestTill::sync() {

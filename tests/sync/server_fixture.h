@@ -30,8 +30,10 @@ public:
 
     Shop& shop() { return *_shop; }
     const QString& code() const { return _code; }
-    // Links the till; throws what linking throws.
-    void link();
+    // Links the till, to the server itself or through a relay on this machine's `port`;
+    // throws what linking throws.
+    void link(quint16 port = 0);
+    QString passwordFile() const;
     // One whole exchange with the server.
     sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.

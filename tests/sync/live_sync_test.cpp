@@ -1,0 +1,143 @@
+// Linked tills as the program runs them: the exchange on its worker thread, woken by the
+// server, through a relay that the test cuts.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <functional>
+
+#include "cloud/sync_controller.h"
+#include "common/box_names.h"
+#include "server_fixture.h"
+#include "tcp_relay.h"
+
+namespace velastra::test {
+namespace {
+
+// Runs the event loop until `done` holds or `seconds` pass; whether it held.
+bool waitFor(const std::function<bool()>& done, int seconds = 20) {
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class LiveSync : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        const char* port = std::getenv("PGPORT");
+        _relay = std::make_unique<TcpRelay>("127.0.0.1",
+                                            static_cast<quint16>(port ? std::atoi(port) : 5432));
+    }
+    void TearDown() override {
+        _controllers.clear();
+        _relay.reset();
+        ServerTest::TearDown();
+    }
+
+    sync::SyncController& start(TestTill& till) {
+        till.link(_relay->port());
+        _controllers.push_back(
+            std::make_unique<sync::SyncController>(till.shop(), till.passwordFile()));
+        return *_controllers.back();
+    }
+
+    std::unique_ptr<TcpRelay> _relay;
+    std::vector<std::unique_ptr<sync::SyncController>> _controllers;
+};
+
+bool holds(TestTill& till, const char* box, const QString& key) {
+    return till.shop().box(box)->containsKey(ss(key));
+}
+
+TEST_F(LiveSync, ASaleReachesTheOtherTillAndTheStatusFollowsTheServer) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    sync::SyncController& atA = start(a);
+    sync::SyncController& atB = start(b);
+    ASSERT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }))
+        << atA.statusText().toStdString();
+
+    const QString product = a.addProduct("Paracetamol 500mg", 30);
+    const QString sale = a.sell(product, 2);
+    ASSERT_TRUE(waitFor([&] { return holds(b, boxes::kSales, sale); }));
+    EXPECT_TRUE(waitFor([&] {
+        return fieldWhole(*asRecord(b.shop().box(boxes::kProducts)->read(ss(product))), "stock",
+                          0) == 28;
+    }));
+
+    // The server goes away for a while; the till goes on selling.
+    _relay->down();
+    std::vector<QString> offline;
+    for (int i = 0; i < 3; ++i) {
+        offline.push_back(a.sell(product, 1));
+    }
+    ASSERT_TRUE(waitFor([&] { return atA.statusText().startsWith("Sem ligação desde "); }))
+        << atA.statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return atA.statusText().endsWith("registos por enviar") &&
+               !atA.statusText().endsWith(" 0 registos por enviar");
+    })) << atA.statusText().toStdString();
+    EXPECT_FALSE(holds(b, boxes::kSales, offline.back()));
+
+    _relay->up();
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& key : offline) {
+            if (!holds(b, boxes::kSales, key)) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }));
+    EXPECT_TRUE(waitFor([&] { return atB.statusText() == "Servidor: ligado"; }));
+    EXPECT_TRUE(waitFor([&] {
+        return fieldWhole(*asRecord(b.shop().box(boxes::kProducts)->read(ss(product))), "stock",
+                          0) == 25;
+    }));
+}
+
+TEST_F(LiveSync, AConnectionCutInTheMiddleOfAPushLosesNothingAndRepeatsNothing) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    sync::SyncController& atA = start(a);
+    start(b);
+    ASSERT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }));
+    const QString product = a.addProduct("Ibuprofeno", 100);
+    ASSERT_TRUE(waitFor([&] { return holds(b, boxes::kProducts, product); }));
+
+    // The next push is cut a few hundred bytes in, inside its transaction.
+    _relay->cutAfter(_relay->forwarded() + 700);
+    std::vector<QString> sales;
+    for (int i = 0; i < 20; ++i) {
+        sales.push_back(a.sell(product, 1));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        for (const QString& key : sales) {
+            if (!holds(b, boxes::kSales, key)) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    EXPECT_EQ(_relay->cuts(), 1);
+    EXPECT_TRUE(waitFor([&] {
+        return boxContents(a.shop(), boxes::kStockLog) == boxContents(b.shop(), boxes::kStockLog);
+    }));
+    EXPECT_EQ(boxContents(a.shop(), boxes::kSales), boxContents(b.shop(), boxes::kSales));
+    EXPECT_EQ(serverRecords(), static_cast<std::int64_t>(1 + 20 + 21))
+        << "the product, the sales and their movements with the first entry, each once";
+    EXPECT_EQ(fieldWhole(*asRecord(b.shop().box(boxes::kProducts)->read(ss(product))), "stock", 0),
+              80);
+}
+
+}  // namespace
+}  // namespace velastra::test

@@ -29,6 +29,7 @@
 #include "common/shop.h"
 #include "products/products_repo.h"
 #include "seeded_shop.h"
+#include "store/settings_keys.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
 
@@ -58,7 +59,9 @@ sync::ServerLink linkFor(const std::string& database, const QString& code, int p
     return link;
 }
 
-double seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -80,7 +83,8 @@ std::vector<double> timeSales(Shop& shop, const QString& userId, int count) {
         }
         cart.addToCart(*chosen, false);
         cart.choosePayment(QStringLiteral("mpesa"));
-        SaleCompletion completion(shop, cart, [](const Record&) {}, [&] { return userId; });
+        SaleCompletion completion(
+            shop, cart, [](const Record&) {}, [&] { return userId; });
         QElapsedTimer timer;
         timer.start();
         completion.finishSale();
@@ -115,7 +119,8 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         const sync::CycleResult pushed = sync::syncOnce(first, db, "A");
-        std::printf("first till's first push: %zu records in %.1f s\n", pushed.sent, seconds(timer));
+        std::printf("first till's first push: %zu records in %.1f s\n", pushed.sent,
+                    seconds(timer));
         const double size = static_cast<double>(
             db.exec("SELECT pg_database_size(current_database())").number(0, 0));
         std::printf("server database: %.0f MB, %.0f MB per year of sales\n", size / 1e6,
@@ -133,8 +138,10 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         const sync::CycleResult pulled = sync::syncOnce(second, db, "B");
-        std::printf("new till's first pull: %zu records in %.1f s (goal: 3 years < 15 s, 10 years < 60 s)\n",
-                    pulled.received, seconds(timer));
+        std::printf(
+            "new till's first pull: %zu records in %.1f s (goal: 3 years < 15 s, 10 years < 60 "
+            "s)\n",
+            pulled.received, seconds(timer));
     }
 
     // A day offline: 500 sales at the first till, then the second comes back.
@@ -151,7 +158,6 @@ int main(int argc, char** argv) {
 
     // Both running as the program runs them.
     std::vector<double> latencies;
-    std::vector<double> linkedUp;
     {
         sync::SyncController atA(first, passFile);
         sync::SyncController atB(second, passFile);
@@ -161,7 +167,7 @@ int main(int argc, char** argv) {
         }
         for (int i = 0; i < 100; ++i) {
             const std::size_t before = second.box(boxes::kSales)->count();
-            linkedUp.push_back(timeSales(first, admin, 1).front());
+            timeSales(first, admin, 1);
             QElapsedTimer timer;
             timer.start();
             while (second.box(boxes::kSales)->count() == before && timer.elapsed() < 10000) {
@@ -174,22 +180,41 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("a sale at one till seen at another: median %.0f ms, 99th percentile %.0f ms "
-                "(goals 300 ms, 1 s)\n",
-                percentile(latencies, 0.5), percentile(latencies, 0.99));
+    std::printf(
+        "a sale at one till seen at another: median %.0f ms, 99th percentile %.0f ms "
+        "(goals 300 ms, 1 s)\n",
+        percentile(latencies, 0.5), percentile(latencies, 0.99));
 
-    // The server down: the link points at a port where nothing listens.
+    // Finishing a sale in three ways, in turns so that the machine's moods fall on all three:
+    // linked with the server up, linked with it down (the link points at a port where nothing
+    // listens), and unlinked.
+    const std::optional<sync::ServerLink> link = sync::readServerLink(first);
+    sync::ServerLink down = *link;
+    down.port = 9;
+    std::vector<double> linkedUp;
     std::vector<double> linkedDown;
-    {
-        sync::writeServerLink(first, linkFor(database, "A", 9));
-        sync::SyncController atA(first, passFile);
-        linkedDown = timeSales(first, admin, 100);
+    std::vector<double> unlinked;
+    const auto append = [](std::vector<double>& to, const std::vector<double>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
+    for (int round = 0; round < 4; ++round) {
+        sync::writeServerLink(first, *link);
+        {
+            sync::SyncController atA(first, passFile);
+            append(linkedUp, timeSales(first, admin, 40));
+        }
+        sync::writeServerLink(first, down);
+        {
+            sync::SyncController atA(first, passFile);
+            append(linkedDown, timeSales(first, admin, 40));
+        }
+        first.box(settings::kBox)->remove(settings::kServerLink);
+        append(unlinked, timeSales(first, admin, 40));
     }
-    sync::unlinkTill(first);
-    const std::vector<double> unlinked = timeSales(first, admin, 100);
-    std::printf("finishing a sale (median): unlinked %.2f ms, linked %.2f ms, linked with the "
-                "server down %.2f ms (goal: within 10 %%)\n",
-                percentile(unlinked, 0.5), percentile(linkedUp, 0.5), percentile(linkedDown, 0.5));
+    std::printf(
+        "finishing a sale (median of 160): unlinked %.2f ms, linked %.2f ms, linked with "
+        "the server down %.2f ms (goal: within 10 %%)\n",
+        percentile(unlinked, 0.5), percentile(linkedUp, 0.5), percentile(linkedDown, 0.5));
 
     bench::closeBenchShop();
     second.store().closeAll();

@@ -50,6 +50,10 @@ PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>
     if (_conn == nullptr) {
         throw PgError("out of memory", {});
     }
+    // The server's notices (a shutdown under way, say) would go to standard error as they
+    // arrive; failures reach the caller as errors instead.
+    PQsetNoticeProcessor(
+        _conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(_conn) != CONNECTION_OK) {
         const std::string text = firstLine(PQerrorMessage(_conn));
         // libpq gives no SQLSTATE for a refused sign-in before the session starts.

@@ -2,9 +2,11 @@
 
 #include <iostream>
 
+#include "common/box_names.h"
 #include "common/clock.h"
 #include "common/shop.h"
 #include "server_link.h"
+#include "shared_boxes.h"
 #include "sync_cycle.h"
 #include "sync_state.h"
 #include "sync_worker.h"
@@ -14,6 +16,9 @@ namespace velastra::sync {
 namespace {
 
 constexpr int kCycleMs = 1000;
+// How often the boxes' ends are looked at, so that a sale is sent at once rather than at the
+// next cycle.
+constexpr int kWatchMs = 50;
 constexpr int kRetryMs = 5000;
 
 }  // namespace
@@ -22,6 +27,12 @@ SyncController::SyncController(Shop& shop, QString passwordFile, QObject* parent
     : QObject(parent), _shop(shop), _passwordFile(std::move(passwordFile)) {
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &SyncController::startCycle);
+    _watch.setInterval(kWatchMs);
+    connect(&_watch, &QTimer::timeout, this, [this] {
+        if (_connected && !_busy && boxEnds() != _endsAtCycle) {
+            startCycle();
+        }
+    });
     relink();
 }
 
@@ -35,6 +46,7 @@ SyncController::~SyncController() {
 
 void SyncController::relink() {
     _timer.stop();
+    _watch.stop();
     if (_worker != nullptr) {
         _thread.quit();
         _thread.wait();
@@ -108,6 +120,7 @@ void SyncController::relink() {
     _thread.start();
     setStatus(offlineStatus());
     _timer.start(0);
+    _watch.start();
 }
 
 void SyncController::startCycle() {
@@ -116,6 +129,7 @@ void SyncController::startCycle() {
     }
     _busy = true;
     _again = false;
+    _endsAtCycle = boxEnds();
     try {
         settlePullPending(_shop);
     } catch (const std::exception& error) {
@@ -141,6 +155,16 @@ void SyncController::fetchNext() {
     const std::int64_t feed = SyncState::load(_shop).feed;
     QMetaObject::invokeMethod(
         _worker, [worker = _worker, feed] { worker->fetch(feed, static_cast<int>(kBatchSize)); });
+}
+
+std::vector<std::uint64_t> SyncController::boxEnds() const {
+    std::vector<std::uint64_t> ends;
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (std::string_view(shared.name) != boxes::kKv) {
+            ends.push_back(_shop.box(shared.name)->fileSize());
+        }
+    }
+    return ends;
 }
 
 void SyncController::cycleDone() {

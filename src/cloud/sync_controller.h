@@ -6,7 +6,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace velastra {
 class Shop;
@@ -19,9 +21,10 @@ class SyncWorker;
 // Runs a linked till's exchange with its server while the program is open. The network is
 // talked to on a thread of its own (SyncWorker), so that no write of the till ever waits for
 // it; the boxes are read and written here, on the thread that owns them, in batches between
-// the worker's steps. A cycle starts every second (sending what was written since) and at
-// once when the server announces a change; a server that cannot be reached is tried again
-// every few seconds. Unlinked, it does nothing and opens no connection.
+// the worker's steps. A cycle starts at once after a write here (the boxes' file ends are
+// looked at every 50 ms), when the server announces a change, and every second; a server that
+// cannot be reached is tried again every few seconds. Unlinked, it does nothing and opens no
+// connection.
 class SyncController final : public QObject {
     Q_OBJECT
 
@@ -53,12 +56,16 @@ private:
     void cycleDone();
     void setStatus(const QString& text);
     QString offlineStatus();
+    // The ends of the shared boxes' files (the settings' aside), to notice a local write.
+    std::vector<std::uint64_t> boxEnds() const;
 
     Shop& _shop;
     QString _passwordFile;
     QThread _thread;
     SyncWorker* _worker = nullptr;  // lives on _thread
     QTimer _timer;
+    QTimer _watch;
+    std::vector<std::uint64_t> _endsAtCycle;
     bool _linked = false;
     bool _busy = false;
     bool _again = false;  // a wake-up came during a cycle

@@ -64,8 +64,10 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
 
     _cart.setProducts(ProductsRepo::list(_shop));
     auto& server = _shop.part<sync::SyncController>();
-    body()->addWidget(new sync::ServerStatusLine(server));
-    body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this));
+    auto* status = new sync::ServerStatusLine(server);
+    status->setContentsMargins(12, 4, 12, 0);
+    body()->addWidget(status);
+    body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this), 1);
     // Products and stock changed at another till: what is shown and counted follows.
     connect(&server, &sync::SyncController::recordsArrived, this, &POSScreen::_reloadProducts);
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });

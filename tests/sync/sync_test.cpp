@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "accounts/auth.h"
 #include "cloud/outbox.h"
 #include "cloud/server_exchange.h"
 #include "cloud/server_schema.h"
@@ -234,6 +235,75 @@ TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
         EXPECT_TRUE(refusal.message().contains("outra loja"));
     }
     EXPECT_FALSE(other.shop().box(settings::kBox)->containsKey(settings::kServerLink));
+}
+
+TEST_F(Sync, AUserSwitchedOffOrGivenANewPasswordAtOneTillIsSoAtEveryTill) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    Auth::createFirstAdmin(a.shop(), "Dona", "senha-forte", "dona");
+    const QString cashier =
+        Auth::createUser(a.shop(), "Celeste", "senha-forte", "caixa", "celeste");
+    syncAll();
+    ASSERT_TRUE(Auth::validateLogin(b.shop(), "celeste", "senha-forte"));
+    Auth::setCurrentUser(b.shop(), cashier);
+
+    Auth::resetPassword(a.shop(), cashier, "outra-senha-forte");
+    syncAll();
+    EXPECT_FALSE(Auth::validateLogin(b.shop(), "celeste", "senha-forte"))
+        << "the old password stops working at the other till";
+    EXPECT_TRUE(Auth::validateLogin(b.shop(), "celeste", "outra-senha-forte"));
+
+    Auth::setActive(a.shop(), cashier, false);
+    a.sync();
+    const sync::CycleResult atB = b.sync();
+    EXPECT_TRUE(atB.currentUserSignedOut);
+    EXPECT_FALSE(Auth::currentUser(b.shop())) << "signed out where remembered";
+    EXPECT_FALSE(Auth::validateLogin(b.shop(), "celeste", "outra-senha-forte"));
+}
+
+TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString product = a.addProduct("Omeprazol 20mg", 40);
+    syncAll();
+    for (int i = 0; i < 3; ++i) {
+        a.sell(product, 2);
+    }
+    a.sync();
+    auto db = connect();
+    const std::vector<sync::IncomingChange> changes =
+        sync::ServerExchange(*db).fetch(sync::SyncState::load(b.shop()).feed, 100);
+
+    // The crash: B noted the stock change and stored the product's new stock, but none of the
+    // movements, and its feed did not move.
+    std::vector<std::string> movementIds;
+    for (const sync::IncomingChange& change : changes) {
+        if (change.box == boxes::kStockLog) {
+            movementIds.push_back(change.key);
+        }
+    }
+    ASSERT_EQ(movementIds.size(), 3u);
+    store::ValueList ids(movementIds.begin(), movementIds.end());
+    b.shop()
+        .box(settings::kBox)
+        ->write(settings::kPullPending,
+                Value(store::Map{
+                    {Value(ss(product)), Value(store::Map{{Value("before"), Value(40)},
+                                                          {Value("after"), Value(34)},
+                                                          {Value("movements"), Value(ids)}})}}));
+    Record stored = *ProductsRepo::get(b.shop(), product);
+    stored.set("stock", Value(34));
+    b.shop().box(boxes::kProducts)->write(ss(product), Value(stored));
+    b.restart();
+
+    b.sync();
+    EXPECT_EQ(stockAt(b, product), 34) << "the movements stored, their change not added again";
+    EXPECT_EQ(movementSum(b, product), 34);
+    EXPECT_FALSE(b.shop().box(settings::kBox)->containsKey(settings::kPullPending));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/utils.h"
 #include "products/products_repo.h"
 #include "store/settings_keys.h"
+#include "till/received_bound.h"
 #include "till/sale_lines.h"
 #include "till/sales_repo.h"
 #include "till/stock_journal.h"
@@ -67,6 +68,12 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
             outcome.messages << QStringLiteral("Dinheiro insuficiente. Total: ") +
                                     Utils::money(sold.total());
             return;
+        }
+        if (const auto question = receivedTooHighQuestion(sold.received(), sold.total())) {
+            // Declined: the amount stays in the field, to be corrected.
+            if (!_confirm || !_confirm(*question)) {
+                return;
+            }
         }
     } else {
         // Card and mobile money take the total at the moment the sale is finished, whatever

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "case_label.h"
+#include "common/money.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "documents/pdf_fonts.h"
@@ -454,6 +455,83 @@ TEST_F(SaleCompletionTest, ExactCashAsShownIsAcceptedWithNoChange) {
             EXPECT_EQ(Utils::money(fieldReal(sale, "received")), shown);
         }
     }
+}
+
+// A cash amount far above the total is asked about first: above 100 times the total and at
+// least MZN 10,000 above it. Declined, nothing is stored and the amount stays to be corrected.
+struct ReceivedBoundCase {
+    const char* label;
+    int units;             // of Benuron at 12.50
+    const char* typed;     // the amount received
+    bool confirm;          // the cashier's answer, when asked
+    const char* question;  // empty when none is asked
+};
+
+class ReceivedBound : public SaleCompletionTest,
+                      public ::testing::WithParamInterface<ReceivedBoundCase> {};
+
+TEST_P(ReceivedBound, IsAskedBeforeTheSaleIsStored) {
+    const ReceivedBoundCase& c = GetParam();
+    QStringList asked;
+    completion.setConfirm([&](const QString& question) {
+        asked << question;
+        return c.confirm;
+    });
+    add(benuron, false, c.units);
+    cart.setReceivedText(QString::fromLatin1(c.typed));
+    const SaleOutcome outcome = completion.finishSale();
+
+    const QString question = QString::fromUtf8(c.question);
+    EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    const bool stored = question.isEmpty() || c.confirm;
+    EXPECT_EQ(outcome.completed, stored);
+    ASSERT_EQ(sales().size(), stored ? 1u : 0u);
+    if (stored) {
+        EXPECT_EQ(Utils::money(fieldReal(sales().front(), "received")),
+                  Utils::money(money::readTypedAmount(QString::fromLatin1(c.typed)).value));
+    } else {
+        EXPECT_TRUE(outcome.messages.isEmpty()) << outcome.messages.join(" | ").toStdString();
+        EXPECT_EQ(cart.receivedText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(cart.lines().size(), 1u);
+        EXPECT_TRUE(printer.jobs.empty());
+        EXPECT_EQ(stockOf(benuron), 30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, ReceivedBound,
+    ::testing::Values(
+        // 37.50: the MZN 10,000 above the total is the higher bound.
+        ReceivedBoundCase{"JustUnderTenThousandAbove", 3, "10037.49", false, ""},
+        ReceivedBoundCase{"TenThousandAboveDeclined", 3, "10037.50", false,
+                          "Valor recebido muito alto: MZN 10037.50 Confirmar?"},
+        ReceivedBoundCase{"TenThousandAboveConfirmed", 3, "10037,50", true,
+                          "Valor recebido muito alto: MZN 10037.50 Confirmar?"},
+        ReceivedBoundCase{"AScanInTheAmountDeclined", 3, "6001234567448", false,
+                          "Valor recebido muito alto: MZN 6001234567448.00 Confirmar?"},
+        // 312.50: 100 times the total is the higher bound.
+        ReceivedBoundCase{"AHundredTimesTheTotal", 25, "31250", false, ""},
+        ReceivedBoundCase{"ACentAboveAHundredTimes", 25, "31250.01", false,
+                          "Valor recebido muito alto: MZN 31250.01 Confirmar?"},
+        ReceivedBoundCase{"ABigNoteForASmallSale", 3, "1000", false, ""}),
+    CaseLabel());
+
+TEST_F(SaleCompletionTest, WithNobodyToAskAnAmountFarAboveIsNotTaken) {
+    add(benuron, false);
+    cart.setReceivedText(QStringLiteral("99999999"));
+    EXPECT_FALSE(completion.finishSale().completed);
+    EXPECT_TRUE(sales().empty());
+}
+
+TEST_F(SaleCompletionTest, CardIsNeverAskedAbout) {
+    bool asked = false;
+    completion.setConfirm([&](const QString&) { return asked = true; });
+    add(benuron, false);
+    cart.choosePayment(QStringLiteral("cartao"));
+    cart.setReceivedText(QStringLiteral("99999999"));
+    EXPECT_TRUE(completion.finishSale().completed);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(fieldReal(sales().front(), "received"), 12.5);
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ private slots:
     void searchIgnoresAccentsAndFindsBarcodes();
     void keyboardPicksAndTheChangeAfterASale();
     void aCodeOnTwoProductsTakesNeither();
+    void anAmountFarAboveTheTotalIsAskedAbout_data();
+    void anAmountFarAboveTheTotalIsAskedAbout();
+    void aCodeTypedSlowlyIntoTheAmountGoesToTheCart();
     void aTypedQuantityIsAWholeNumberOrRefused_data();
     void aTypedQuantityIsAWholeNumberOrRefused();
 
@@ -720,6 +723,62 @@ void POSScreenTest::aTypedQuantityIsAWholeNumberOrRefused() {
     QTRY_COMPARE(screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty")->text(),
                  shownAfter);
     QCOMPARE(messages().contains(message), !message.isEmpty());
+}
+
+void POSScreenTest::anAmountFarAboveTheTotalIsAskedAbout_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("declined") << "Cancelar";
+    QTest::newRow("confirmed") << "Confirmar";
+}
+
+void POSScreenTest::anAmountFarAboveTheTotalIsAskedAbout() {
+    QFETCH(QString, answer);
+    QCOMPARE(tapAndChoose("Brufen", ""), QString());  // 7.00, sold without a question
+    typeAmount("20000");
+    QStringList asked;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            asked << label->text();
+        }
+        test::click(test::button(dialog, answer));
+    });
+    test::click(test::button(screen(), "Finalizar Venda"));
+    QVERIFY2(asked.contains("Valor recebido muito alto: MZN 20000.00 Confirmar?"),
+             qPrintable(asked.join(" | ")));
+    const auto sales = SalesRepo::list(_app->shop());
+    if (answer == "Cancelar") {
+        QVERIFY(sales.empty());
+        QCOMPARE(cartTexts(), QStringList{"Brufen|MZN 7.00  ×  1  =  MZN 7.00|1"});
+        QCOMPARE(amount()->text(), "20000");
+        QVERIFY(_printer->jobs.empty());
+    } else {
+        QCOMPARE(sales.size(), 1u);
+        QCOMPARE(fieldReal(sales[0], "received"), 20000.0);
+        QCOMPARE(messages().last(), "Venda concluída. • Troco: MZN 19993.00");
+        QVERIFY(cartTexts().isEmpty());
+    }
+}
+
+// Under load a scanner's keys can come far apart; eight digits and Enter in the amount field
+// are still a code: the product goes to the cart and the amount is what it was (here, as
+// right after a sale, empty).
+void POSScreenTest::aCodeTypedSlowlyIntoTheAmountGoesToTheCart() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "56012345");
+    reopenTill();
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    amount()->setFocus();
+    // Well apart: each key is a burst of its own.
+    QTest::keyClicks(amount(), "56012345", Qt::NoModifier, 3 * ScanListener::kBurstGapMs);
+    QTest::keyClick(amount(), Qt::Key_Return);
+
+    QCOMPARE(cartTexts(), (QStringList{"Aspegic|MZN 9.00  ×  1  =  MZN 9.00|1",
+                                       "Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1"}));
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+    QCOMPARE(amount()->text(), "");
+    QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
+    QVERIFY(visibleLabel("MZN 12.00") != nullptr);
+    QVERIFY(SalesRepo::list(_app->shop()).empty());
 }
 
 QTEST_MAIN(POSScreenTest)

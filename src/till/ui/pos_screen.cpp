@@ -63,12 +63,20 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
     _cart.setProducts(ProductsRepo::list(_shop));
     body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this));
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });
+    _completion.setConfirm([this](const QString& question) {
+        ui::FormDialog dialog(QStringLiteral("Finalizar Venda"), QStringLiteral("Confirmar"), this);
+        dialog.setObjectName(QStringLiteral("receivedTooHigh"));
+        dialog.addText(question);
+        return dialog.exec() == QDialog::Accepted;
+    });
     _showProducts();
     _cartChanged();
 
     _scanner = new ScanListener(this);
     // A code scanned while the cashier is at the amount must never show as an amount.
     _scanner->holdKeysFor(_cartView->payment()->amountField());
+    // Nobody types an amount of eight digits: such a run is a code, however slowly it came.
+    _scanner->takeDigitRunsIn(_cartView->payment()->amountField());
     connect(_scanner, &ScanListener::scanned, this, &POSScreen::_scan);
     const auto key = [this](QKeySequence sequence, std::function<void()> action) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -192,6 +200,12 @@ void POSScreen::_pick(const Record& product, bool oneUnit) {
 }
 
 void POSScreen::_scan(const QString& code) {
+    // A code typed slowly into the amount field has been taken back out of it: the amount is
+    // what the field shows again.
+    const QString amount = _cartView->payment()->amountField()->text();
+    if (amount != _cart.receivedText()) {
+        _setReceivedText(amount);
+    }
     const std::vector<const Record*> products = _cart.productsByBarcode(code);
     if (products.empty()) {
         _toast(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));

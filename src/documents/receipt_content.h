@@ -28,6 +28,7 @@ struct ReceiptContent {
     QString receiptNo;
     QDateTime date;
     QString paymentLabel;
+    QString paymentRef;  // printed under the payment when not empty
     std::vector<ReceiptItem> items;
     double total = 0.0;
     double received = 0.0;

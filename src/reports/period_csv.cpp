@@ -2,6 +2,7 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
@@ -29,7 +30,8 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
     rows.push_back({QStringLiteral("Data"), QStringLiteral("Recibo"), QStringLiteral("Produto"),
                     QStringLiteral("Quantidade"), QStringLiteral("Preço unitário"),
                     QStringLiteral("Total da linha"), QStringLiteral("Pagamento"),
-                    QStringLiteral("Utilizador"), QStringLiteral("Anulada")});
+                    QStringLiteral("Utilizador"), QStringLiteral("Anulada"),
+                    QString::fromUtf8(kPaymentRefCaption)});
     for (const std::size_t position :
          figures.positionsBetween(dayNumber(period.first), dayNumber(period.last), true)) {
         const Record sale = figures.readSale(position);
@@ -37,6 +39,7 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
         const QString receipt = reportText(sale, "receiptNo");
         const QString payment = paymentLabel(reportText(sale, "paymentMethod"));
         const QString user = saleUserName(userNames, reportText(sale, "userId"));
+        const QString reference = paymentRefOf(sale);
         const QString voided =
             figures.voidedAt(position) ? QStringLiteral("Sim") : QStringLiteral("Não");
         const Value* items = sale.get("items");
@@ -51,7 +54,8 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
             rows.push_back({date, receipt, reportText(item, "name"),
                             QString::number(fieldWhole(item, "qty", 0)),
                             csv::decimal(fieldReal(item, "price")),
-                            csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided});
+                            csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided,
+                            reference});
         }
     }
     return {periodName("vendas_", period), csv::file(rows)};

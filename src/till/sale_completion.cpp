@@ -7,6 +7,7 @@
 
 #include "common/box_names.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
 #include "common/utils.h"
@@ -96,12 +97,14 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     QStringList gone;
     const QString saleId = SalesRepo::createSale(
         _shop, saleItems(sold.lines), sold.payment, userId, sold.total(), sold.received(),
-        sold.change(), [&](const QString& id) {
+        sold.change(),
+        [&](const QString& id) {
             journal = planStockChanges(_shop, StockJournal::Kind::Sale, id, QStringLiteral("Venda"),
                                        userId, reduction, &gone);
             return std::vector<std::pair<store::Key, Value>>{
                 {store::Key(settings::kStockPending), journal.toValue()}};
-        });
+        },
+        paymentTakesRef(sold.payment) ? sold.paymentRef.trimmed() : QString());
 
     // The sale is stored: from here on nothing stores it again. The stock goes down before
     // the print dialog opens, which may stay open for minutes; what a crash or a failure

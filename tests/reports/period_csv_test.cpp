@@ -73,6 +73,7 @@ protected:
         Record first = saleRecord(7, "2025-07-01T08:05:00.000", 62.5, "mpesa");
         first.set("items", store::ValueList{item("Xarope; 100 ml", 12.5, 3),
                                             item("Creme \"Nívea\"\nfrasco", 25.0, 1)});
+        first.set("paymentRef", "MP7H2K9Q");
         Record second = saleRecord(8, "2025-07-04T09:00:00.000", 10.0, "dinheiro", "u_gone");
         second.set("voidedAt", "2025-07-04T09:10:00.000");
         second.set("voidedBy", "u_ana");
@@ -91,14 +92,15 @@ TEST_F(PeriodCsvTest, SalesAreOneLinePerItemVoidedOnesMarked) {
     ASSERT_TRUE(sales.bytes.startsWith("\xEF\xBB\xBF"));
     const std::vector<QStringList> rows = readCsv(sales.bytes);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
-                                    "Total da linha", "Pagamento", "Utilizador", "Anulada"}));
+    EXPECT_EQ(rows[0],
+              (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
+                           "Total da linha", "Pagamento", "Utilizador", "Anulada", "Referência"}));
     EXPECT_EQ(rows[1], (QStringList{"2025-07-01", "7", "Xarope; 100 ml", "3", "12,50", "37,50",
-                                    "M-Pesa", "Ana; a \"caixa\"", "Não"}));
+                                    "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
     EXPECT_EQ(rows[2], (QStringList{"2025-07-01", "7", "Creme \"Nívea\"\nfrasco", "1", "25,00",
-                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não"}));
+                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
     EXPECT_EQ(rows[3], (QStringList{"2025-07-04", "8", "Benuron", "2", "5,00", "10,00", "Dinheiro",
-                                    "N/A", "Sim"}));
+                                    "N/A", "Sim", ""}));
 }
 
 TEST_F(PeriodCsvTest, ExpensesOfThePeriodOldestFirst) {

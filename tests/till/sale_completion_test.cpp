@@ -534,5 +534,50 @@ TEST_F(SaleCompletionTest, CardIsNeverAskedAbout) {
     EXPECT_EQ(fieldReal(sales().front(), "received"), 12.5);
 }
 
+// The reference of a card or mobile money payment, as typed, goes after the sale's own fields;
+// a sale without one is stored with exactly the fields it always had.
+struct PaymentRefCase {
+    const char* label;
+    const char* payment;
+    const char* typed;
+    const char* stored;  // nullptr: no field at all
+};
+
+class PaymentRefs : public SaleCompletionTest,
+                    public ::testing::WithParamInterface<PaymentRefCase> {};
+
+TEST_P(PaymentRefs, StoredAfterTheSalesFieldsOnlyWhenGiven) {
+    const PaymentRefCase& c = GetParam();
+    add(benuron, false);
+    cart.choosePayment(QString::fromLatin1(c.payment));
+    cart.setReceivedText(QStringLiteral("20"));
+    cart.setPaymentRef(QString::fromUtf8(c.typed));
+    ASSERT_TRUE(completion.finishSale().completed);
+    EXPECT_EQ(cart.paymentRef(), QString()) << "the next customer starts without one";
+    const Record sale = sales().front();
+    std::vector<std::string> fields;
+    for (const auto& entry : sale) {
+        fields.push_back(entry.first.toText());
+    }
+    std::vector<std::string> expected{"id",       "receiptNo", "date",
+                                      "items",    "total",     "paymentMethod",
+                                      "received", "change",    "userId"};
+    if (c.stored != nullptr) {
+        expected.push_back("paymentRef");
+        EXPECT_EQ(*sale.get("paymentRef"), Value(c.stored));
+    }
+    EXPECT_EQ(fields, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, PaymentRefs,
+    ::testing::Values(PaymentRefCase{"MPesa", "mpesa", "MP7H2K9Q", "MP7H2K9Q"},
+                      PaymentRefCase{"EMolaTrimmed", "emola", "  EM 4411 ", "EM 4411"},
+                      PaymentRefCase{"CardSlip", "cartao", "000123", "000123"},
+                      PaymentRefCase{"CardNone", "cartao", "", nullptr},
+                      PaymentRefCase{"MPesaBlanks", "mpesa", "   ", nullptr},
+                      PaymentRefCase{"CashNeverCarriesOne", "dinheiro", "MP7H2K9Q", nullptr}),
+    CaseLabel());
+
 }  // namespace
 }  // namespace velastra::test

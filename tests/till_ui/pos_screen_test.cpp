@@ -10,6 +10,7 @@
 
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "pdf_read_back.h"
 #include "products/expiry.h"
 #include "products/products_repo.h"
 #include "recording_print_service.h"
@@ -64,6 +65,7 @@ private slots:
     void anAmountFarAboveTheTotalIsAskedAbout_data();
     void anAmountFarAboveTheTotalIsAskedAbout();
     void aCodeTypedSlowlyIntoTheAmountGoesToTheCart();
+    void aMobilePaymentTakesItsReference();
     void aTypedQuantityIsAWholeNumberOrRefused_data();
     void aTypedQuantityIsAWholeNumberOrRefused();
 
@@ -779,6 +781,29 @@ void POSScreenTest::aCodeTypedSlowlyIntoTheAmountGoesToTheCart() {
     QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
     QVERIFY(visibleLabel("MZN 12.00") != nullptr);
     QVERIFY(SalesRepo::list(_app->shop()).empty());
+}
+
+// "Referência" is there for card and mobile money only; what is typed in it is stored with the
+// sale and printed, and the next customer starts with the field empty.
+void POSScreenTest::aMobilePaymentTakesItsReference() {
+    QLineEdit* reference = payment()->refField();
+    QCOMPARE(reference->accessibleName(), "Referência");
+    QVERIFY(!reference->isVisibleTo(screen()));
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    choosePayment("M-Pesa");
+    QVERIFY(reference->isVisibleTo(screen()));
+    QTest::keyClicks(reference, "MP7H2K9Q");
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+    test::click(test::button(screen(), "Finalizar Venda"));
+
+    const auto sales = SalesRepo::list(_app->shop());
+    QCOMPARE(sales.size(), 1u);
+    QCOMPARE(fieldText(sales[0], "paymentRef"), "MP7H2K9Q");
+    QCOMPARE(_printer->jobs.size(), 1u);
+    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Referência MP7H2K9Q"));
+    QCOMPARE(reference->text(), "");
+    choosePayment("Dinheiro");
+    QVERIFY(!reference->isVisibleTo(screen()));
 }
 
 QTEST_MAIN(POSScreenTest)

@@ -21,6 +21,7 @@
 #include "accounts/rights.h"
 #include "common/clock.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/shop.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
@@ -472,6 +473,9 @@ SaleDetails ReportsScreen::_saleDetails(const Record& sale) const {
     }
     details.payment = "Pagamento: " + _payLabel(reportText(sale, "paymentMethod"));
     details.total = "Total: " + Utils::money(ReportFigures::saleTotal(sale));
+    if (const QString reference = paymentRefOf(sale); !reference.isEmpty()) {
+        details.reference = QString::fromUtf8(kPaymentRefCaption) + ": " + reference;
+    }
     if (isVoided(sale)) {
         details.voidedLine =
             voidedMark() + " — Motivo: " + reportText(sale, voidfield::kVoidReason) + kBullet +

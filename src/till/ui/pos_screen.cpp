@@ -157,6 +157,8 @@ CartPane* POSScreen::_cartPane() {
     PaymentPane* payment = _cartView->payment();
     connect(payment, &PaymentPane::paymentChosen, this, &POSScreen::_choosePayment);
     connect(payment, &PaymentPane::amountEdited, this, &POSScreen::_setReceivedText);
+    connect(payment, &PaymentPane::refEdited, this,
+            [this](const QString& text) { _cart.setPaymentRef(text); });
     connect(payment, &PaymentPane::cancelPressed, this, &POSScreen::_clearCart);
     connect(payment, &PaymentPane::finishPressed, this, &POSScreen::_finishSale);
     return _cartView;

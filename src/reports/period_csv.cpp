@@ -1,5 +1,7 @@
 #include "period_csv.h"
 
+#include <QDir>
+
 #include "common/labels.h"
 #include "common/money.h"
 #include "common/payment_ref.h"
@@ -97,14 +99,21 @@ CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {
 
 std::optional<QString> exportPeriodCsv(const std::vector<CsvExport>& files,
                                        ShareService& shareService) {
-    for (const CsvExport& file : files) {
-        try {
-            shareService.offerFile(file.bytes, file.fileName);
-        } catch (const std::exception& error) {
-            return QStringLiteral("Falha ao exportar: ") + errorText(error);
-        }
+    std::optional<QString> folder;
+    try {
+        folder = shareService.saveFilesInFolder(files);
+    } catch (const std::exception& error) {
+        return QStringLiteral("Falha ao exportar: ") + errorText(error);
     }
-    return std::nullopt;
+    if (!folder) {
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const CsvExport& file : files) {
+        names << file.fileName;
+    }
+    return QStringLiteral("Ficheiros guardados em ") + QDir::toNativeSeparators(*folder) +
+           QStringLiteral(": ") + names.join(QStringLiteral(", "));
 }
 
 }  // namespace velastra

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "csv_reader.h"
 #include "recording_share_service.h"
 #include "report_records.h"
@@ -149,13 +151,23 @@ TEST_F(PeriodCsvTest, StockListsEveryProductWithItsValue) {
     EXPECT_EQ(rows[2], (QStringList{"Algodão", "", "0", "3,00", "0,00", ""}));
 }
 
-TEST_F(PeriodCsvTest, OffersTheFilesInTurnAndStopsAtAFailure) {
-    RecordingShareService share;
+// One folder for all the files, and one message naming the folder and the files.
+TEST_F(PeriodCsvTest, SavesTheFilesInOneFolderAndNamesThem) {
     const std::vector<CsvExport> files = {{QStringLiteral("a.csv"), "a"},
                                           {QStringLiteral("b.csv"), "b"}};
-    EXPECT_EQ(exportPeriodCsv(files, share), std::nullopt);
+    RecordingShareService share;
+    EXPECT_EQ(exportPeriodCsv(files, share), QStringLiteral("Ficheiros guardados em ") +
+                                                 QDir::toNativeSeparators(share.folder) +
+                                                 QStringLiteral(": a.csv, b.csv"));
+    EXPECT_EQ(share.foldersAsked, 1);
     ASSERT_EQ(share.offers.size(), 2u);
     EXPECT_EQ(share.offers[1].fileName, QStringLiteral("b.csv"));
+    EXPECT_EQ(share.offers[1].bytes, QByteArray("b"));
+
+    RecordingShareService declining;
+    declining.declineFolder = true;
+    EXPECT_EQ(exportPeriodCsv(files, declining), std::nullopt);
+    EXPECT_TRUE(declining.offers.empty());
 
     RecordingShareService failing;
     failing.failWith = "disco cheio";

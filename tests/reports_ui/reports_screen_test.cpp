@@ -814,6 +814,11 @@ void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
     choosePeriod(screen, "Este mês");
     test::click(test::button(screen->titleBar(), "Exportar CSV"));
     QTRY_COMPARE(_share->offers.size(), size_t{3});
+    QCOMPARE(_share->foldersAsked, 1);
+    QTRY_COMPARE(_app->toast(), QString("Ficheiros guardados em /home/caixa/Contabilidade: "
+                                        "vendas_2025-07-01_2025-07-31.csv, "
+                                        "despesas_2025-07-01_2025-07-31.csv, "
+                                        "stock_2025-07-04.csv"));
     QCOMPARE(_share->offers[0].fileName, QString("vendas_2025-07-01_2025-07-31.csv"));
     QCOMPARE(_share->offers[1].fileName, QString("despesas_2025-07-01_2025-07-31.csv"));
     QCOMPARE(_share->offers[2].fileName, QString("stock_2025-07-04.csv"));

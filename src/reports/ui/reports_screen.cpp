@@ -639,9 +639,9 @@ void ReportsScreen::_exportCsv() {
             expensesCsv(_expenses, _period, _userNames),
             stockCsv(_figures.products(), clock::now().date()),
         };
-        const std::optional<QString> failure = exportPeriodCsv(files, *_shareService);
-        if (failure && !isGone()) {
-            _toast(*failure);
+        const std::optional<QString> message = exportPeriodCsv(files, *_shareService);
+        if (message && !isGone()) {
+            _toast(*message);
         }
     } catch (const std::exception& error) {
         _showFailure(error);

@@ -65,6 +65,7 @@ ReceiptContent receiptContent(Shop& shop, const Record& sale) {
     content.shopName = texts.name;
     content.shopAddress = texts.address;
     content.shopPhone = texts.phone;
+    content.shopNuit = texts.nuit;
     content.footer = texts.footer;
     content.cashierName = cashierName(shop, fieldText(sale, "userId"));
     content.items = itemsOf(sale);

@@ -23,6 +23,7 @@ struct ReceiptContent {
     QString shopName;
     QString shopAddress;  // an empty one is left out
     QString shopPhone;    // an empty one is left out
+    QString shopNuit;     // printed under the address; an empty one is left out
     QString footer;
     QString cashierName;  // empty when the sale's user is not known
     QString receiptNo;

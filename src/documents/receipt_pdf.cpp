@@ -41,6 +41,9 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
     if (!content.shopAddress.isEmpty()) {
         column.text(content.shopAddress, 9, false, Qt::AlignHCenter);
     }
+    if (!content.shopNuit.isEmpty()) {
+        column.text(QStringLiteral("NUIT: ") + content.shopNuit, 9, false, Qt::AlignHCenter);
+    }
     if (!content.shopPhone.isEmpty()) {
         column.text(QStringLiteral("Tel: ") + content.shopPhone, 9, false, Qt::AlignHCenter);
     }

@@ -35,6 +35,7 @@ ReportShop readReportShop(Shop& shop) {
         settingText(shop, settings::kShopName, kReportShopName),
         settingText(shop, settings::kShopAddress, QString()),
         settingText(shop, settings::kShopPhone, QString()),
+        settingText(shop, settings::kShopNuit, QString()),
     };
 }
 

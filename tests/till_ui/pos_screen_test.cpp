@@ -26,6 +26,7 @@
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_model.h"
 #include "till/ui/product_grid_view.h"
+#include "till/ui/product_tile_delegate.h"
 #include "till/ui/scan_listener.h"
 #include "ui/message_bar.h"
 #include "ui/screen_stack.h"
@@ -66,6 +67,8 @@ private slots:
     void anAmountFarAboveTheTotalIsAskedAbout();
     void aCodeTypedSlowlyIntoTheAmountGoesToTheCart();
     void aMobilePaymentTakesItsReference();
+    void namesAreWholeOnTheTiles_data();
+    void namesAreWholeOnTheTiles();
     void aTypedQuantityIsAWholeNumberOrRefused_data();
     void aTypedQuantityIsAWholeNumberOrRefused();
 
@@ -515,7 +518,7 @@ void POSScreenTest::tilesAreAtMost250WideAndFillTheRow() {
     const QRect last = grid()->visualRect(model->index(columns - 1, 0));
     const QRect below = grid()->visualRect(model->index(columns, 0));
     QVERIFY2(first.width() <= 250, qPrintable(QString::number(first.width())));
-    QVERIFY(qAbs(first.width() - first.height() * 2.8) <= 3.0);
+    QVERIFY(qAbs(first.width() - first.height() * 1.7) <= 3.0);
     QCOMPARE(second.left() - first.right() - 1, 8);
     QCOMPARE(below.top() - first.bottom() - 1, 8);
     QCOMPARE(below.left(), 0);
@@ -804,6 +807,46 @@ void POSScreenTest::aMobilePaymentTakesItsReference() {
     QCOMPARE(reference->text(), "");
     choosePayment("Dinheiro");
     QVERIFY(!reference->isVisibleTo(screen()));
+}
+
+// Names that differ only at their end (form, strength, pack) are shown whole on up to three
+// lines at the laptops' screens; the whole name is also the tile's tooltip.
+void POSScreenTest::namesAreWholeOnTheTiles_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("windowHeight");
+    QTest::newRow("1024x768") << 1024 << 768;
+    QTest::newRow("1366x768") << 1366 << 768;
+}
+
+void POSScreenTest::namesAreWholeOnTheTiles() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, windowHeight);
+    const QStringList names{"Aciclovir 100mg Creme Bisnaga 10 g",
+                            "Aciclovir 100mg Comprimidos Caixa de 25",
+                            "Amoxicilina + Ácido Clavulânico 875/125mg Comprimidos"};
+    // Longer than three lines: it ends in an ellipsis, and is whole in the tooltip.
+    const QString longest = names.last() + " Revestidos por Película, Embalagem Hospitalar";
+    for (const QString& name : names + QStringList{longest}) {
+        ProductsRepo::create(_app->shop(), name, 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier);
+    }
+    _app->window().resize(windowWidth, windowHeight);
+    reopenTill();
+    QTRY_COMPARE(screen()->findChild<PaneSplit*>()->width(), windowWidth);
+    QTRY_VERIFY(grid()->visualRect(tile(longest)).width() > 0);
+    for (const QString& name : names + QStringList{longest}) {
+        const QModelIndex index = tile(name);
+        QVERIFY(index.isValid());
+        const QStringList lines =
+            ProductTileDelegate::nameLines(grid()->visualRect(index), grid()->font(), index);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), name);
+        if (name != longest) {
+            QVERIFY2(lines.size() <= 3, qPrintable(lines.join(" | ")));
+            QCOMPARE(lines.join(' '), name);
+        } else {
+            QCOMPARE(lines.size(), 3);
+            QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.join(" | ")));
+        }
+    }
 }
 
 QTEST_MAIN(POSScreenTest)

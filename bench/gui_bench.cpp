@@ -29,6 +29,9 @@ public:
 class NoShare final : public ShareService {
 public:
     void offerFile(const QByteArray&, const QString&) override {}
+    std::optional<QString> saveFilesInFolder(const std::vector<SharedFile>&) override {
+        return std::nullopt;
+    }
 };
 
 // One key pressed and released, sent straight to the widget as typing would.

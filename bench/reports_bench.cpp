@@ -44,6 +44,12 @@ void openShop() {
 class DiscardingShareService final : public ShareService {
 public:
     void offerFile(const QByteArray& bytes, const QString&) override { last = bytes; }
+    std::optional<QString> saveFilesInFolder(const std::vector<SharedFile>& files) override {
+        if (!files.empty()) {
+            last = files.back().bytes;
+        }
+        return QString();
+    }
     QByteArray last;
 };
 

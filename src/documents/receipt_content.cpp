@@ -3,11 +3,12 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/labels.h"
+#include "common/payment_ref.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
 #include "documents/maker_contact.h"
 #include "documents/shop_settings.h"
-#include "common/shop.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
@@ -64,6 +65,7 @@ ReceiptContent receiptContent(Shop& shop, const Record& sale) {
     content.shopName = texts.name;
     content.shopAddress = texts.address;
     content.shopPhone = texts.phone;
+    content.shopNuit = texts.nuit;
     content.footer = texts.footer;
     content.cashierName = cashierName(shop, fieldText(sale, "userId"));
     content.items = itemsOf(sale);
@@ -76,6 +78,7 @@ ReceiptContent receiptContent(Shop& shop, const Record& sale) {
         content.date = clock::now();
     }
     content.paymentLabel = paymentLabel(fieldText(sale, "paymentMethod"));
+    content.paymentRef = paymentRefOf(sale);
     content.voided = isVoided(sale);
     return content;
 }

@@ -23,11 +23,13 @@ struct ReceiptContent {
     QString shopName;
     QString shopAddress;  // an empty one is left out
     QString shopPhone;    // an empty one is left out
+    QString shopNuit;     // printed under the address; an empty one is left out
     QString footer;
     QString cashierName;  // empty when the sale's user is not known
     QString receiptNo;
     QDateTime date;
     QString paymentLabel;
+    QString paymentRef;  // printed under the payment when not empty
     std::vector<ReceiptItem> items;
     double total = 0.0;
     double received = 0.0;

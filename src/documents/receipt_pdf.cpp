@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
 #include "documents/pdf_column.h"
@@ -40,6 +41,9 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
     if (!content.shopAddress.isEmpty()) {
         column.text(content.shopAddress, 9, false, Qt::AlignHCenter);
     }
+    if (!content.shopNuit.isEmpty()) {
+        column.text(QStringLiteral("NUIT: ") + content.shopNuit, 9, false, Qt::AlignHCenter);
+    }
     if (!content.shopPhone.isEmpty()) {
         column.text(QStringLiteral("Tel: ") + content.shopPhone, 9, false, Qt::AlignHCenter);
     }
@@ -58,6 +62,9 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
     }
     column.divider();
     column.row(QStringLiteral("Pagamento"), content.paymentLabel);
+    if (!content.paymentRef.isEmpty()) {
+        column.row(QString::fromUtf8(kPaymentRefCaption), content.paymentRef);
+    }
     column.row(QStringLiteral("Total"), Utils::money(content.total), true, 12);
     column.row(QStringLiteral("Recebido"), Utils::money(content.received));
     if (money::toCents(content.change) > 0) {

@@ -18,6 +18,7 @@ const ReceiptShop kReceiptDefaults{
     QStringLiteral("Bairro de Lumbela, Marrende"),
     QStringLiteral("+258 84 612 9050"),
     QStringLiteral("Obrigado pela preferência!"),
+    QString(),
 };
 
 // A stored value that is not a text shows the default: saving the dialog replaces it.
@@ -51,6 +52,7 @@ ReceiptShop receiptShopReadWith(Shop& shop, Read read) {
         read(shop, settings::kShopAddress, kReceiptDefaults.address),
         read(shop, settings::kShopPhone, kReceiptDefaults.phone),
         read(shop, settings::kReceiptFooter, kReceiptDefaults.footer),
+        read(shop, settings::kShopNuit, QString()),
     };
 }
 
@@ -63,11 +65,12 @@ ReceiptShop receiptShopForEditing(Shop& shop) {
 }
 
 void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& edited) {
-    const std::array<std::tuple<const char*, const QString*, const QString*>, 4> fields = {{
+    const std::array<std::tuple<const char*, const QString*, const QString*>, 5> fields = {{
         {settings::kShopName, &shown.name, &edited.name},
         {settings::kShopAddress, &shown.address, &edited.address},
         {settings::kShopPhone, &shown.phone, &edited.phone},
         {settings::kReceiptFooter, &shown.footer, &edited.footer},
+        {settings::kShopNuit, &shown.nuit, &edited.nuit},
     }};
     const auto kv = shop.box(settings::kBox);
     for (const auto& [key, before, after] : fields) {
@@ -77,6 +80,27 @@ void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& e
             kv->write(key, textValue(typed));
         }
     }
+}
+
+void writeShopSetup(Shop& shop, const ReceiptShop& given) {
+    const auto kv = shop.box(settings::kBox);
+    kv->write(settings::kShopName, textValue(given.name.trimmed()));
+    kv->write(settings::kShopAddress, textValue(given.address.trimmed()));
+    kv->write(settings::kShopPhone, textValue(given.phone.trimmed()));
+    kv->write(settings::kShopNuit, textValue(given.nuit.trimmed()));
+    kv->write(settings::kReceiptFooter, textValue(given.footer.trimmed()));
+    if (kv->containsKey(settings::kShopSetupPending)) {
+        kv->remove(settings::kShopSetupPending);
+    }
+}
+
+bool shopSetupPending(Shop& shop) {
+    const std::optional<Value> value = shop.box(settings::kBox)->read(settings::kShopSetupPending);
+    return value && value->isBool() && value->boolean();
+}
+
+void markShopSetupPending(Shop& shop) {
+    shop.box(settings::kBox)->write(settings::kShopSetupPending, Value(true));
 }
 
 }  // namespace velastra

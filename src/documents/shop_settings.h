@@ -18,6 +18,7 @@ struct ReceiptShop {
     QString address;
     QString phone;
     QString footer;
+    QString nuit;  // the digits alone; empty when none
 };
 
 // Throws std::runtime_error when a stored value is not a text.
@@ -29,8 +30,16 @@ ReceiptShop receiptShopForEditing(Shop& shop);
 // Stores the shop details as the user left them: each text of `edited`, trimmed, under its
 // key in "kv", but only where it differs from the text `shown` when editing began, so that a
 // field left untouched keeps showing the receipt's default or what is stored. Written in the
-// order name, address, phone, footer; a store failure passes to the caller, leaving stored
-// the texts written before it.
+// order name, address, phone, footer, NUIT; a store failure passes to the caller, leaving
+// stored the texts written before it.
 void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& edited);
+
+// The first start's details of a new shop: every text stored as given, trimmed, even when
+// empty, so that no default of another business ever shows on its receipts and reports;
+// then the shop is no longer waiting for its details (shopSetupPending).
+void writeShopSetup(Shop& shop, const ReceiptShop& given);
+// Whether the first administrator was created and the shop's details not yet given.
+bool shopSetupPending(Shop& shop);
+void markShopSetupPending(Shop& shop);
 
 }  // namespace velastra

@@ -104,6 +104,9 @@ DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
     report.title = shop.name + QStringLiteral(" — Relatório");
     report.dateLine = QStringLiteral("Data: ") + Utils::dateYmd(now.toLocalTime());
     report.contactLine = contactLine(shop);
+    if (!shop.nuit.isEmpty()) {
+        report.nuitLine = QStringLiteral("NUIT: ") + shop.nuit;
+    }
     report.summary = summary(figures._todaySales(now), figures._todayByPay(now));
     report.recentSales = recentSales(figures._recentSales(), userNames);
     report.lowStock = lowStock(figures._lowStock(), figures.lowStockThreshold());

@@ -23,6 +23,7 @@ struct DailyReport {
     QString title;        // the shop's name + " — Relatório"
     QString dateLine;     // "Data: " + the report's date
     QString contactLine;  // the address and "Tel: " + phone, joined by " · "; empty: no line
+    QString nuitLine;     // "NUIT: " + the shop's NUIT, under it; empty: no line
     ReportSection summary;
     ReportSection recentSales;
     ReportSection lowStock;

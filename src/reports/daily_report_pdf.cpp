@@ -71,6 +71,9 @@ BuiltPdf buildPdf(const DailyReport& report, const PdfTheme& theme, int numbered
         if (!report.contactLine.isEmpty()) {
             flow.text(report.contactLine, 10, false);
         }
+        if (!report.nuitLine.isEmpty()) {
+            flow.text(report.nuitLine, 10, false);
+        }
         flow.gap(12);
         section(flow, report.summary, summaryColumns());
         flow.gap(16);

@@ -1,7 +1,10 @@
 #include "period_csv.h"
 
+#include <QDir>
+
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
@@ -29,7 +32,8 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
     rows.push_back({QStringLiteral("Data"), QStringLiteral("Recibo"), QStringLiteral("Produto"),
                     QStringLiteral("Quantidade"), QStringLiteral("Preço unitário"),
                     QStringLiteral("Total da linha"), QStringLiteral("Pagamento"),
-                    QStringLiteral("Utilizador"), QStringLiteral("Anulada")});
+                    QStringLiteral("Utilizador"), QStringLiteral("Anulada"),
+                    QString::fromUtf8(kPaymentRefCaption)});
     for (const std::size_t position :
          figures.positionsBetween(dayNumber(period.first), dayNumber(period.last), true)) {
         const Record sale = figures.readSale(position);
@@ -37,6 +41,7 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
         const QString receipt = receiptLabel(sale);
         const QString payment = paymentLabel(reportText(sale, "paymentMethod"));
         const QString user = saleUserName(userNames, reportText(sale, "userId"));
+        const QString reference = paymentRefOf(sale);
         const QString voided =
             figures.voidedAt(position) ? QStringLiteral("Sim") : QStringLiteral("Não");
         const Value* items = sale.get("items");
@@ -51,7 +56,8 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
             rows.push_back({date, receipt, reportText(item, "name"),
                             QString::number(fieldWhole(item, "qty", 0)),
                             csv::decimal(fieldReal(item, "price")),
-                            csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided});
+                            csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided,
+                            reference});
         }
     }
     return {periodName("vendas_", period), csv::file(rows)};
@@ -93,14 +99,21 @@ CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {
 
 std::optional<QString> exportPeriodCsv(const std::vector<CsvExport>& files,
                                        ShareService& shareService) {
-    for (const CsvExport& file : files) {
-        try {
-            shareService.offerFile(file.bytes, file.fileName);
-        } catch (const std::exception& error) {
-            return QStringLiteral("Falha ao exportar: ") + errorText(error);
-        }
+    std::optional<QString> folder;
+    try {
+        folder = shareService.saveFilesInFolder(files);
+    } catch (const std::exception& error) {
+        return QStringLiteral("Falha ao exportar: ") + errorText(error);
     }
-    return std::nullopt;
+    if (!folder) {
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const CsvExport& file : files) {
+        names << file.fileName;
+    }
+    return QStringLiteral("Ficheiros guardados em ") + QDir::toNativeSeparators(*folder) +
+           QStringLiteral(": ") + names.join(QStringLiteral(", "));
 }
 
 }  // namespace velastra

@@ -14,15 +14,13 @@
 
 namespace velastra {
 
-// One file for the accountant: its proposed name and its bytes (csv_text.h).
-struct CsvExport {
-    QString fileName;
-    QByteArray bytes;
-};
+// One file for the accountant: its name and its bytes (csv_text.h).
+using CsvExport = SharedFile;
 
 // The sales of the period, voided ones included, one line per item: "Data" (YYYY-MM-DD),
 // "Recibo", "Produto", "Quantidade", "Preço unitário", "Total da linha", "Pagamento"
-// (its label), "Utilizador" (its name, "N/A" when unknown), "Anulada" ("Sim" or "Não").
+// (its label), "Utilizador" (its name, "N/A" when unknown), "Anulada" ("Sim" or "Não"),
+// "Referência" (of the payment, empty when none).
 // Named "vendas_<first>_<last>.csv".
 CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
                    const UserNames& userNames);
@@ -35,8 +33,10 @@ CsvExport expensesCsv(const std::vector<Record>& expenses, const ReportPeriod& p
 // Named "stock_<date>.csv" after `today`.
 CsvExport stockCsv(const std::vector<Record>& products, const QDate& today);
 
-// "Exportar CSV": offers the three files in turn. Gives "Falha ao exportar: " and the
-// failure's text when an offer fails (the files after it are not offered), else nothing.
+// "Exportar CSV": one folder chosen, the files written there under their names. Gives the
+// message to show: "Ficheiros guardados em <folder>: " and their names, or
+// "Falha ao exportar: " and the failure's text (the files after it are not written); nothing
+// when the user declined the folder.
 std::optional<QString> exportPeriodCsv(const std::vector<CsvExport>& files,
                                        ShareService& shareService);
 

@@ -37,6 +37,7 @@ ReportShop readReportShop(Shop& shop) {
         settingText(shop, settings::kShopName, kReportShopName),
         settingText(shop, settings::kShopAddress, QString()),
         settingText(shop, settings::kShopPhone, QString()),
+        settingText(shop, settings::kShopNuit, QString()),
     };
 }
 

@@ -28,9 +28,10 @@ struct ReportShop {
     QString name;
     QString address;  // empty when none
     QString phone;    // empty when none
+    QString nuit;     // empty when none
 };
 
-// "shop_name", "shop_address" and "shop_phone" from "kv". Only an absent key takes the
+// "shop_name", "shop_address", "shop_phone" and "shop_nuit" from "kv". Only an absent key takes the
 // report's default ("Farmácia Tovane,E.I", no address, no phone); a stored empty text stays
 // empty. Throws std::runtime_error when a stored value is not a text.
 ReportShop readReportShop(Shop& shop);

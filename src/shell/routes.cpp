@@ -2,10 +2,15 @@
 
 #include <iostream>
 
+#include "accounts/auth.h"
 #include "accounts/lock_settings.h"
 #include "accounts/ui/create_admin_screen.h"
 #include "accounts/ui/login_screen.h"
 #include "common/clock.h"
+#include "common/labels.h"
+#include "common/record_access.h"
+#include "documents/shop_settings.h"
+#include "documents/ui/shop_setup_screen.h"
 #include "pharma_home.h"
 
 namespace velastra {
@@ -25,6 +30,20 @@ std::unique_ptr<ui::Screen> homeAfterSignIn(Shop& shop, const ModuleServices& se
 }  // namespace
 
 std::unique_ptr<ui::Screen> makeHome(Shop& shop, const ModuleServices& services) {
+    // A first start left before the shop's details were given asks for them again, of an
+    // administrator; the others go on to the home screen.
+    bool askDetails = false;
+    try {
+        const std::optional<Record> user = Auth::currentUser(shop);
+        askDetails = shopSetupPending(shop) && user &&
+                     fieldText(*user, userfield::kRole) == QLatin1String(kRoleAdmin);
+    } catch (const std::exception& error) {
+        std::cerr << "The shop's first details could not be read: " << error.what() << '\n';
+    }
+    if (askDetails) {
+        return std::make_unique<ShopSetupScreen>(
+            shop, [&shop, services] { return std::make_unique<PharmaHome>(shop, services); });
+    }
     return std::make_unique<PharmaHome>(shop, services);
 }
 
@@ -39,8 +58,16 @@ std::unique_ptr<ui::Screen> makeSignIn(Shop& shop, const ModuleServices& service
 }
 
 std::unique_ptr<ui::Screen> makeCreateAdmin(Shop& shop, const ModuleServices& services) {
-    return std::make_unique<CreateAdminScreen>(
-        shop, [&shop, services] { return homeAfterSignIn(shop, services); });
+    return std::make_unique<CreateAdminScreen>(shop, [&shop, services] {
+        // The new shop's details come next, and are asked again until given.
+        try {
+            markShopSetupPending(shop);
+        } catch (const std::exception& error) {
+            std::cerr << "The shop's first details could not be noted as due: " << error.what()
+                      << '\n';
+        }
+        return homeAfterSignIn(shop, services);
+    });
 }
 
 }  // namespace velastra

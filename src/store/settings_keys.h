@@ -6,12 +6,15 @@ namespace velastra::settings {
 
 inline constexpr const char* kBox = "kv";
 
-inline constexpr const char* kCurrentUserId = "currentUserId";            // text: a user id
-inline constexpr const char* kSaleSeq = "sale_seq";                       // whole: last receipt no.
-inline constexpr const char* kShopName = "shop_name";                     // text
-inline constexpr const char* kShopAddress = "shop_address";               // text
-inline constexpr const char* kShopPhone = "shop_phone";                   // text
-inline constexpr const char* kReceiptFooter = "receipt_footer";           // text
+inline constexpr const char* kCurrentUserId = "currentUserId";   // text: a user id
+inline constexpr const char* kSaleSeq = "sale_seq";              // whole: last receipt no.
+inline constexpr const char* kShopName = "shop_name";            // text
+inline constexpr const char* kShopAddress = "shop_address";      // text
+inline constexpr const char* kShopPhone = "shop_phone";          // text
+inline constexpr const char* kReceiptFooter = "receipt_footer";  // text
+inline constexpr const char* kShopNuit = "shop_nuit";            // text: 9 digits
+// boolean: the first administrator exists but the shop's details were not yet given
+inline constexpr const char* kShopSetupPending = "shop_setup_pending";
 inline constexpr const char* kLowStockThreshold = "low_stock_threshold";  // whole, units
 inline constexpr const char* kExpiryWarnDays = "expiry_warn_days";        // whole, days
 inline constexpr const char* kLockMinutes = "lock_minutes";               // whole, 0 = never

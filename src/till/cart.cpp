@@ -166,6 +166,7 @@ void Cart::remove(const QString& key) {
 void Cart::clearCart() {
     _contents.lines.clear();
     _contents.receivedText.clear();
+    _contents.paymentRef.clear();
 }
 
 void Cart::followTotal() {

@@ -32,6 +32,7 @@ struct CartContents {
     std::vector<CartLine> lines;
     QString payment = QString::fromLatin1(kPaymentCash);
     QString receivedText;
+    QString paymentRef;  // as typed; stored only for a method that takes one
 
     // Sum of price × qty over the lines, at full precision.
     double total() const;
@@ -82,7 +83,8 @@ public:
     std::optional<QString> setQty(const QString& key, qint64 qty);
     // Removes the line whatever its quantity.
     void remove(const QString& key);
-    // Empties the cart and the amount received; the payment method stays.
+    // Empties the cart, the amount received and the payment's reference; the payment method
+    // stays.
     void clearCart();
 
     const CartContents& contents() const { return _contents; }
@@ -96,6 +98,9 @@ public:
     void choosePayment(const QString& code);
     const QString& receivedText() const { return _contents.receivedText; }
     void setReceivedText(const QString& text) { _contents.receivedText = text; }
+    // The payment's reference as typed, for card and mobile money; emptied with the cart.
+    const QString& paymentRef() const { return _contents.paymentRef; }
+    void setPaymentRef(const QString& text) { _contents.paymentRef = text; }
 
     double total() const { return _contents.total(); }
     double received() const { return _contents.received(); }

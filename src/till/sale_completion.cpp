@@ -8,11 +8,13 @@
 #include "common/box_names.h"
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
 #include "common/utils.h"
 #include "products/products_repo.h"
 #include "store/settings_keys.h"
+#include "till/received_bound.h"
 #include "till/sale_lines.h"
 #include "till/sales_repo.h"
 #include "till/stock_journal.h"
@@ -69,6 +71,12 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
                                     Utils::money(sold.total());
             return;
         }
+        if (const auto question = receivedTooHighQuestion(sold.received(), sold.total())) {
+            // Declined: the amount stays in the field, to be corrected.
+            if (!_confirm || !_confirm(*question)) {
+                return;
+            }
+        }
     } else {
         // Card and mobile money take the total at the moment the sale is finished, whatever
         // the cart was when the method was chosen; the field shows the amount stored.
@@ -90,12 +98,14 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     QStringList gone;
     const QString saleId = SalesRepo::createSale(
         _shop, saleItems(sold.lines), sold.payment, userId, sold.total(), sold.received(),
-        sold.change(), [&](const QString& id) {
+        sold.change(),
+        [&](const QString& id) {
             journal = planStockChanges(_shop, StockJournal::Kind::Sale, id, QStringLiteral("Venda"),
                                        userId, reduction, &gone);
             return std::vector<std::pair<store::Key, Value>>{
                 {store::Key(settings::kStockPending), journal.toValue()}};
-        });
+        },
+        paymentTakesRef(sold.payment) ? sold.paymentRef.trimmed() : QString());
 
     // The sale is stored: from here on nothing stores it again. The stock goes down before
     // the print dialog opens, which may stay open for minutes; what a crash or a failure

@@ -40,14 +40,19 @@ public:
     void setBusyObserver(std::function<void(bool)> observer) {
         _busyObserver = std::move(observer);
     }
+    // Asks the cashier a yes-or-no question before the sale is stored, such as whether a cash
+    // amount far above the total (received_bound.h) was really received; true goes on. Without
+    // one, such a sale is not finished.
+    using Confirm = std::function<bool(const QString& question)>;
+    void setConfirm(Confirm confirm) { _confirm = std::move(confirm); }
 
     // Finishes the sale in the cart. Works from one snapshot of the cart taken at its start,
     // so the cart's buttons, which stay usable while the print dialog is open, change
     // neither what is stored nor what is taken off the stock. Returns nothing at all while a
-    // previous call is still running. A failure before the sale is stored leaves the cart as
-    // it is and nothing stored. Once the sale is stored it is done: a failed print or a
-    // failed stock change is reported ("Venda Nº N registada, mas o stock não foi
-    // actualizado: " and why) and the cart is emptied all the same; the stock changes still
+    // previous call is still running. A failure before the sale is stored, or a question
+    // answered no, leaves the cart as it is and nothing stored. Once the sale is stored it is done:
+    // a failed print or a failed stock change is reported ("Venda Nº N registada, mas o stock não
+    // foi actualizado: " and why) and the cart is emptied all the same; the stock changes still
     // missing are made from the sale's journal (stock_journal.h).
     SaleOutcome finishSale();
 
@@ -60,6 +65,7 @@ private:
     PrintReceipt _printReceipt;
     CurrentUserId _currentUserId;
     std::function<void(bool)> _busyObserver;
+    Confirm _confirm;
     bool _busy = false;
 };
 

@@ -3,6 +3,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/dated_records.h"
+#include "common/payment_ref.h"
 #include "common/record_ids.h"
 #include "common/repo_error.h"
 #include "common/shared_edits.h"
@@ -13,7 +14,8 @@ namespace velastra {
 
 QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
                               const QString& paymentMethod, const QString& userId, double total,
-                              double received, double change, const NoteBeforeSale& note) {
+                              double received, double change, const NoteBeforeSale& note,
+                              const QString& paymentRef) {
     const auto sales = shop.box(boxes::kSales);
     const QString id = ids::withPlainSuffix("s_", *sales);
     const qint64 receiptNo = shop.part<ReceiptNumbers>().take(
@@ -35,6 +37,9 @@ QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
     sale.set("userId", textValue(userId));
     if (const QString till = linkedTillCode(shop); !till.isEmpty()) {
         sale.set(kTillField, textValue(till));
+    }
+    if (!paymentRef.isEmpty()) {
+        sale.set(kPaymentRefField, textValue(paymentRef));
     }
 
     // Only the mirror sees `timestamp`; the box keeps the record without it.

@@ -34,10 +34,12 @@ public:
     // Stores a new sale with the next receipt number and returns its id. `items` are sale
     // items (productId, name, price, qty, lineTotal). What `note` gives is stored in the same
     // write as the receipt counter, before the sale. A failure of the store propagates; the
-    // receipt number is then used up.
+    // receipt number is then used up. A non-empty `paymentRef` (payment_ref.h) is stored after
+    // the sale's own fields; an empty one leaves the field out.
     static QString createSale(Shop& shop, const store::ValueList& items,
                               const QString& paymentMethod, const QString& userId, double total,
-                              double received, double change, const NoteBeforeSale& note = {});
+                              double received, double change, const NoteBeforeSale& note = {},
+                              const QString& paymentRef = {});
     // Fresh copies of every sale, oldest first by their date text.
     static std::vector<Record> list(Shop& shop);
     // A fresh copy of the sale stored under `id` (or `key`), or nothing.

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,7 +14,13 @@ namespace velastra::ui {
 MainWindow::MainWindow(std::unique_ptr<Screen> root, QWidget* parent)
     : QWidget(parent), _stack(new ScreenStack(this)), _messageBar(new MessageBar(this)) {
     setWindowTitle(QStringLiteral("Velastra"));
-    resize(1200, 760);
+    // Never larger than the screen it opens on: at 1024x768 the title bars' actions stay in
+    // reach.
+    QSize size(1200, 760);
+    if (const QScreen* shown = screen(); shown != nullptr) {
+        size = size.boundedTo(shown->availableSize());
+    }
+    resize(size);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_stack);

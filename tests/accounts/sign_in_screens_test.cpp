@@ -8,6 +8,9 @@
 #include "accounts/ui/create_admin_screen.h"
 #include "accounts/ui/login_screen.h"
 #include "common/record_access.h"
+#include "documents/shop_settings.h"
+#include "documents/ui/shop_setup_screen.h"
+#include "reports/report_settings.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
 #include "ui/busy_button.h"
@@ -27,6 +30,8 @@ private slots:
     void cleanup() { _app.reset(); }
 
     void firstRunCreatesTheAdministratorAndLandsOnHome();
+    void shopSetupChecksItsFields_data();
+    void shopSetupChecksItsFields();
     void createAdminChecksItsFields_data();
     void createAdminChecksItsFields();
     void doublePressCreatesOneAdministrator();
@@ -40,6 +45,8 @@ private:
     // Fills the four fields of the first-administrator screen and presses "Criar Admin".
     void submitAdmin(const QString& name, const QString& username, const QString& password,
                      const QString& confirmation);
+    // Fills the shop's first details and presses "Guardar".
+    void submitShop(const QString& name, const QString& address, const QString& nuit);
     std::unique_ptr<TestApp> _app;
 };
 
@@ -54,6 +61,79 @@ void SignInScreensTest::submitAdmin(const QString& name, const QString& username
     test::click(test::button(screen, "Criar Admin"));
 }
 
+void SignInScreensTest::submitShop(const QString& name, const QString& address,
+                                   const QString& nuit) {
+    auto* screen = _app->visible<ShopSetupScreen>();
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->title(), "Configuração Inicial — Farmácia");
+    test::typeInto(screen, "Nome da farmácia", name);
+    test::typeInto(screen, "Endereço (opcional)", address);
+    test::typeInto(screen, "NUIT (opcional)", nuit);
+    test::click(test::button(screen, "Guardar"));
+}
+
+void SignInScreensTest::shopSetupChecksItsFields_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("nuit");
+    QTest::addColumn<QString>("message");     // empty: stored, and home is shown
+    QTest::addColumn<QString>("storedNuit");  // when stored
+
+    QTest::newRow("no name") << ""
+                             << "400123456"
+                             << "Indique o nome da farmácia."
+                             << "";
+    QTest::newRow("blank name") << "   "
+                                << ""
+                                << "Indique o nome da farmácia."
+                                << "";
+    QTest::newRow("eight digits") << "Farmacia Boa Saude"
+                                  << "40012345"
+                                  << "NUIT inválido: \"40012345\". O NUIT tem 9 algarismos."
+                                  << "";
+    QTest::newRow("a letter") << "Farmacia Boa Saude"
+                              << "40012345X"
+                              << "NUIT inválido: \"40012345X\". O NUIT tem 9 algarismos."
+                              << "";
+    QTest::newRow("no NUIT yet") << "Farmacia Boa Saude"
+                                 << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("in groups") << " Farmacia Boa Saude "
+                               << "400 123 456"
+                               << ""
+                               << "400123456";
+}
+
+// After the first administrator the shop's own details: its receipts never show another
+// business's, whatever is left empty.
+void SignInScreensTest::shopSetupChecksItsFields() {
+    QFETCH(QString, name);
+    QFETCH(QString, nuit);
+    QFETCH(QString, message);
+    QFETCH(QString, storedNuit);
+    _app->start();
+    submitAdmin("Ana Admin", "admin", "Segredo1", "Segredo1");
+    submitShop(name, "", nuit);
+
+    if (!message.isEmpty()) {
+        QCOMPARE(_app->toast(), message);
+        QVERIFY(_app->visible<ShopSetupScreen>() != nullptr);
+        QVERIFY(shopSetupPending(_app->shop()));
+        QCOMPARE(test::field(_app->visibleScreen(), "NUIT (opcional)")->text(), nuit);
+        return;
+    }
+    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+    QCOMPARE(_app->window().stack()->depth(), 1);
+    QVERIFY(!shopSetupPending(_app->shop()));
+    const ReceiptShop shop = readReceiptShop(_app->shop());
+    QCOMPARE(shop.name, "Farmacia Boa Saude");
+    QCOMPARE(shop.address, "");
+    QCOMPARE(shop.phone, "");
+    QCOMPARE(shop.nuit, storedNuit);
+    QCOMPARE(shop.footer, "Obrigado pela preferência!");
+    QCOMPARE(readReportShop(_app->shop()).name, "Farmacia Boa Saude");
+}
+
 void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
     _app->start();
     auto* screen = _app->visible<CreateAdminScreen>();
@@ -63,6 +143,7 @@ void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
     QCOMPARE(test::field(screen, "Confirmar senha")->echoMode(), QLineEdit::Password);
 
     submitAdmin("  Ana Admin ", " admin ", "Segredo1", "Segredo1");
+    submitShop("Farmacia Boa Saude", "Av. Eduardo Mondlane 12, Maputo", "400123456");
 
     auto* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
@@ -154,7 +235,7 @@ void SignInScreensTest::createAdminChecksItsFields() {
     submitAdmin(name, username, password, confirmation);
 
     if (message.isEmpty()) {
-        QVERIFY(_app->visible<PharmaHome>() != nullptr);
+        QVERIFY(_app->visible<ShopSetupScreen>() != nullptr);
         QVERIFY(Auth::validateLogin(_app->shop(), username, password).has_value());
         return;
     }
@@ -187,7 +268,7 @@ void SignInScreensTest::doublePressCreatesOneAdministrator() {
     QCOMPARE(_app->toast(), "");
     QVERIFY(static_cast<ui::BusyButton*>(create)->isBusy());
     QVERIFY(!create->isEnabled());
-    QVERIFY(_app->visible<PharmaHome>() != nullptr);
+    QVERIFY(_app->visible<ShopSetupScreen>() != nullptr);
 }
 
 void SignInScreensTest::createAdminShowsTheRefusalWhenUsersAppeared() {

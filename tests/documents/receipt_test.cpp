@@ -179,25 +179,40 @@ TEST_P(ShopDetailsTest, HeaderAndClosingMessageFollowTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Receipt, ShopDetailsTest,
-    ::testing::Values(ShopCase{"Defaults",
-                               {},
-                               {QStringLiteral("Farmácia Tovane, E.I"),
-                                QStringLiteral("Bairro de Lumbela, Marrende"),
-                                QStringLiteral("Tel: +258 84 612 9050")},
-                               "Obrigado pela preferência!"},
-                      ShopCase{"Stored",
-                               {{settings::kShopName, "Farmácia Central"},
-                                {settings::kShopAddress, "Av. Eduardo Mondlane 12"},
-                                {settings::kShopPhone, "+258 21 000 000"},
-                                {settings::kReceiptFooter, "Volte sempre"}},
-                               {QStringLiteral("Farmácia Central"),
-                                QStringLiteral("Av. Eduardo Mondlane 12"),
-                                QStringLiteral("Tel: +258 21 000 000")},
-                               "Volte sempre"},
-                      ShopCase{"EmptyAddressAndPhoneAreLeftOut",
-                               {{settings::kShopAddress, ""}, {settings::kShopPhone, ""}},
-                               {QStringLiteral("Farmácia Tovane, E.I")},
-                               "Obrigado pela preferência!"}),
+    ::testing::Values(
+        ShopCase{
+            "Defaults",
+            {},
+            {QStringLiteral("Farmácia Tovane, E.I"), QStringLiteral("Bairro de Lumbela, Marrende"),
+             QStringLiteral("Tel: +258 84 612 9050")},
+            "Obrigado pela preferência!"},
+        ShopCase{"Stored",
+                 {{settings::kShopName, "Farmácia Central"},
+                  {settings::kShopAddress, "Av. Eduardo Mondlane 12"},
+                  {settings::kShopPhone, "+258 21 000 000"},
+                  {settings::kReceiptFooter, "Volte sempre"}},
+                 {QStringLiteral("Farmácia Central"), QStringLiteral("Av. Eduardo Mondlane 12"),
+                  QStringLiteral("Tel: +258 21 000 000")},
+                 "Volte sempre"},
+        ShopCase{"NuitUnderTheAddress",
+                 {{settings::kShopName, "Farmácia Boa Saúde"},
+                  {settings::kShopAddress, "Av. Eduardo Mondlane 12"},
+                  {settings::kShopPhone, ""},
+                  {settings::kShopNuit, "400123456"}},
+                 {QStringLiteral("Farmácia Boa Saúde"), QStringLiteral("Av. Eduardo Mondlane 12"),
+                  QStringLiteral("NUIT: 400123456")},
+                 "Obrigado pela preferência!"},
+        ShopCase{"AFirstStartWithOnlyTheNameGivesNoOtherBusinessDetails",
+                 {{settings::kShopName, "Farmácia Boa Saúde"},
+                  {settings::kShopAddress, ""},
+                  {settings::kShopPhone, ""},
+                  {settings::kShopNuit, ""}},
+                 {QStringLiteral("Farmácia Boa Saúde")},
+                 "Obrigado pela preferência!"},
+        ShopCase{"EmptyAddressAndPhoneAreLeftOut",
+                 {{settings::kShopAddress, ""}, {settings::kShopPhone, ""}},
+                 {QStringLiteral("Farmácia Tovane, E.I")},
+                 "Obrigado pela preferência!"}),
     CaseLabel());
 
 TEST_F(ReceiptTest, AnEmptyClosingMessageStillTakesItsLine) {
@@ -214,15 +229,19 @@ struct AmountsCase {
     const char* payment;
     double received;
     double change;
-    QStringList amounts;  // the lines from "Pagamento" to the last amount
+    QStringList amounts;               // the lines from "Pagamento" to the last amount
+    const char* paymentRef = nullptr;  // stored with the sale when given
 };
 
 class AmountsTest : public ReceiptTest, public ::testing::WithParamInterface<AmountsCase> {};
 
 TEST_P(AmountsTest, ChangeLineOnlyForPositiveChange) {
     const AmountsCase& c = GetParam();
-    const QStringList lines =
-        print(saleRecord({{"Benuron", 4, 7.5}}, c.payment, 30, c.received, c.change)).lineTexts();
+    Record sale = saleRecord({{"Benuron", 4, 7.5}}, c.payment, 30, c.received, c.change);
+    if (c.paymentRef != nullptr) {
+        sale.set("paymentRef", textValue(QString::fromUtf8(c.paymentRef)));
+    }
+    const QStringList lines = print(sale).lineTexts();
     const qsizetype from = lines.indexOf(c.amounts.front());
     ASSERT_GE(from, 0) << lines.join(" | ").toStdString();
     EXPECT_EQ(lines.mid(from, c.amounts.size()), c.amounts);
@@ -250,6 +269,13 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {QStringLiteral("Pagamento Dinheiro"), QStringLiteral("Total MZN 30.00"),
                      QStringLiteral("Recebido MZN 30.00")}},
+        AmountsCase{"MPesaWithItsReference",
+                    "mpesa",
+                    30,
+                    0,
+                    {QStringLiteral("Pagamento M-Pesa"), QStringLiteral("Referência MP7H2K9Q"),
+                     QStringLiteral("Total MZN 30.00"), QStringLiteral("Recebido MZN 30.00")},
+                    "MP7H2K9Q"},
         AmountsCase{"UnknownMethodShownAsItsCode",
                     "cheque",
                     30,

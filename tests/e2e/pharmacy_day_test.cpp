@@ -23,6 +23,7 @@
 #include "day_driver.h"
 #include "documents/pdf_read_back.h"
 #include "documents/recording_print_service.h"
+#include "documents/ui/shop_setup_screen.h"
 #include "expenses/expenses_repo.h"
 #include "expenses/ui/expenses_screen.h"
 #include "products/products_repo.h"
@@ -323,6 +324,15 @@ void PharmacyDayTest::createTheFirstAdministrator() {
     test::fill(first, "Confirmar senha", kAdmin.password);
     test::click(test::button(first, "Criar Admin"));
 
+    // Then the pharmacy's own details, as its receipts will print them.
+    auto* shopDetails = _app->visible<ShopSetupScreen>();
+    QVERIFY(shopDetails != nullptr);
+    test::fill(shopDetails, "Nome da farmácia", "Farmácia Tovane, E.I");
+    test::fill(shopDetails, "Endereço (opcional)", "Bairro de Lumbela, Marrende");
+    test::fill(shopDetails, "Telefone (opcional)", "+258 84 612 9050");
+    test::fill(shopDetails, "NUIT (opcional)", "400 123 456");
+    test::click(test::button(shopDetails, "Guardar"));
+
     expectHome(kAdmin);
     const auto users = Auth::listUsers(_app->shop());
     QCOMPARE(users.size(), 1u);
@@ -576,12 +586,13 @@ void PharmacyDayTest::sellByUnitAndByBoxInCash() {
     QCOMPARE(_printer->jobs.size(), 1u);
     QCOMPARE(_printer->jobs[0].name, "Document");
     QCOMPARE(receiptLines(0),
-             (QStringList{
-                 "Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende", "Tel: +258 84 612 9050",
-                 receiptNumberLine(sale), "Paracetamol (Caixa)", "1 × MZN 20.00 MZN 20.00",
-                 "Paracetamol", "3 × MZN 2.50 MZN 7.50", "Ibuprofeno", "2 × MZN 5.00 MZN 10.00",
-                 "Pagamento Dinheiro", "Total MZN 37.50", "Recebido MZN 50.00", "Troco MZN 12.50",
-                 "Atendido por: Rosa Cumbe", "Obrigado pela preferência!", "Powered by Orvalis"}));
+             (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende", "NUIT: 400123456",
+                          "Tel: +258 84 612 9050", receiptNumberLine(sale), "Paracetamol (Caixa)",
+                          "1 × MZN 20.00 MZN 20.00", "Paracetamol", "3 × MZN 2.50 MZN 7.50",
+                          "Ibuprofeno", "2 × MZN 5.00 MZN 10.00", "Pagamento Dinheiro",
+                          "Total MZN 37.50", "Recebido MZN 50.00", "Troco MZN 12.50",
+                          "Atendido por: Rosa Cumbe", "Obrigado pela preferência!",
+                          "Powered by Orvalis"}));
 }
 
 void PharmacyDayTest::sellByMpesa() {
@@ -688,8 +699,9 @@ void PharmacyDayTest::reviewTheDayInReports() {
     }
     const QString all = lines.join(" | ");
     QVERIFY2(lines.size() > 3, qPrintable(all));
-    QCOMPARE(lines.mid(0, 3), (QStringList{"Farmácia Central — Relatório", "Data: 2025-07-04",
-                                           "Av. 24 de Julho 1021 · Tel: +258 21 300 400"}));
+    QCOMPARE(lines.mid(0, 4),
+             (QStringList{"Farmácia Central — Relatório", "Data: 2025-07-04",
+                          "Av. 24 de Julho 1021 · Tel: +258 21 300 400", "NUIT: 400123456"}));
     const qsizetype summary = lines.indexOf("Métrica Valor");
     QVERIFY2(summary > 0, qPrintable(all));
     QCOMPARE(lines.mid(summary + 1, 4), (QStringList{"Total do Dia MZN 357.50", "Talões 2",
@@ -718,7 +730,7 @@ void PharmacyDayTest::administratorSetsUpTheShop() {
     QStringList shownAtFirst;
     test::whenDialogOpens([&](QDialog* dialog) {
         for (const char* label : {"Nome da farmácia", "Endereço (opcional)", "Telefone (opcional)",
-                                  "Mensagem do recibo (opcional)"}) {
+                                  "NUIT (opcional)", "Mensagem do recibo (opcional)"}) {
             shownAtFirst << test::field(dialog, QString::fromUtf8(label))->text();
         }
         test::retype(test::field(dialog, "Nome da farmácia"), " Farmácia Central ");
@@ -729,8 +741,9 @@ void PharmacyDayTest::administratorSetsUpTheShop() {
     });
     test::click(test::button(screen->titleBar(), "Loja"));
     // What the receipts print until now.
-    QCOMPARE(shownAtFirst, (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende",
-                                        "+258 84 612 9050", "Obrigado pela preferência!"}));
+    QCOMPARE(shownAtFirst,
+             (QStringList{"Farmácia Tovane, E.I", "Bairro de Lumbela, Marrende", "+258 84 612 9050",
+                          "400123456", "Obrigado pela preferência!"}));
     QCOMPARE(message(), "Definições guardadas.");
     QCOMPARE(settingText(settings::kShopName), "Farmácia Central");
 
@@ -837,10 +850,11 @@ void PharmacyDayTest::nextSaleTakesTheNextReceiptNumber() {
     // The receipt carries the shop's details saved before the restart.
     QCOMPARE(_printer->jobs.size(), 3u);
     QCOMPARE(receiptLines(2),
-             (QStringList{"Farmácia Central", "Av. 24 de Julho 1021", "Tel: +258 21 300 400",
-                          receiptNumberLine(sale), "Ibuprofeno", "1 × MZN 5.00 MZN 5.00",
-                          "Pagamento Cartão", "Total MZN 5.00", "Recebido MZN 5.00",
-                          "Atendido por: Rosa Cumbe", "Volte sempre!", "Powered by Orvalis"}));
+             (QStringList{"Farmácia Central", "Av. 24 de Julho 1021", "NUIT: 400123456",
+                          "Tel: +258 21 300 400", receiptNumberLine(sale), "Ibuprofeno",
+                          "1 × MZN 5.00 MZN 5.00", "Pagamento Cartão", "Total MZN 5.00",
+                          "Recebido MZN 5.00", "Atendido por: Rosa Cumbe", "Volte sempre!",
+                          "Powered by Orvalis"}));
     test::goBack(*_app);
 }
 
@@ -949,9 +963,9 @@ void PharmacyDayTest::exportTheMonthForTheAccountant() {
     const auto sales = test::readCsv(_share->offers[before].bytes);
     QCOMPARE(sales.size(), size_t{1 + 3 + 2 + 1});
     QCOMPARE(sales[1], (QStringList{"2025-07-04", "1", "Paracetamol (Caixa)", "1", "20,00", "20,00",
-                                    "Dinheiro", "Rosa Cumbe", "Não"}));
+                                    "Dinheiro", "Rosa Cumbe", "Não", ""}));
     QCOMPARE(sales[6], (QStringList{"2025-07-04", "3", "Ibuprofeno", "1", "5,00", "5,00", "Cartão",
-                                    "Rosa Cumbe", "Sim"}));
+                                    "Rosa Cumbe", "Sim", ""}));
     const auto expenses = test::readCsv(_share->offers[before + 1].bytes);
     QCOMPARE(expenses.size(), size_t{2});
     QCOMPARE(expenses[1],

@@ -55,6 +55,49 @@ TEST(FileSaveServiceTest, DecliningWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("nao.pdf"))));
 }
 
+TEST(FileSaveServiceTest, AFileIsOfferedAsItsOwnKind) {
+    QStringList filters;
+    whenDialogOpens([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    FileSaveService service;
+    service.offerFile(QByteArray("a;b\n"), QStringLiteral("vendas_2025-07-01_2025-07-31.csv"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("CSV (*.csv)")});
+}
+
+// One folder dialog; every file written there under its own name, replacing an older one.
+TEST(FileSaveServiceTest, SeveralFilesGoToOneChosenFolder) {
+    QTemporaryDir dir;
+    {
+        QFile older(dir.filePath(QStringLiteral("b.csv")));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("antigo");
+    }
+    int dialogs = 0;
+    whenDialogOpens([&](QFileDialog& dialog) {
+        ++dialogs;
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        dialog.setDirectory(dir.path());
+        dialog.selectFile(dir.path());
+        static_cast<QDialog&>(dialog).accept();
+    });
+    FileSaveService service;
+    const std::optional<QString> folder =
+        service.saveFilesInFolder({{QStringLiteral("a.csv"), QByteArray("um")},
+                                   {QStringLiteral("b.csv"), QByteArray("dois")}});
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(QFileInfo(*folder).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("a.csv"))), QByteArray("um"));
+    EXPECT_EQ(contents(dir.filePath(QStringLiteral("b.csv"))), QByteArray("dois"));
+
+    whenDialogOpens([&](QFileDialog& dialog) { static_cast<QDialog&>(dialog).reject(); });
+    EXPECT_EQ(service.saveFilesInFolder({{QStringLiteral("c.csv"), QByteArray("tres")}}),
+              std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("c.csv"))));
+}
+
 TEST(FileSaveServiceTest, AFileThatCannotBeWrittenIsAFailureNamingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sem/pasta.pdf"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "csv_reader.h"
 #include "recording_share_service.h"
 #include "report_records.h"
@@ -73,6 +75,7 @@ protected:
         Record first = saleRecord(7, "2025-07-01T08:05:00.000", 62.5, "mpesa");
         first.set("items", store::ValueList{item("Xarope; 100 ml", 12.5, 3),
                                             item("Creme \"Nívea\"\nfrasco", 25.0, 1)});
+        first.set("paymentRef", "MP7H2K9Q");
         Record second = saleRecord(8, "2025-07-04T09:00:00.000", 10.0, "dinheiro", "u_gone");
         second.set("voidedAt", "2025-07-04T09:10:00.000");
         second.set("voidedBy", "u_ana");
@@ -91,14 +94,15 @@ TEST_F(PeriodCsvTest, SalesAreOneLinePerItemVoidedOnesMarked) {
     ASSERT_TRUE(sales.bytes.startsWith("\xEF\xBB\xBF"));
     const std::vector<QStringList> rows = readCsv(sales.bytes);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
-                                    "Total da linha", "Pagamento", "Utilizador", "Anulada"}));
+    EXPECT_EQ(rows[0],
+              (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
+                           "Total da linha", "Pagamento", "Utilizador", "Anulada", "Referência"}));
     EXPECT_EQ(rows[1], (QStringList{"2025-07-01", "7", "Xarope; 100 ml", "3", "12,50", "37,50",
-                                    "M-Pesa", "Ana; a \"caixa\"", "Não"}));
+                                    "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
     EXPECT_EQ(rows[2], (QStringList{"2025-07-01", "7", "Creme \"Nívea\"\nfrasco", "1", "25,00",
-                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não"}));
+                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
     EXPECT_EQ(rows[3], (QStringList{"2025-07-04", "8", "Benuron", "2", "5,00", "10,00", "Dinheiro",
-                                    "N/A", "Sim"}));
+                                    "N/A", "Sim", ""}));
 }
 
 TEST_F(PeriodCsvTest, ExpensesOfThePeriodOldestFirst) {
@@ -147,13 +151,23 @@ TEST_F(PeriodCsvTest, StockListsEveryProductWithItsValue) {
     EXPECT_EQ(rows[2], (QStringList{"Algodão", "", "0", "3,00", "0,00", ""}));
 }
 
-TEST_F(PeriodCsvTest, OffersTheFilesInTurnAndStopsAtAFailure) {
-    RecordingShareService share;
+// One folder for all the files, and one message naming the folder and the files.
+TEST_F(PeriodCsvTest, SavesTheFilesInOneFolderAndNamesThem) {
     const std::vector<CsvExport> files = {{QStringLiteral("a.csv"), "a"},
                                           {QStringLiteral("b.csv"), "b"}};
-    EXPECT_EQ(exportPeriodCsv(files, share), std::nullopt);
+    RecordingShareService share;
+    EXPECT_EQ(exportPeriodCsv(files, share), QStringLiteral("Ficheiros guardados em ") +
+                                                 QDir::toNativeSeparators(share.folder) +
+                                                 QStringLiteral(": a.csv, b.csv"));
+    EXPECT_EQ(share.foldersAsked, 1);
     ASSERT_EQ(share.offers.size(), 2u);
     EXPECT_EQ(share.offers[1].fileName, QStringLiteral("b.csv"));
+    EXPECT_EQ(share.offers[1].bytes, QByteArray("b"));
+
+    RecordingShareService declining;
+    declining.declineFolder = true;
+    EXPECT_EQ(exportPeriodCsv(files, declining), std::nullopt);
+    EXPECT_TRUE(declining.offers.empty());
 
     RecordingShareService failing;
     failing.failWith = "disco cheio";

@@ -12,8 +12,9 @@
 
 namespace velastra::test {
 
-// Stands in for the save dialog: keeps every file it was offered; `failWith` makes the offer
-// fail with that text.
+// Stands in for the save and folder dialogs: keeps every file it was offered or saved, and
+// how many folders it was asked for; `failWith` makes the offer (or the saving of a file)
+// fail with that text; `declineFolder` answers the folder dialog with no folder.
 class RecordingShareService final : public ShareService {
 public:
     struct Offer {
@@ -28,8 +29,22 @@ public:
         }
     }
 
+    std::optional<QString> saveFilesInFolder(const std::vector<SharedFile>& files) override {
+        ++foldersAsked;
+        if (declineFolder) {
+            return std::nullopt;
+        }
+        for (const SharedFile& file : files) {
+            offerFile(file.bytes, file.fileName);
+        }
+        return folder;
+    }
+
     std::vector<Offer> offers;
     std::optional<std::string> failWith;
+    bool declineFolder = false;
+    int foldersAsked = 0;
+    QString folder = QStringLiteral("/home/caixa/Contabilidade");
 };
 
 }  // namespace velastra::test

@@ -321,6 +321,9 @@ void ReportsScreenTest::detailsDialogAndReprint() {
     QFETCH(QString, answer);
     QFETCH(int, printed);
     addSale(7, 30, "cartao", "2025-06-30T18:45:00.000", "");
+    store::Record withRef = box(_app->shop(), boxes::kSales)->read("s_7")->map();
+    withRef.set("paymentRef", "000451");
+    box(_app->shop(), boxes::kSales)->write("s_7", Value(withRef));
     box(_app->shop(), settings::kBox)->write(settings::kSaleSeq, Value(7));
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
@@ -329,11 +332,13 @@ void ReportsScreenTest::detailsDialogAndReprint() {
     QString title;
     QStringList starts;
     QStringList ends;
+    QStringList reference;
     bool answered = false;
     test::whenDialogOpens([&](QDialog* dialog) {
         title = dialog->windowTitle();
         starts = texts(dialog, "detailStart");
         ends = texts(dialog, "detailEnd");
+        reference = texts(dialog, "paymentRef");
         test::click(test::button(dialog, answer));
         answered = true;
     });
@@ -342,9 +347,11 @@ void ReportsScreenTest::detailsDialogAndReprint() {
     QCOMPARE(title, QString("Venda #7 — 2025-06-30 18:45"));
     QCOMPARE(starts, (QStringList{"Paracetamol", "Pagamento: Cartão"}));
     QCOMPARE(ends, (QStringList{"MZN 15.00 × 2 = MZN 30.00", "Total: MZN 30.00"}));
+    QCOMPARE(reference, QStringList{"Referência: 000451"});
     QTRY_COMPARE(static_cast<int>(_printer->jobs.size()), printed);
     if (printed > 0) {
         QVERIFY(_printer->jobs[0].pdf.startsWith("%PDF"));
+        QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Referência 000451"));
     }
     // A reprint takes no new receipt number and leaves the sale as it was.
     QCOMPARE(box(_app->shop(), settings::kBox)->read(settings::kSaleSeq)->toWhole(), qint64{7});
@@ -807,13 +814,18 @@ void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
     choosePeriod(screen, "Este mês");
     test::click(test::button(screen->titleBar(), "Exportar CSV"));
     QTRY_COMPARE(_share->offers.size(), size_t{3});
+    QCOMPARE(_share->foldersAsked, 1);
+    QTRY_COMPARE(_app->toast(), QString("Ficheiros guardados em /home/caixa/Contabilidade: "
+                                        "vendas_2025-07-01_2025-07-31.csv, "
+                                        "despesas_2025-07-01_2025-07-31.csv, "
+                                        "stock_2025-07-04.csv"));
     QCOMPARE(_share->offers[0].fileName, QString("vendas_2025-07-01_2025-07-31.csv"));
     QCOMPARE(_share->offers[1].fileName, QString("despesas_2025-07-01_2025-07-31.csv"));
     QCOMPARE(_share->offers[2].fileName, QString("stock_2025-07-04.csv"));
     const auto sales = test::readCsv(_share->offers[0].bytes);
     QCOMPARE(sales.size(), size_t{3});
     QCOMPARE(sales[1], (QStringList{"2025-07-04", "7", "Benuron (Caixa)", "1", "100,00", "100,00",
-                                    "Cartão", "N/A", "Não"}));
+                                    "Cartão", "N/A", "Não", ""}));
     const auto expenses = test::readCsv(_share->offers[1].bytes);
     QCOMPARE(expenses.size(), size_t{2});
     QCOMPARE(expenses[1], (QStringList{"2025-07-04", "Água; Julho", "8,00", "Desconhecido"}));

@@ -14,6 +14,7 @@
 #include "accounts/ui/login_screen.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "documents/ui/shop_setup_screen.h"
 #include "shell/pharma_home.h"
 #include "shell/startup.h"
 #include "store/box_store.h"
@@ -171,6 +172,15 @@ void StartupTest::restartWithARememberedUserOpensHomeDirectly() {
     test::typeInto(create, "Senha", "senha-forte");
     test::typeInto(create, "Confirmar senha", "senha-forte");
     test::click(test::button(create, "Criar Admin"));
+    // Closed before the shop's details were given: they are asked again at the next start.
+    QVERIFY(app.visible<ShopSetupScreen>() != nullptr);
+    app.closeWindow();
+    app.restartStore();
+    app.start();
+    auto* setup = app.visible<ShopSetupScreen>();
+    QVERIFY(setup != nullptr);
+    test::typeInto(setup, "Nome da farmácia", "Farmacia Boa Saude");
+    test::click(test::button(setup, "Guardar"));
     QVERIFY(app.visible<PharmaHome>() != nullptr);
 
     app.closeWindow();

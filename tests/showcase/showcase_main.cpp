@@ -55,6 +55,12 @@ public:
     void offerFile(const QByteArray& bytes, const QString& fileName) override {
         writeWholeFile(_out.filePath(fileName), bytes);
     }
+    std::optional<QString> saveFilesInFolder(const std::vector<SharedFile>& files) override {
+        for (const SharedFile& file : files) {
+            offerFile(file.bytes, file.fileName);
+        }
+        return _out.path();
+    }
 
 private:
     QDir _out;

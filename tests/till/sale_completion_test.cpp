@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "case_label.h"
+#include "common/money.h"
 #include "common/repo_error.h"
 #include "common/utils.h"
 #include "documents/pdf_fonts.h"
@@ -455,6 +456,128 @@ TEST_F(SaleCompletionTest, ExactCashAsShownIsAcceptedWithNoChange) {
         }
     }
 }
+
+// A cash amount far above the total is asked about first: above 100 times the total and at
+// least MZN 10,000 above it. Declined, nothing is stored and the amount stays to be corrected.
+struct ReceivedBoundCase {
+    const char* label;
+    int units;             // of Benuron at 12.50
+    const char* typed;     // the amount received
+    bool confirm;          // the cashier's answer, when asked
+    const char* question;  // empty when none is asked
+};
+
+class ReceivedBound : public SaleCompletionTest,
+                      public ::testing::WithParamInterface<ReceivedBoundCase> {};
+
+TEST_P(ReceivedBound, IsAskedBeforeTheSaleIsStored) {
+    const ReceivedBoundCase& c = GetParam();
+    QStringList asked;
+    completion.setConfirm([&](const QString& question) {
+        asked << question;
+        return c.confirm;
+    });
+    add(benuron, false, c.units);
+    cart.setReceivedText(QString::fromLatin1(c.typed));
+    const SaleOutcome outcome = completion.finishSale();
+
+    const QString question = QString::fromUtf8(c.question);
+    EXPECT_EQ(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    const bool stored = question.isEmpty() || c.confirm;
+    EXPECT_EQ(outcome.completed, stored);
+    ASSERT_EQ(sales().size(), stored ? 1u : 0u);
+    if (stored) {
+        EXPECT_EQ(Utils::money(fieldReal(sales().front(), "received")),
+                  Utils::money(money::readTypedAmount(QString::fromLatin1(c.typed)).value));
+    } else {
+        EXPECT_TRUE(outcome.messages.isEmpty()) << outcome.messages.join(" | ").toStdString();
+        EXPECT_EQ(cart.receivedText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(cart.lines().size(), 1u);
+        EXPECT_TRUE(printer.jobs.empty());
+        EXPECT_EQ(stockOf(benuron), 30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, ReceivedBound,
+    ::testing::Values(
+        // 37.50: the MZN 10,000 above the total is the higher bound.
+        ReceivedBoundCase{"JustUnderTenThousandAbove", 3, "10037.49", false, ""},
+        ReceivedBoundCase{"TenThousandAboveDeclined", 3, "10037.50", false,
+                          "Valor recebido muito alto: MZN 10037.50 Confirmar?"},
+        ReceivedBoundCase{"TenThousandAboveConfirmed", 3, "10037,50", true,
+                          "Valor recebido muito alto: MZN 10037.50 Confirmar?"},
+        ReceivedBoundCase{"AScanInTheAmountDeclined", 3, "6001234567448", false,
+                          "Valor recebido muito alto: MZN 6001234567448.00 Confirmar?"},
+        // 312.50: 100 times the total is the higher bound.
+        ReceivedBoundCase{"AHundredTimesTheTotal", 25, "31250", false, ""},
+        ReceivedBoundCase{"ACentAboveAHundredTimes", 25, "31250.01", false,
+                          "Valor recebido muito alto: MZN 31250.01 Confirmar?"},
+        ReceivedBoundCase{"ABigNoteForASmallSale", 3, "1000", false, ""}),
+    CaseLabel());
+
+TEST_F(SaleCompletionTest, WithNobodyToAskAnAmountFarAboveIsNotTaken) {
+    add(benuron, false);
+    cart.setReceivedText(QStringLiteral("99999999"));
+    EXPECT_FALSE(completion.finishSale().completed);
+    EXPECT_TRUE(sales().empty());
+}
+
+TEST_F(SaleCompletionTest, CardIsNeverAskedAbout) {
+    bool asked = false;
+    completion.setConfirm([&](const QString&) { return asked = true; });
+    add(benuron, false);
+    cart.choosePayment(QStringLiteral("cartao"));
+    cart.setReceivedText(QStringLiteral("99999999"));
+    EXPECT_TRUE(completion.finishSale().completed);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(fieldReal(sales().front(), "received"), 12.5);
+}
+
+// The reference of a card or mobile money payment, as typed, goes after the sale's own fields;
+// a sale without one is stored with exactly the fields it always had.
+struct PaymentRefCase {
+    const char* label;
+    const char* payment;
+    const char* typed;
+    const char* stored;  // nullptr: no field at all
+};
+
+class PaymentRefs : public SaleCompletionTest,
+                    public ::testing::WithParamInterface<PaymentRefCase> {};
+
+TEST_P(PaymentRefs, StoredAfterTheSalesFieldsOnlyWhenGiven) {
+    const PaymentRefCase& c = GetParam();
+    add(benuron, false);
+    cart.choosePayment(QString::fromLatin1(c.payment));
+    cart.setReceivedText(QStringLiteral("20"));
+    cart.setPaymentRef(QString::fromUtf8(c.typed));
+    ASSERT_TRUE(completion.finishSale().completed);
+    EXPECT_EQ(cart.paymentRef(), QString()) << "the next customer starts without one";
+    const Record sale = sales().front();
+    std::vector<std::string> fields;
+    for (const auto& entry : sale) {
+        fields.push_back(entry.first.toText());
+    }
+    std::vector<std::string> expected{"id",       "receiptNo", "date",
+                                      "items",    "total",     "paymentMethod",
+                                      "received", "change",    "userId"};
+    if (c.stored != nullptr) {
+        expected.push_back("paymentRef");
+        EXPECT_EQ(*sale.get("paymentRef"), Value(c.stored));
+    }
+    EXPECT_EQ(fields, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sale, PaymentRefs,
+    ::testing::Values(PaymentRefCase{"MPesa", "mpesa", "MP7H2K9Q", "MP7H2K9Q"},
+                      PaymentRefCase{"EMolaTrimmed", "emola", "  EM 4411 ", "EM 4411"},
+                      PaymentRefCase{"CardSlip", "cartao", "000123", "000123"},
+                      PaymentRefCase{"CardNone", "cartao", "", nullptr},
+                      PaymentRefCase{"MPesaBlanks", "mpesa", "   ", nullptr},
+                      PaymentRefCase{"CashNeverCarriesOne", "dinheiro", "MP7H2K9Q", nullptr}),
+    CaseLabel());
 
 }  // namespace
 }  // namespace velastra::test

@@ -10,6 +10,7 @@
 
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "pdf_read_back.h"
 #include "products/expiry.h"
 #include "products/products_repo.h"
 #include "recording_print_service.h"
@@ -25,6 +26,7 @@
 #include "till/ui/pos_screen.h"
 #include "till/ui/product_grid_model.h"
 #include "till/ui/product_grid_view.h"
+#include "till/ui/product_tile_delegate.h"
 #include "till/ui/scan_listener.h"
 #include "ui/message_bar.h"
 #include "ui/screen_stack.h"
@@ -61,6 +63,12 @@ private slots:
     void searchIgnoresAccentsAndFindsBarcodes();
     void keyboardPicksAndTheChangeAfterASale();
     void aCodeOnTwoProductsTakesNeither();
+    void anAmountFarAboveTheTotalIsAskedAbout_data();
+    void anAmountFarAboveTheTotalIsAskedAbout();
+    void aCodeTypedSlowlyIntoTheAmountGoesToTheCart();
+    void aMobilePaymentTakesItsReference();
+    void namesAreWholeOnTheTiles_data();
+    void namesAreWholeOnTheTiles();
     void aTypedQuantityIsAWholeNumberOrRefused_data();
     void aTypedQuantityIsAWholeNumberOrRefused();
 
@@ -510,7 +518,7 @@ void POSScreenTest::tilesAreAtMost250WideAndFillTheRow() {
     const QRect last = grid()->visualRect(model->index(columns - 1, 0));
     const QRect below = grid()->visualRect(model->index(columns, 0));
     QVERIFY2(first.width() <= 250, qPrintable(QString::number(first.width())));
-    QVERIFY(qAbs(first.width() - first.height() * 2.8) <= 3.0);
+    QVERIFY(qAbs(first.width() - first.height() * 1.7) <= 3.0);
     QCOMPARE(second.left() - first.right() - 1, 8);
     QCOMPARE(below.top() - first.bottom() - 1, 8);
     QCOMPARE(below.left(), 0);
@@ -720,6 +728,125 @@ void POSScreenTest::aTypedQuantityIsAWholeNumberOrRefused() {
     QTRY_COMPARE(screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty")->text(),
                  shownAfter);
     QCOMPARE(messages().contains(message), !message.isEmpty());
+}
+
+void POSScreenTest::anAmountFarAboveTheTotalIsAskedAbout_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("declined") << "Cancelar";
+    QTest::newRow("confirmed") << "Confirmar";
+}
+
+void POSScreenTest::anAmountFarAboveTheTotalIsAskedAbout() {
+    QFETCH(QString, answer);
+    QCOMPARE(tapAndChoose("Brufen", ""), QString());  // 7.00, sold without a question
+    typeAmount("20000");
+    QStringList asked;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            asked << label->text();
+        }
+        test::click(test::button(dialog, answer));
+    });
+    test::click(test::button(screen(), "Finalizar Venda"));
+    QVERIFY2(asked.contains("Valor recebido muito alto: MZN 20000.00 Confirmar?"),
+             qPrintable(asked.join(" | ")));
+    const auto sales = SalesRepo::list(_app->shop());
+    if (answer == "Cancelar") {
+        QVERIFY(sales.empty());
+        QCOMPARE(cartTexts(), QStringList{"Brufen|MZN 7.00  ×  1  =  MZN 7.00|1"});
+        QCOMPARE(amount()->text(), "20000");
+        QVERIFY(_printer->jobs.empty());
+    } else {
+        QCOMPARE(sales.size(), 1u);
+        QCOMPARE(fieldReal(sales[0], "received"), 20000.0);
+        QCOMPARE(messages().last(), "Venda concluída. • Troco: MZN 19993.00");
+        QVERIFY(cartTexts().isEmpty());
+    }
+}
+
+// Under load a scanner's keys can come far apart; eight digits and Enter in the amount field
+// are still a code: the product goes to the cart and the amount is what it was (here, as
+// right after a sale, empty).
+void POSScreenTest::aCodeTypedSlowlyIntoTheAmountGoesToTheCart() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "56012345");
+    reopenTill();
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    amount()->setFocus();
+    // Well apart: each key is a burst of its own.
+    QTest::keyClicks(amount(), "56012345", Qt::NoModifier, 3 * ScanListener::kBurstGapMs);
+    QTest::keyClick(amount(), Qt::Key_Return);
+
+    QCOMPARE(cartTexts(), (QStringList{"Aspegic|MZN 9.00  ×  1  =  MZN 9.00|1",
+                                       "Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1"}));
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+    QCOMPARE(amount()->text(), "");
+    QVERIFY(visibleLabel("Troco: MZN 0.00") != nullptr);
+    QVERIFY(visibleLabel("MZN 12.00") != nullptr);
+    QVERIFY(SalesRepo::list(_app->shop()).empty());
+}
+
+// "Referência" is there for card and mobile money only; what is typed in it is stored with the
+// sale and printed, and the next customer starts with the field empty.
+void POSScreenTest::aMobilePaymentTakesItsReference() {
+    QLineEdit* reference = payment()->refField();
+    QCOMPARE(reference->accessibleName(), "Referência");
+    QVERIFY(!reference->isVisibleTo(screen()));
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    choosePayment("M-Pesa");
+    QVERIFY(reference->isVisibleTo(screen()));
+    QTest::keyClicks(reference, "MP7H2K9Q");
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+    test::click(test::button(screen(), "Finalizar Venda"));
+
+    const auto sales = SalesRepo::list(_app->shop());
+    QCOMPARE(sales.size(), 1u);
+    QCOMPARE(fieldText(sales[0], "paymentRef"), "MP7H2K9Q");
+    QCOMPARE(_printer->jobs.size(), 1u);
+    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().contains("Referência MP7H2K9Q"));
+    QCOMPARE(reference->text(), "");
+    choosePayment("Dinheiro");
+    QVERIFY(!reference->isVisibleTo(screen()));
+}
+
+// Names that differ only at their end (form, strength, pack) are shown whole on up to three
+// lines at the laptops' screens; the whole name is also the tile's tooltip.
+void POSScreenTest::namesAreWholeOnTheTiles_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("windowHeight");
+    QTest::newRow("1024x768") << 1024 << 768;
+    QTest::newRow("1366x768") << 1366 << 768;
+}
+
+void POSScreenTest::namesAreWholeOnTheTiles() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, windowHeight);
+    const QStringList names{"Aciclovir 100mg Creme Bisnaga 10 g",
+                            "Aciclovir 100mg Comprimidos Caixa de 25",
+                            "Amoxicilina + Ácido Clavulânico 875/125mg Comprimidos"};
+    // Longer than three lines: it ends in an ellipsis, and is whole in the tooltip.
+    const QString longest = names.last() + " Revestidos por Película, Embalagem Hospitalar";
+    for (const QString& name : names + QStringList{longest}) {
+        ProductsRepo::create(_app->shop(), name, 10, QDate(2027, 1, 31), 3.0, 0.0, 0, _cashier);
+    }
+    _app->window().resize(windowWidth, windowHeight);
+    reopenTill();
+    QTRY_COMPARE(screen()->findChild<PaneSplit*>()->width(), windowWidth);
+    QTRY_VERIFY(grid()->visualRect(tile(longest)).width() > 0);
+    for (const QString& name : names + QStringList{longest}) {
+        const QModelIndex index = tile(name);
+        QVERIFY(index.isValid());
+        const QStringList lines =
+            ProductTileDelegate::nameLines(grid()->visualRect(index), grid()->font(), index);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), name);
+        if (name != longest) {
+            QVERIFY2(lines.size() <= 3, qPrintable(lines.join(" | ")));
+            QCOMPARE(lines.join(' '), name);
+        } else {
+            QCOMPARE(lines.size(), 3);
+            QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.join(" | ")));
+        }
+    }
 }
 
 QTEST_MAIN(POSScreenTest)

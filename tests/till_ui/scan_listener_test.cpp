@@ -25,6 +25,7 @@ private slots:
         column->addWidget(_amount);
         _listener = new ScanListener(_scope.get(), [this] { return _now; });
         _listener->holdKeysFor(_amount);
+        _listener->takeDigitRunsIn(_amount);
         _scope->show();
         QVERIFY(QTest::qWaitForWindowExposed(_scope.get()));
     }
@@ -83,14 +84,77 @@ private slots:
         QCOMPARE(scans.size(), 0);
     }
 
+    void aPauseBeforeEnterIsTyping_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("seven digits in the amount") << "amount"
+                                                    << "5601234";
+        QTest::newRow("eight digits in the search") << "search"
+                                                    << "56012345";
+    }
     void aPauseBeforeEnterIsTyping() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QLineEdit* focused = field == "amount" ? _amount : _search;
+        focused->setFocus();
+        QSignalSpy scans(_listener, &ScanListener::scanned);
+        type(focused, typed, 2);
+        _now += 200;  // the person looks at the screen, then presses Enter
+        type(focused, "\n", 0);
+        QCOMPARE(scans.size(), 0);
+        QCOMPARE(focused->text(), typed);
+    }
+
+    // In the amount field, eight digits or more and Enter are a code whatever the time
+    // between the keys: a scanner's keys that waited while the till was busy come spread out.
+    void aLongRunOfDigitsInTheAmountIsAScan_data() {
+        QTest::addColumn<QString>("before");    // what the field held first
+        QTest::addColumn<QStringList>("keys");  // typed 150 ms apart; "<" is Backspace,
+                                                // "~" the till emptying the field
+        QTest::addColumn<QString>("code");      // empty when it is no scan
+        QTest::addColumn<QString>("after");
+        QTest::newRow("eight digits") << "" << QStringList{"56012345", "\n"} << "56012345"
+                                      << "";
+        QTest::newRow("thirteen after an amount")
+            << "100" << QStringList{"6001234567448", "\n"} << "6001234567448"
+            << "100";
+        QTest::newRow("seven digits") << "" << QStringList{"5601234", "\n"} << ""
+                                      << "5601234";
+        QTest::newRow("a point breaks the run") << "" << QStringList{"1234.5678", "\n"} << ""
+                                                << "1234.5678";
+        QTest::newRow("a backspace breaks the run")
+            << "" << QStringList{"1234", "<", "5678", "\n"} << ""
+            << "1235678";
+        QTest::newRow("the field emptied by the till meanwhile")
+            << "" << QStringList{"1234", "~", "5678", "\n"} << ""
+            << "5678";
+    }
+    void aLongRunOfDigitsInTheAmountIsAScan() {
+        QFETCH(QString, before);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, code);
+        QFETCH(QString, after);
+        _amount->setText(before);
         _amount->setFocus();
         QSignalSpy scans(_listener, &ScanListener::scanned);
-        type(_amount, "56012345", 2);
-        _now += 200;  // the person looks at the screen, then presses Enter
-        type(_amount, "\n", 0);
-        QCOMPARE(scans.size(), 0);
-        QCOMPARE(_amount->text(), "56012345");
+        QSignalSpy returns(_amount, &QLineEdit::returnPressed);
+        for (const QString& key : keys) {
+            if (key == "<") {
+                _now += 150;
+                QTest::keyClick(_amount, Qt::Key_Backspace);
+            } else if (key == "~") {
+                QTRY_VERIFY(!_listener->holding());
+                _amount->clear();
+            } else {
+                type(_amount, key, 150);
+            }
+        }
+        QTRY_COMPARE(_amount->text(), after);
+        QCOMPARE(scans.size(), code.isEmpty() ? 0 : 1);
+        QCOMPARE(returns.size(), code.isEmpty() ? 1 : 0);
+        if (!code.isEmpty()) {
+            QCOMPARE(scans.at(0).at(0).toString(), code);
+        }
     }
 
     void keysOutsideTheScopeAreLeftAlone() {

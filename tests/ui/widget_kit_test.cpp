@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -91,7 +92,18 @@ private slots:
     void messagesWaitTheirTurn();
     void busyButtonIgnoresPresses();
     void aRowWithoutSubtitleCentresItsTitle();
+    void theWindowFitsTheScreenItOpensOn();
 };
+
+// The offscreen platform's screen is smaller than the window's usual 1200x760, as a
+// 1024x768 laptop's is: the window opens within it, and as large as it allows.
+void WidgetKitTest::theWindowFitsTheScreenItOpensOn() {
+    ui::MainWindow window(blank("Raiz"));
+    const QSize available = window.screen()->availableSize();
+    QVERIFY2(available.width() < 1200 || available.height() < 760,
+             "the test screen is as large as the window; it shows nothing here");
+    QCOMPARE(window.size(), QSize(1200, 760).boundedTo(available));
+}
 
 void WidgetKitTest::backControlOnlyWhenAScreenIsBeneath() {
     ui::MainWindow window(blank("Raiz"));

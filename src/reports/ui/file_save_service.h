@@ -8,13 +8,15 @@
 namespace velastra {
 
 // Offers a file through a save dialog that proposes its name in the user's documents
-// folder, and writes the bytes where the user chose. Declining the dialog writes nothing.
+// folder, filtered by the file's own kind, and writes the bytes where the user chose; several
+// files go through one folder dialog instead. Declining a dialog writes nothing.
 class FileSaveService final : public ShareService {
 public:
     // The dialog is modal over `parent`.
     explicit FileSaveService(QWidget* parent = nullptr) : _parent(parent) {}
 
     void offerFile(const QByteArray& bytes, const QString& fileName) override;
+    std::optional<QString> saveFilesInFolder(const std::vector<SharedFile>& files) override;
 
 private:
     QPointer<QWidget> _parent;

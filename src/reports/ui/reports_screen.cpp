@@ -22,6 +22,7 @@
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/shop.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
@@ -473,6 +474,9 @@ SaleDetails ReportsScreen::_saleDetails(const Record& sale) const {
     }
     details.payment = "Pagamento: " + _payLabel(reportText(sale, "paymentMethod"));
     details.total = "Total: " + Utils::money(ReportFigures::saleTotal(sale));
+    if (const QString reference = paymentRefOf(sale); !reference.isEmpty()) {
+        details.reference = QString::fromUtf8(kPaymentRefCaption) + ": " + reference;
+    }
     if (isVoided(sale)) {
         details.voidedLine =
             voidedMark() + " — Motivo: " + reportText(sale, voidfield::kVoidReason) + kBullet +
@@ -636,9 +640,9 @@ void ReportsScreen::_exportCsv() {
             expensesCsv(_expenses, _period, _userNames),
             stockCsv(_figures.products(), clock::now().date()),
         };
-        const std::optional<QString> failure = exportPeriodCsv(files, *_shareService);
-        if (failure && !isGone()) {
-            _toast(*failure);
+        const std::optional<QString> message = exportPeriodCsv(files, *_shareService);
+        if (message && !isGone()) {
+            _toast(*message);
         }
     } catch (const std::exception& error) {
         _showFailure(error);

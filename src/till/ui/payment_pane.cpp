@@ -11,6 +11,7 @@
 
 #include "common/labels.h"
 #include "common/money.h"
+#include "common/payment_ref.h"
 #include "common/utils.h"
 #include "till/cart.h"
 #include "ui/character_filter.h"
@@ -22,6 +23,8 @@ namespace velastra {
 namespace {
 
 constexpr int kIconSize = 20;
+// Longer than any code of the card terminals or the mobile money services.
+constexpr int kRefMaxLength = 40;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -64,6 +67,8 @@ PaymentPane::PaymentPane(QWidget* parent)
       _amountLabel(fieldLabel(QString(), this)),
       _amount(new QLineEdit(this)),
       _changeHint(new QLabel(this)),
+      _refLabel(fieldLabel(QString::fromUtf8(kPaymentRefCaption), this)),
+      _ref(new QLineEdit(this)),
       _total(new QLabel(this)),
       _lastChange(new QLabel(this)),
       _cancel(new QPushButton(QStringLiteral("Cancelar Venda"), this)),
@@ -93,6 +98,12 @@ PaymentPane::PaymentPane(QWidget* parent)
     fields->addWidget(_amountLabel, 0, 1);
     fields->addWidget(_amount, 1, 1);
     fields->addWidget(_changeHint, 2, 1);
+    // Optional: the transaction code of the card slip or of the customer's message.
+    _refLabel->setBuddy(_ref);
+    _ref->setAccessibleName(QString::fromUtf8(kPaymentRefCaption));
+    _ref->setMaxLength(kRefMaxLength);
+    fields->addWidget(_refLabel, 3, 0, 1, 2);
+    fields->addWidget(_ref, 4, 0, 1, 2);
 
     auto* totalCaption = new QLabel(QStringLiteral("Total"), this);
     totalCaption->setObjectName(QStringLiteral("totalCaption"));
@@ -158,6 +169,7 @@ PaymentPane::PaymentPane(QWidget* parent)
     connect(_payment, &QComboBox::activated, this,
             [this](int index) { emit paymentChosen(_payment->itemData(index).toString()); });
     connect(_amount, &QLineEdit::textEdited, this, &PaymentPane::amountEdited);
+    connect(_ref, &QLineEdit::textEdited, this, &PaymentPane::refEdited);
     connect(_cancel, &QPushButton::clicked, this, &PaymentPane::cancelPressed);
     connect(_finish, &QPushButton::clicked, this, &PaymentPane::finishPressed);
 }
@@ -180,6 +192,11 @@ void PaymentPane::showState(const Cart& cart, bool busy) {
     _amount->setEnabled(cash || totalCents > 0);
     // Card and mobile money take the total: the field shows it and is not typed into.
     _amount->setReadOnly(!cash);
+    if (_ref->text() != cart.paymentRef()) {
+        _ref->setText(cart.paymentRef());
+    }
+    _refLabel->setVisible(!cash);
+    _ref->setVisible(!cash);
     _changeHint->setText(cash ? QStringLiteral("Troco: ") + Utils::money(cart.change())
                               : QStringLiteral("—"));
     _total->setText(Utils::money(cart.total()));

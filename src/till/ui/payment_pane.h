@@ -28,12 +28,15 @@ public:
     void showLastChange(const QString& change);
 
     QLineEdit* amountField() const { return _amount; }
+    // "Referência", shown for the methods that take one.
+    QLineEdit* refField() const { return _ref; }
     QPushButton* finishButton() const { return _finish; }
     QPushButton* cancelButton() const { return _cancel; }
 
 signals:
     void paymentChosen(const QString& code);
     void amountEdited(const QString& text);
+    void refEdited(const QString& text);
     void cancelPressed();
     void finishPressed();
 
@@ -44,6 +47,8 @@ private:
     QLabel* _amountLabel;
     QLineEdit* _amount;
     QLabel* _changeHint;
+    QLabel* _refLabel;
+    QLineEdit* _ref;
     QLabel* _total;
     QLabel* _lastChange;
     QPushButton* _cancel;

@@ -71,12 +71,20 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
     // Products and stock changed at another till: what is shown and counted follows.
     connect(&server, &sync::SyncController::recordsArrived, this, &POSScreen::_reloadProducts);
     _completion.setBusyObserver([this](bool) { _paymentChanged(); });
+    _completion.setConfirm([this](const QString& question) {
+        ui::FormDialog dialog(QStringLiteral("Finalizar Venda"), QStringLiteral("Confirmar"), this);
+        dialog.setObjectName(QStringLiteral("receivedTooHigh"));
+        dialog.addText(question);
+        return dialog.exec() == QDialog::Accepted;
+    });
     _showProducts();
     _cartChanged();
 
     _scanner = new ScanListener(this);
     // A code scanned while the cashier is at the amount must never show as an amount.
     _scanner->holdKeysFor(_cartView->payment()->amountField());
+    // Nobody types an amount of eight digits: such a run is a code, however slowly it came.
+    _scanner->takeDigitRunsIn(_cartView->payment()->amountField());
     connect(_scanner, &ScanListener::scanned, this, &POSScreen::_scan);
     const auto key = [this](QKeySequence sequence, std::function<void()> action) {
         auto* shortcut = new QShortcut(sequence, this);
@@ -157,6 +165,8 @@ CartPane* POSScreen::_cartPane() {
     PaymentPane* payment = _cartView->payment();
     connect(payment, &PaymentPane::paymentChosen, this, &POSScreen::_choosePayment);
     connect(payment, &PaymentPane::amountEdited, this, &POSScreen::_setReceivedText);
+    connect(payment, &PaymentPane::refEdited, this,
+            [this](const QString& text) { _cart.setPaymentRef(text); });
     connect(payment, &PaymentPane::cancelPressed, this, &POSScreen::_clearCart);
     connect(payment, &PaymentPane::finishPressed, this, &POSScreen::_finishSale);
     return _cartView;
@@ -200,6 +210,12 @@ void POSScreen::_pick(const Record& product, bool oneUnit) {
 }
 
 void POSScreen::_scan(const QString& code) {
+    // A code typed slowly into the amount field has been taken back out of it: the amount is
+    // what the field shows again.
+    const QString amount = _cartView->payment()->amountField()->text();
+    if (amount != _cart.receivedText()) {
+        _setReceivedText(amount);
+    }
     const std::vector<const Record*> products = _cart.productsByBarcode(code);
     if (products.empty()) {
         _toast(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));

@@ -13,12 +13,13 @@
 namespace velastra {
 namespace {
 
-// Tiles are short (2.8 times wider than high): the sides get more room than top and bottom,
-// so that a tile about 210 wide still holds two lines of name.
+// The sides get more room than top and bottom; a tile about 190 wide still holds three lines
+// of name above the expiry and the price.
 constexpr int kSidePadding = 10;
 constexpr int kTopPadding = 7;
 constexpr int kBottomPadding = 6;
 constexpr int kRadius = 10;
+constexpr int kMaxNameLines = 3;
 
 QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
@@ -28,6 +29,26 @@ QFont sized(QFont font, int pixelSize, QFont::Weight weight) {
 
 // The text broken into at most `maxLines` lines of `width`, the last one cut with an ellipsis
 // when the text goes on.
+// The bottom row's height: the badge's text and its border.
+int badgeHeight(const QFont& font) {
+    return QFontMetrics(sized(font, 11, QFont::Normal)).height() + 4;
+}
+
+int expiryHeight(const QFont& font, const QModelIndex& index) {
+    const QString text = index.data(ProductGridModel::ExpiryTextRole).toString();
+    const auto state =
+        static_cast<ExpiryState>(index.data(ProductGridModel::ExpiryStateRole).toInt());
+    return text.isEmpty()
+               ? 0
+               : QFontMetrics(
+                     sized(font, 11, state == ExpiryState::Expired ? QFont::Bold : QFont::Normal))
+                     .height();
+}
+
+QFont nameFont(const QFont& font) {
+    return sized(font, 14, QFont::Medium);
+}
+
 QStringList wrapped(const QString& text, const QFont& font, int width, int maxLines) {
     QStringList lines;
     QTextLayout layout(text, font);
@@ -98,10 +119,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QFont badgeFont = sized(option.font, 11, QFont::Normal);
     const QFontMetrics badgeMetrics(badgeFont);
     const QString badgeText = index.data(ProductGridModel::BadgeTextRole).toString();
-    const int badgeHeight = badgeMetrics.height() + 4;
+    const int badgeTall = badgeMetrics.height() + 4;
     const int badgeWidth = badgeMetrics.horizontalAdvance(badgeText) + 12;
-    const QRect badge(inner.right() - badgeWidth + 1, inner.bottom() - badgeHeight + 1, badgeWidth,
-                      badgeHeight);
+    const QRect badge(inner.right() - badgeWidth + 1, inner.bottom() - badgeTall + 1, badgeWidth,
+                      badgeTall);
     const QColor badgeColor = outOfStock ? red : colors.outlineVariant;
     painter->setPen(QPen(badgeColor, 1.0));
     painter->setBrush(Qt::NoBrush);
@@ -110,7 +131,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(outOfStock ? red : colors.onSurfaceVariant);
     painter->drawText(badge, Qt::AlignCenter, badgeText);
 
-    const QRect price(inner.left(), badge.top(), badge.left() - inner.left() - 6, badgeHeight);
+    const QRect price(inner.left(), badge.top(), badge.left() - inner.left() - 6, badgeTall);
     painter->setFont(priceFont);
     painter->setPen(colors.onSurface);
     painter->drawText(
@@ -124,9 +145,9 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         static_cast<ExpiryState>(index.data(ProductGridModel::ExpiryStateRole).toInt());
     const QFont expiryFont =
         sized(option.font, 11, expiry == ExpiryState::Expired ? QFont::Bold : QFont::Normal);
-    const int expiryHeight = expiryText.isEmpty() ? 0 : QFontMetrics(expiryFont).height();
+    const int expiryTall = expiryText.isEmpty() ? 0 : QFontMetrics(expiryFont).height();
     if (!expiryText.isEmpty()) {
-        const QRect line(inner.left(), badge.top() - 1 - expiryHeight, inner.width(), expiryHeight);
+        const QRect line(inner.left(), badge.top() - 1 - expiryTall, inner.width(), expiryTall);
         painter->setFont(expiryFont);
         painter->setPen(expiry == ExpiryState::Expired ? red
                         : expiry == ExpiryState::Soon  ? QColor::fromRgba(ui::kAmber)
@@ -134,16 +155,13 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, expiryText);
     }
 
-    // The name takes what is left above, two lines when they fit.
-    const QFont nameFont = sized(option.font, 14, QFont::Medium);
-    const QFontMetrics nameMetrics(nameFont);
-    const int nameSpace = badge.top() - 2 - expiryHeight - inner.top();
-    const int maxLines = std::clamp(nameSpace / nameMetrics.lineSpacing(), 1, 2);
-    painter->setFont(nameFont);
+    // The name takes what is left above, up to three lines.
+    const QFont name = nameFont(option.font);
+    const QFontMetrics nameMetrics(name);
+    painter->setFont(name);
     painter->setPen(colors.onSurface);
     int y = inner.top();
-    for (const QString& line :
-         wrapped(index.data(Qt::DisplayRole).toString(), nameFont, inner.width(), maxLines)) {
+    for (const QString& line : nameLines(option.rect, option.font, index)) {
         painter->drawText(QRect(inner.left(), y, inner.width(), nameMetrics.lineSpacing()),
                           Qt::AlignLeft | Qt::AlignVCenter, line);
         y += nameMetrics.lineSpacing();
@@ -151,9 +169,19 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
+QStringList ProductTileDelegate::nameLines(const QRect& rect, const QFont& font,
+                                           const QModelIndex& index) {
+    const QRect inner = rect.adjusted(kSidePadding, kTopPadding, -kSidePadding, -kBottomPadding);
+    const QFont name = nameFont(font);
+    const int badgeTop = inner.bottom() - badgeHeight(font) + 1;
+    const int nameSpace = badgeTop - 2 - expiryHeight(font, index) - inner.top();
+    const int maxLines = std::clamp(nameSpace / QFontMetrics(name).lineSpacing(), 1, kMaxNameLines);
+    return wrapped(index.data(Qt::DisplayRole).toString(), name, inner.width(), maxLines);
+}
+
 QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // The grid decides tile sizes; this is the largest tile.
-    return QSize(250, 89);
+    return QSize(250, 147);
 }
 
 }  // namespace velastra

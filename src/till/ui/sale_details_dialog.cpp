@@ -54,6 +54,12 @@ SaleDetailsAnswer askSaleDetails(const SaleDetails& details, bool offerVoid, QWi
     }
     column->addWidget(thinLine());
     addRow(details.payment, details.total);
+    if (!details.reference.isEmpty()) {
+        auto* reference = new QLabel(details.reference);
+        reference->setObjectName(QStringLiteral("paymentRef"));
+        reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(reference);
+    }
     if (!details.voidedLine.isEmpty()) {
         auto* mark = new QLabel(details.voidedLine);
         mark->setObjectName(QStringLiteral("voidedMark"));

@@ -24,13 +24,15 @@ struct SaleDetails {
     std::vector<std::pair<QString, QString>> items;
     QString payment;     // the start of the line under the items
     QString total;       // its end
+    QString reference;   // the payment's reference line under it; empty for none
     QString voidedLine;  // shown in bold red under them; empty for a sale that is not voided
 };
 
 enum class SaleDetailsAnswer { Close, Print, Void };
 
 // The details in a dialog 420 wide: the item lines (their two labels named "detailStart" and
-// "detailEnd"), a divider, the payment and total line, then the voided line (named
+// "detailEnd"), a divider, the payment and total line, the reference line (named
+// "paymentRef") when there is one, then the voided line (named
 // "voidedMark") when there is one; then "Fechar", "Imprimir" and, when `offerVoid`,
 // "Anular Venda" (named "voidSale").
 SaleDetailsAnswer askSaleDetails(const SaleDetails& details, bool offerVoid, QWidget* parent);

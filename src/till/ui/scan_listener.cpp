@@ -42,6 +42,47 @@ void ScanListener::holdKeysFor(QWidget* widget) {
     _holdFor.emplace_back(widget);
 }
 
+void ScanListener::takeDigitRunsIn(QLineEdit* edit) {
+    _digitRunsIn.emplace_back(edit);
+}
+
+void ScanListener::followDigitRun(QObject* watched, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const bool followed =
+        edit != nullptr && std::any_of(_digitRunsIn.begin(), _digitRunsIn.end(),
+                                       [edit](const QPointer<QLineEdit>& e) { return e == edit; });
+    const bool digit =
+        text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
+    if (!followed || !digit) {
+        _runTarget.clear();
+        _digitRun.clear();
+        return;
+    }
+    if (_runTarget != edit || _digitRun.isEmpty()) {
+        _runTarget = edit;
+        _digitRun.clear();
+        _textBeforeRun = edit->text() + heldText(edit);
+    }
+    _digitRun += text;
+}
+
+QString ScanListener::heldText(QObject* target) const {
+    QString text;
+    for (const HeldKey& key : _held) {
+        if (key.target == target) {
+            text += key.text;
+        }
+    }
+    return text;
+}
+
+bool ScanListener::endsDigitRunScan(QObject* watched) const {
+    // The field must still hold what the run typed after what was there: a field emptied or
+    // rewritten by the till meanwhile ends the run.
+    return _runTarget && _runTarget == watched && _digitRun.size() >= kShortestDigitRun &&
+           _runTarget->text() + heldText(watched) == _textBeforeRun + _digitRun;
+}
+
 bool ScanListener::inScope(QObject* watched) const {
     auto* widget = qobject_cast<QWidget*>(watched);
     return widget != nullptr && _scope->isVisible() &&
@@ -72,9 +113,21 @@ bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
                 edit->setText(*_textBefore);
             }
             endBurst();
+            followDigitRun(nullptr, QString());
             emit scanned(code);
             return true;
         }
+        if (endsDigitRunScan(watched)) {
+            const QString code = _digitRun;
+            _held.clear();
+            _burstEnd.stop();
+            _runTarget->setText(_textBeforeRun);
+            endBurst();
+            followDigitRun(nullptr, QString());
+            emit scanned(code);
+            return true;
+        }
+        followDigitRun(nullptr, QString());
         release();
         endBurst();
         return false;
@@ -82,6 +135,7 @@ bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
     const bool typedCharacter =
         key->text().size() == 1 && key->text().front().isPrint() &&
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    followDigitRun(watched, typedCharacter ? key->text() : QString());
     if (!typedCharacter) {
         // Editing and moving keys keep their place after the characters typed before them.
         release();

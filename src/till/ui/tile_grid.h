@@ -11,7 +11,8 @@ class TileGrid final {
 public:
     static constexpr double kMaxTileWidth = 250.0;
     static constexpr double kGap = 8.0;
-    static constexpr double kAspect = 2.8;
+    // High enough for three lines of name above the expiry and the price.
+    static constexpr double kAspect = 1.7;
 
     TileGrid(int width, int count);
 

@@ -178,6 +178,42 @@ void writeBatch(Shop& shop, const char* name, std::vector<std::pair<store::Key, 
     }
 }
 
+// The (box, key) of the records edited here and not yet acknowledged by the server.
+std::set<std::pair<std::string, std::string>> readPendingEdits(Shop& shop) {
+    std::set<std::pair<std::string, std::string>> edits;
+    const std::optional<Record> noted =
+        asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
+    if (!noted) {
+        return edits;
+    }
+    for (const auto& [box, keys] : *noted) {
+        if (box.isText() && keys.isList()) {
+            for (const Value& key : keys.list()) {
+                if (key.isText()) {
+                    edits.emplace(box.text(), key.text());
+                }
+            }
+        }
+    }
+    return edits;
+}
+
+void dropPendingEdits(Shop& shop, const std::vector<std::pair<std::string, std::string>>& dropped) {
+    const auto kv = shop.box(settings::kBox);
+    std::optional<Record> noted = asRecord(kv->read(settings::kSyncEdited));
+    if (!noted) {
+        return;
+    }
+    for (const auto& [box, key] : dropped) {
+        if (Value* keys = noted->get(box); keys != nullptr && keys->isList()) {
+            store::ValueList left = keys->list();
+            std::erase(left, Value(key));
+            *keys = Value(std::move(left));
+        }
+    }
+    kv->write(settings::kSyncEdited, Value(std::move(*noted)));
+}
+
 }  // namespace
 
 void settlePullPending(Shop& shop) {
@@ -190,6 +226,8 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     const std::set<std::string> counted = settleNote(shop);
     SyncState state = SyncState::load(shop);
 
+    const std::set<std::pair<std::string, std::string>> pendingEdits = readPendingEdits(shop);
+    std::vector<std::pair<std::string, std::string>> editsDropped;
     std::map<std::string, std::vector<Readable>> byBox;
     for (const IncomingChange& change : changes) {
         state.feed = std::max(state.feed, change.feed);
@@ -203,9 +241,20 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         if (change.till == tillCode && box->containsKey(change.key)) {
             continue;
         }
+        // An edit made here and not yet sent wins by being sent after this version: it is
+        // kept. A removal is final everywhere, so it is applied all the same.
+        if (pendingEdits.contains({change.box, change.key})) {
+            if (change.entry) {
+                continue;
+            }
+            editsDropped.push_back({change.box, change.key});
+        }
         if (std::optional<Readable> readable = readChange(change)) {
             byBox[change.box].push_back(std::move(*readable));
         }
+    }
+    if (!editsDropped.empty()) {
+        dropPendingEdits(shop, editsDropped);
     }
 
     // Movements not held here, and the stock they add to their products.

@@ -37,8 +37,9 @@ Sharing sharingOf(std::string_view name) {
 
 bool isSharedSetting(std::string_view key) {
     return key == settings::kShopName || key == settings::kShopAddress ||
-           key == settings::kShopPhone || key == settings::kReceiptFooter ||
-           key == settings::kLowStockThreshold || key == settings::kExpiryWarnDays;
+           key == settings::kShopPhone || key == settings::kShopNuit ||
+           key == settings::kReceiptFooter || key == settings::kLowStockThreshold ||
+           key == settings::kExpiryWarnDays;
 }
 
 std::optional<std::string> recordIdentity(std::string_view box, store::ByteView value) {

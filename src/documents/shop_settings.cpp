@@ -84,6 +84,9 @@ void writeReceiptShop(Shop& shop, const ReceiptShop& shown, const ReceiptShop& e
 
 void writeShopSetup(Shop& shop, const ReceiptShop& given) {
     const auto kv = shop.box(settings::kBox);
+    noteSharedEdit(shop, settings::kBox,
+                   {settings::kShopName, settings::kShopAddress, settings::kShopPhone,
+                    settings::kShopNuit, settings::kReceiptFooter});
     kv->write(settings::kShopName, textValue(given.name.trimmed()));
     kv->write(settings::kShopAddress, textValue(given.address.trimmed()));
     kv->write(settings::kShopPhone, textValue(given.phone.trimmed()));

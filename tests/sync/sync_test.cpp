@@ -306,5 +306,25 @@ TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
     EXPECT_FALSE(b.shop().box(settings::kBox)->containsKey(settings::kPullPending));
 }
 
+TEST_F(Sync, AnEditNotYetSentIsNotOverwrittenByAnOlderOneArrivingMeanwhile) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    const QString product = a.addProduct("Cetirizina", 10);
+    syncAll();
+    ProductsRepo::update(b.shop(), product, Record{{"priceUnit", Value(30.0)}});
+    b.sync();
+    // A's edit is made while its worker fetches B's: the pull lands before A's push.
+    ProductsRepo::update(a.shop(), product, Record{{"priceUnit", Value(20.0)}});
+    auto db = connect();
+    sync::applyIncoming(
+        a.shop(), sync::ServerExchange(*db).fetch(sync::SyncState::load(a.shop()).feed, 100), "A");
+    EXPECT_EQ(fieldReal(*ProductsRepo::get(a.shop(), product), "priceUnit"), 20.0);
+    syncAll();
+    EXPECT_EQ(fieldReal(*ProductsRepo::get(a.shop(), product), "priceUnit"), 20.0);
+    EXPECT_EQ(fieldReal(*ProductsRepo::get(b.shop(), product), "priceUnit"), 20.0);
+}
+
 }  // namespace
 }  // namespace velastra::test

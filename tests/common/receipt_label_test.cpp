@@ -16,8 +16,9 @@ TEST(ReceiptLabel, ALinkedTillsReceiptCarriesItsCode) {
     const Case cases[] = {
         {"unlinked", Record{{"receiptNo", Value(123)}}, "123"},
         {"linked", Record{{"receiptNo", Value(12)}, {"till", Value("A")}}, "A-12"},
+        // Shown as every screen shows a stored number, as before the till's code.
         {"number stored as a real", Record{{"receiptNo", Value(7.0)}, {"till", Value("CX2")}},
-         "CX2-7"},
+         "CX2-7.0"},
         {"empty code", Record{{"receiptNo", Value(5)}, {"till", Value("")}}, "5"},
         {"no number", Record{{"till", Value("B")}}, "B-"},
     };

@@ -85,10 +85,7 @@ void SyncController::relink() {
                         fetchNext();
                     }
                 } catch (const std::exception& error) {
-                    cycleFailed(
-                        QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
-                        QStringLiteral("Server sync could not store its state: ") +
-                            QString::fromStdString(error.what()));
+                    storeFailed(error);
                 }
             });
     connect(_worker, &SyncWorker::fetched, this,
@@ -111,10 +108,7 @@ void SyncController::relink() {
                         cycleDone();
                     }
                 } catch (const std::exception& error) {
-                    cycleFailed(
-                        QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
-                        QStringLiteral("Server sync could not store a pulled batch: ") +
-                            QString::fromStdString(error.what()));
+                    storeFailed(error);
                 }
             });
     _thread.start();
@@ -133,8 +127,7 @@ void SyncController::startCycle() {
     try {
         settlePullPending(_shop);
     } catch (const std::exception& error) {
-        cycleFailed(QStringLiteral("Erro ao guardar: ") + QString::fromStdString(error.what()),
-                    QString::fromStdString(error.what()));
+        storeFailed(error);
         return;
     }
     sendNext();
@@ -165,6 +158,12 @@ std::vector<std::uint64_t> SyncController::boxEnds() const {
         }
     }
     return ends;
+}
+
+void SyncController::storeFailed(const std::exception& error) {
+    const QString text = QString::fromStdString(error.what());
+    cycleFailed(QStringLiteral("Erro ao guardar: ") + text,
+                QStringLiteral("Server sync could not store in the boxes: ") + text);
 }
 
 void SyncController::cycleDone() {

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,8 @@ private:
     void fetchNext();
     void cycleFailed(const QString& message, const QString& console);
     void cycleDone();
+    // A box write of the exchange failed: said like a server failure, tried again later.
+    void storeFailed(const std::exception& error);
     void setStatus(const QString& text);
     QString offlineStatus();
     // The ends of the shared boxes' files (the settings' aside), to notice a local write.

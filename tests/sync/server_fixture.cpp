@@ -139,6 +139,14 @@ TestTill& ServerTest::till(const QString& code) {
     return *slot;
 }
 
+std::pair<TestTill&, TestTill&> ServerTest::linkedTills() {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    a.link();
+    b.link();
+    return {a, b};
+}
+
 void ServerTest::syncAll() {
     for (int round = 0; round < 2; ++round) {
         for (auto& [code, till] : _tills) {

@@ -64,6 +64,8 @@ protected:
 
     std::unique_ptr<sync::PgConnection> connect() const;
     TestTill& till(const QString& code);
+    // Tills "A" and "B", both linked.
+    std::pair<TestTill&, TestTill&> linkedTills();
     // Syncs every till, then every till again, so that each holds what the others sent.
     void syncAll();
     // How many rows the server holds.

@@ -44,10 +44,7 @@ qint64 movementSum(TestTill& till, const QString& productId) {
 class Sync : public ServerTest {};
 
 TEST_F(Sync, ASaleAtOneTillReachesTheOtherWithItsMovementAndStock) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString product = a.addProduct("Paracetamol 500mg", 20);
     const QString sale = a.sell(product, 3);
     syncAll();
@@ -144,10 +141,7 @@ TEST_F(Sync, ASchemaNewerThanTheProgramIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(Sync, OneIdWrittenByTwoTillsWithDifferentContentsKeepsBoth) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString product = a.addProduct("Vitamina C", 50);
     syncAll();
     // Both tills draw the same id for different movements.
@@ -172,10 +166,7 @@ TEST_F(Sync, OneIdWrittenByTwoTillsWithDifferentContentsKeepsBoth) {
 }
 
 TEST_F(Sync, TwoTillsSellingTheLastUnitsOfflineLeaveTheStockBelowZeroEverywhere) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString product = a.addProduct("Soro oral", 3);
     syncAll();
     a.sell(product, 3);
@@ -188,10 +179,7 @@ TEST_F(Sync, TwoTillsSellingTheLastUnitsOfflineLeaveTheStockBelowZeroEverywhere)
 }
 
 TEST_F(Sync, AProductRemovedAtOneTillIsRemovedAtAllAndEditsConvergeToTheLatest) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString kept = a.addProduct("Dipirona", 10);
     const QString removed = a.addProduct("Xarope antigo", 10);
     syncAll();
@@ -238,10 +226,7 @@ TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
 }
 
 TEST_F(Sync, AUserSwitchedOffOrGivenANewPasswordAtOneTillIsSoAtEveryTill) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     Auth::createFirstAdmin(a.shop(), "Dona", "senha-forte", "dona");
     const QString cashier =
         Auth::createUser(a.shop(), "Celeste", "senha-forte", "caixa", "celeste");
@@ -264,10 +249,7 @@ TEST_F(Sync, AUserSwitchedOffOrGivenANewPasswordAtOneTillIsSoAtEveryTill) {
 }
 
 TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString product = a.addProduct("Omeprazol 20mg", 40);
     syncAll();
     for (int i = 0; i < 3; ++i) {
@@ -307,10 +289,7 @@ TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
 }
 
 TEST_F(Sync, AnEditNotYetSentIsNotOverwrittenByAnOlderOneArrivingMeanwhile) {
-    TestTill& a = till("A");
-    TestTill& b = till("B");
-    a.link();
-    b.link();
+    auto [a, b] = linkedTills();
     const QString product = a.addProduct("Cetirizina", 10);
     syncAll();
     ProductsRepo::update(b.shop(), product, Record{{"priceUnit", Value(30.0)}});

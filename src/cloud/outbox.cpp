@@ -51,6 +51,9 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
             return true;
         }
         const store::EntryLayout layout = store::checkEntry(entry);
+        if (!layout.key.isText()) {
+            return true;  // no record of this program is stored under a number
+        }
         OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
         if (!layout.tombstone) {
             change.entry = asText(entry);

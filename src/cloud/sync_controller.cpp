@@ -134,8 +134,14 @@ void SyncController::startCycle() {
 }
 
 void SyncController::sendNext() {
-    auto outbox =
-        std::make_shared<const Outbox>(collectOutgoing(_shop, SyncState::load(_shop), kBatchSize));
+    std::shared_ptr<const Outbox> outbox;
+    try {
+        outbox = std::make_shared<const Outbox>(
+            collectOutgoing(_shop, SyncState::load(_shop), kBatchSize));
+    } catch (const std::exception& error) {
+        storeFailed(error);
+        return;
+    }
     if (outbox->empty()) {
         fetchNext();
         return;
@@ -145,7 +151,13 @@ void SyncController::sendNext() {
 }
 
 void SyncController::fetchNext() {
-    const std::int64_t feed = SyncState::load(_shop).feed;
+    std::int64_t feed = 0;
+    try {
+        feed = SyncState::load(_shop).feed;
+    } catch (const std::exception& error) {
+        storeFailed(error);
+        return;
+    }
     QMetaObject::invokeMethod(
         _worker, [worker = _worker, feed] { worker->fetch(feed, static_cast<int>(kBatchSize)); });
 }

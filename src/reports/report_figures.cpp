@@ -73,6 +73,10 @@ ReportFigures::ReportFigures(std::vector<Record> sales, std::vector<Record> prod
         fact.payment =
             static_cast<std::uint32_t>(_payments.indexOf(reportText(sale, "paymentMethod")));
         fact.voided = isVoided(sale);
+        if (const Value* number = sale.get("receiptNo")) {
+            fact.receiptNo = receiptNumber(*number);
+        }
+        fact.till = static_cast<std::uint32_t>(_tills.indexOf(fieldText(sale, "till")));
         facts->push_back({0, {fact, 0}});
     }
     _sales = std::move(facts);
@@ -103,6 +107,7 @@ void ReportFigures::loadSales() {
     _sales = digest.items();
     const SaleGatherer& gathered = digest.gatherer();
     _payments = gathered.payments();
+    _tills = gathered.tills();
     using Sale = SaleItems::value_type;
     for (const Sale& sale : *_sales) {
         if (sale.fact.sale.totalNotANumber) {

@@ -68,6 +68,10 @@ public:
     }
     qint64 dayAt(std::size_t position) const;
     bool voidedAt(std::size_t position) const { return facts(position).voided; }
+    // The receipt number at a position, or SaleFacts::kOtherReceiptNo, and its till's code (the
+    // empty text when the till is not linked).
+    std::int64_t receiptNoAt(std::size_t position) const { return facts(position).receiptNo; }
+    const QString& tillAt(std::size_t position) const { return _tills.code(facts(position).till); }
     // The whole sale at a position, read afresh: for figures that walk many sales once.
     Record readSale(std::size_t position) const;
     const std::vector<Record>& products() const { return _products; }
@@ -129,6 +133,7 @@ private:
     Shop* _shop = nullptr;            // where the sales are read from, unless given
     std::vector<Record> _givenSales;  // one per sale when given
     PaymentCodes _payments;
+    PaymentCodes _tills;
     std::vector<std::size_t> _recent;  // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;

@@ -6,6 +6,13 @@
 
 namespace velastra {
 
+std::int64_t receiptNumber(const Value& value) {
+    if (value.isWhole()) {
+        return value.toWhole();
+    }
+    return SaleFacts::kOtherReceiptNo;
+}
+
 SaleGatherer::Fact SaleGatherer::gather(const store::StoredRecord& sale) {
     Fact fact{};
     if (const std::optional<WallMicros> moment = saleWallMoment(sale)) {
@@ -31,6 +38,10 @@ SaleGatherer::Fact SaleGatherer::gather(const store::StoredRecord& sale) {
         payment = _payments.indexOf(!other || other->isNull() ? QString() : qs(other->toText()));
     }
     fact.sale.payment = static_cast<std::uint32_t>(payment);
+    if (const std::optional<Value> number = sale.value("receiptNo")) {
+        fact.sale.receiptNo = receiptNumber(*number);
+    }
+    fact.sale.till = static_cast<std::uint32_t>(_tills.indexOf(sale.text("till").value_or("")));
     fact.date = _dates.keyOf(storedDateText(sale, _made));
     _made.clear();
     return fact;

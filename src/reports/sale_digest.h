@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -16,9 +17,17 @@ namespace velastra {
 
 // What the figures read of one sale.
 struct SaleFacts {
+    // A receipt number that is not a whole number (written by hand or by an older program):
+    // a search by number reads such a sale whole.
+    static constexpr std::int64_t kOtherReceiptNo = std::numeric_limits<std::int64_t>::min();
+
     WallMicros wallMoment = 0;  // when hasMoment
     double total = 0.0;
     std::uint32_t payment = 0;  // in the payment codes
+    // The receipt number, or kOtherReceiptNo, and the till's code among the till codes (the
+    // empty text for a sale of an unlinked till): a search by number reads no sale whole.
+    std::int64_t receiptNo = kOtherReceiptNo;
+    std::uint32_t till = 0;
     bool hasMoment = false;
     bool voided = false;
     // A `total` that is present but not a number; the figures refuse such a sale.
@@ -28,6 +37,9 @@ struct SaleFacts {
         return hasMoment ? std::optional<WallMicros>(wallMoment) : std::nullopt;
     }
 };
+
+// A stored `receiptNo` as SaleFacts keeps it.
+std::int64_t receiptNumber(const Value& value);
 
 // The facts of each stored sale and its `date` text, for the digest of the sales box.
 class SaleGatherer {
@@ -40,10 +52,12 @@ public:
     Fact gather(const store::StoredRecord& sale);
 
     const PaymentCodes& payments() const { return _payments; }
+    const PaymentCodes& tills() const { return _tills; }
     const PackedDates& dates() const { return _dates; }
 
 private:
     PaymentCodes _payments;
+    PaymentCodes _tills;
     PackedDates _dates;
     std::deque<std::string> _made;
 };

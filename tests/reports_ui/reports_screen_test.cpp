@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -15,6 +16,7 @@
 
 #include "../products_ui/screen_driver.h"
 #include "common/box_names.h"
+#include "common/utils.h"
 #include "documents/pdf_read_back.h"
 #include "documents/recording_print_service.h"
 #include "expenses/expenses_repo.h"
@@ -74,6 +76,10 @@ private slots:
     void whoMayVoidASale();
     void voidingGivesStockBackAndLeavesTheFigures();
     void csvExportOffersThePeriodsFiles();
+    void periodSalesAndSearch_data();
+    void periodSalesAndSearch();
+    void pagesOfOlderSales();
+    void saleFoundByNumberIsReprinted();
 
 private:
     ReportsScreen* open(const QString& role = "caixa");
@@ -86,10 +92,15 @@ private:
     QWidget* tab(int index);
     QStringList texts(QWidget* root, const QString& objectName) const;
     void addSale(int receiptNo, double total, const QString& pay, const QString& date,
-                 const QString& userId);
+                 const QString& userId, const QString& till = {});
     void addProduct(const QString& name, qint64 stock, const QString& expiry);
     // Stores a sale, shows it and reprints it; gives the receipt's lines.
     QStringList receiptOfANewSale(ReportsScreen* screen);
+    // Two years of sales up to today, two a day: at 08:00 the shop's own, numbered 1 to 730
+    // oldest first, and at 15:00 one of the linked till "A", numbered.
+    void addTwoYearsOfSales();
+    // Chooses "Outro período" from `first` to `last`.
+    void askPeriod(ReportsScreen* screen, QDate first, QDate last);
 
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
@@ -138,15 +149,18 @@ QStringList ReportsScreenTest::texts(QWidget* root, const QString& objectName) c
 }
 
 void ReportsScreenTest::addSale(int receiptNo, double total, const QString& pay,
-                                const QString& date, const QString& userId) {
+                                const QString& date, const QString& userId, const QString& till) {
     store::Record item;
     item.set("name", "Paracetamol");
     item.set("qty", 2);
     item.set("price", total / 2);
     item.set("lineTotal", total);
     store::Record sale;
-    const std::string id = "s_" + std::to_string(receiptNo);
+    const std::string id = "s_" + till.toStdString() + std::to_string(receiptNo);
     sale.set("id", id);
+    if (!till.isEmpty()) {
+        sale.set("till", till.toStdString());
+    }
     sale.set("receiptNo", receiptNo);
     sale.set("items", store::ValueList{Value(item), Value(42)});
     sale.set("total", total);
@@ -249,7 +263,7 @@ void ReportsScreenTest::emptyTabsSayWhy() {
     QVERIFY(screen != nullptr);
     QCOMPARE(screen->tabBar()->currentIndex(), 0);
     const QStringList expected = {
-        "Nenhuma venda recente para mostrar.",
+        "Nenhuma venda neste período.",
         "Tudo OK. Nenhum produto com stock baixo (≤ 3).",
         "Nenhum produto expirado ou a expirar em breve.",
     };
@@ -270,6 +284,7 @@ void ReportsScreenTest::recentRowsShowPaymentMomentAndUser() {
         screen = open();
     }
     QVERIFY(screen != nullptr);
+    choosePeriod(screen, "Este mês");
     QWidget* recent = screen->tabContent();
     QCOMPARE(texts(recent, "saleTitle"),
              (QStringList{"Total: MZN 30.00", "Total: MZN 20.00", "Total: MZN 10.00"}));
@@ -327,6 +342,8 @@ void ReportsScreenTest::detailsDialogAndReprint() {
     box(_app->shop(), settings::kBox)->write(settings::kSaleSeq, Value(7));
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
+    // Sold last month: the list follows the period chosen.
+    choosePeriod(screen, "Mês anterior");
     const std::optional<Value> before = box(_app->shop(), boxes::kSales)->read("s_7");
 
     QString title;
@@ -832,6 +849,136 @@ void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
     const auto stock = test::readCsv(_share->offers[2].bytes);
     QCOMPARE(stock.size(), size_t{2});
     QCOMPARE(stock[1], (QStringList{"Benuron", "", "10", "25,00", "250,00", ""}));
+}
+
+void ReportsScreenTest::addTwoYearsOfSales() {
+    const QDate today(2025, 7, 4);
+    for (int n = 1; n <= 730; ++n) {
+        const QString day = Utils::dateYmd(today.addDays(n - 730));
+        addSale(n, n, "dinheiro", day + "T08:00:00.000", "");
+        addSale(n, n, "mpesa", day + "T15:00:00.000", "", "A");
+    }
+}
+
+void ReportsScreenTest::askPeriod(ReportsScreen* screen, QDate first, QDate last) {
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        dialog->findChild<QDateEdit*>("periodFirst")->setDate(first);
+        dialog->findChild<QDateEdit*>("periodLast")->setDate(last);
+        test::click(test::button(dialog, "Aplicar"));
+        answered = true;
+    });
+    choosePeriod(screen, "Outro período");
+    QTRY_VERIFY(answered);
+}
+
+void ReportsScreenTest::periodSalesAndSearch_data() {
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QStringList>("receipts");  // of the first page, as the badges show them
+    QTest::addColumn<QString>("footer");        // the page line, or the text of an empty list
+    const QDate start(2023, 7, 6);
+    const QDate today(2025, 7, 4);
+    QTest::newRow("twoYears") << start << today << "" << 1460
+                              << QStringList{"A-730", "730", "A-729", "729"}
+                              << "Página 1 de 73  •  1460 vendas";
+    QTest::newRow("today") << today << today << "" << 2 << QStringList{"A-730", "730"}
+                           << "Página 1 de 1  •  2 vendas";
+    QTest::newRow("beforeTheFirstSale") << QDate(2023, 1, 1) << QDate(2023, 7, 5) << "" << 0
+                                        << QStringList{} << "Nenhuma venda neste período.";
+    QTest::newRow("numberAtBothTills")
+        << start << today << "123" << 2 << QStringList{"A-123", "123"}
+        << "Página 1 de 1  •  2 vendas";
+    QTest::newRow("numberWithTheTill")
+        << start << today << "A-123" << 1 << QStringList{"A-123"} << "Página 1 de 1  •  1 vendas";
+    QTest::newRow("tillInSmallLetters")
+        << start << today << "a-5" << 1 << QStringList{"A-5"} << "Página 1 de 1  •  1 vendas";
+    QTest::newRow("numberOutsideThePeriod")
+        << QDate(2025, 1, 1) << today << "123" << 0 << QStringList{}
+        << "Nenhuma venda com o recibo 123 neste período.";
+    QTest::newRow("unknownTill") << start << today << "B-1" << 0 << QStringList{}
+                                 << "Nenhuma venda com o recibo B-1 neste período.";
+}
+
+void ReportsScreenTest::periodSalesAndSearch() {
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, search);
+    QFETCH(int, found);
+    QFETCH(QStringList, receipts);
+    QFETCH(QString, footer);
+    addTwoYearsOfSales();
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    askPeriod(screen, first, last);
+    if (found == 0 && search.isEmpty()) {
+        auto* empty = qobject_cast<QLabel*>(screen->tabContent());
+        QVERIFY(empty != nullptr);
+        QCOMPARE(empty->text(), footer);
+        return;
+    }
+    PeriodSalesList* list = screen->salesList();
+    QVERIFY(list != nullptr);
+    QTest::keyClicks(list->findChild<QLineEdit*>("receiptSearch"), search);
+    QCOMPARE(list->found(), static_cast<std::size_t>(found));
+    QCOMPARE(texts(list, "receiptBadge").mid(0, static_cast<int>(receipts.size())), receipts);
+    QCOMPARE(texts(list, "saleTitle").size(), std::min(found, 20));
+    const QString shown =
+        found == 0 ? texts(list, "emptyText").value(0) : texts(list, "salesPage").value(0);
+    QCOMPARE(shown, footer);
+}
+
+void ReportsScreenTest::pagesOfOlderSales() {
+    addTwoYearsOfSales();
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    choosePeriod(screen, "Mês anterior");
+    PeriodSalesList* list = screen->salesList();
+    QVERIFY(list != nullptr);
+    auto* newer = list->findChild<QPushButton*>("newerSales");
+    auto* older = list->findChild<QPushButton*>("olderSales");
+    QVERIFY(!newer->isEnabled());
+    QCOMPARE(texts(list, "salesPage"), QStringList{"Página 1 de 3  •  60 vendas"});
+    // June 2025 holds numbers 697 (the 1st) to 726 (the 30th), ten days a page.
+    QCOMPARE(texts(list, "receiptBadge").first(), QString("A-726"));
+    test::click(older);
+    test::click(older);
+    QCOMPARE(texts(list, "salesPage"), QStringList{"Página 3 de 3  •  60 vendas"});
+    QCOMPARE(texts(list, "receiptBadge").size(), 20);
+    QCOMPARE(texts(list, "receiptBadge").last(), QString("697"));
+    QVERIFY(!older->isEnabled());
+    test::click(newer);
+    QCOMPARE(texts(list, "receiptBadge").first(), QString("A-716"));
+    // Another period starts again at its newest sales.
+    choosePeriod(screen, "Este mês");
+    QCOMPARE(texts(screen->salesList(), "receiptBadge"),
+             (QStringList{"A-730", "730", "A-729", "729", "A-728", "728", "A-727", "727"}));
+}
+
+void ReportsScreenTest::saleFoundByNumberIsReprinted() {
+    addTwoYearsOfSales();
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    askPeriod(screen, {2023, 7, 6}, {2025, 7, 4});
+    QTest::keyClicks(screen->salesList()->findChild<QLineEdit*>("receiptSearch"), "A-42");
+    QCOMPARE(texts(screen->salesList(), "receiptBadge"), QStringList{"A-42"});
+    QString title;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        test::click(test::button(dialog, "Imprimir"));
+    });
+    test::click(test::button(screen->tabContent(), "Ver detalhes"));
+    QTRY_COMPARE(_printer->jobs.size(), size_t{1});
+    QCOMPARE(title, QString("Venda #A-42 — 2023-08-16 15:00"));
+    QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().join('\n').contains("A-42"));
+    // Read again, the screen keeps the sale found in sight.
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    QTRY_VERIFY(!screen->isLoading());
+    QVERIFY(screen->salesList() != nullptr);
+    QCOMPARE(screen->salesList()->search(), QString("A-42"));
+    QCOMPARE(texts(screen->salesList(), "receiptBadge"), QStringList{"A-42"});
 }
 
 QTEST_MAIN(ReportsScreenTest)

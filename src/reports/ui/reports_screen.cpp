@@ -222,6 +222,11 @@ void ReportsScreen::_draw() {
     }
     _periodChoice->setVisible(!_loading);
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
+    if (_salesList != nullptr) {
+        _salesSearch = _salesList->search();
+        _salesPage = _salesList->page();
+        _salesList = nullptr;
+    }
     if (_loaded != nullptr) {
         // Out of the widget tree at once; deleted later, since a click inside it may be
         // what redraws.
@@ -245,7 +250,7 @@ void ReportsScreen::_draw() {
     _tabs = new QTabBar;
     _tabs->setExpanding(true);
     _tabs->setDrawBase(false);
-    for (const char* name : {"Vendas Recentes", "Stock Baixo", "Validade"}) {
+    for (const char* name : {"Vendas", "Stock Baixo", "Validade"}) {
         _tabs->addTab(QString::fromUtf8(name));
     }
     if (_periodFigures) {
@@ -275,7 +280,7 @@ void ReportsScreen::_showTab(int index) {
     if (!_tabBuilt[static_cast<std::size_t>(index)]) {
         QWidget* built = nullptr;
         try {
-            built = index == 0                 ? _buildRecentSalesTab()
+            built = index == 0                 ? _buildSalesTab()
                     : index == 1               ? _buildLowStockTab()
                     : index == kTopProductsTab ? _buildTopProductsTab()
                                                : _buildExpiryTab();
@@ -320,58 +325,15 @@ void ReportsScreen::_addPaymentChips(QVBoxLayout* column, const PaymentTotals& b
     column->addWidget(chips);
 }
 
-QWidget* ReportsScreen::_buildRecentSalesTab() {
-    const std::vector<const Record*> recent = _figures._recentSales();
-    if (recent.empty()) {
-        return emptyText(QStringLiteral("Nenhuma venda recente para mostrar."));
+QWidget* ReportsScreen::_buildSalesTab() {
+    if (_figures.positionsBetween(dayNumber(_period.first), dayNumber(_period.last), true)
+            .empty()) {
+        return emptyText(QStringLiteral("Nenhuma venda neste período."));
     }
-    auto* rows = new QWidget;
-    rows->setObjectName(QStringLiteral("recentSales"));
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const Record* sale : recent) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("saleRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 8, 8);
-        line->setSpacing(14);
-        line->addWidget(textBadge(receiptLabel(*sale)));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        const bool voided = isVoided(*sale);
-        auto* title = new QLabel("Total: " + Utils::money(ReportFigures::saleTotal(*sale)) +
-                                 (voided ? " — " + voidedMark() : QString()));
-        title->setObjectName(QStringLiteral("saleTitle"));
-        title->setStyleSheet(voided ? QStringLiteral("font-weight: 600; color: %1;")
-                                          .arg(QColor::fromRgba(ui::kRed).name())
-                                    : QStringLiteral("font-weight: 600;"));
-        auto* subtitle =
-            new QLabel(_payLabel(reportText(*sale, "paymentMethod")) + kBullet + momentText(*sale) +
-                       kBullet + "Por: " + saleUserName(_userNames, reportText(*sale, "userId")));
-        subtitle->setObjectName(QStringLiteral("saleSubtitle"));
-        subtitle->setStyleSheet(
-            QStringLiteral("color: %1;").arg(ui::colors().onSurfaceVariant.name()));
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
-        auto* open = new QToolButton;
-        open->setIcon(ui::makeIcon(ui::Icon::Visibility, ui::colors().primary, 22));
-        open->setToolTip(QStringLiteral("Ver detalhes"));
-        open->setAutoRaise(true);
-        open->setCursor(Qt::PointingHandCursor);
-        const Record copy = *sale;
-        connect(open, &QToolButton::clicked, this, [this, copy] { _showSaleDetails(copy); });
-        line->addWidget(open);
-        column->addWidget(row);
-        column->addWidget(divider());
-    }
-    column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(rows);
-    return scroll;
+    _salesList = new PeriodSalesList(
+        _figures, _period, _userNames, [this](const Record& sale) { _showSaleDetails(sale); },
+        _salesSearch, _salesPage);
+    return _salesList;
 }
 
 QWidget* ReportsScreen::_buildLowStockTab() {
@@ -572,6 +534,7 @@ void ReportsScreen::_choosePeriod(int index) {
     }
     _choice = choice;
     _choiceIndex = index;
+    _salesPage = 0;
     try {
         _computePeriod();
     } catch (const std::exception& error) {

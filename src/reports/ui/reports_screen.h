@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "reports/report_figures.h"
 #include "reports/report_period.h"
 #include "reports/report_settings.h"
+#include "reports/ui/period_sales_list.h"
 #include "till/ui/sale_details_dialog.h"
 #include "ui/screen.h"
 
@@ -28,8 +30,9 @@ class Shop;
 class PrintService;
 class ShareService;
 
-// Today's sales and their split by payment, and three tabs: the recent sales (each can be
-// opened and its receipt printed again, or voided by administrators and pharmacists), the
+// Today's sales and their split by payment, and three tabs: the period's sales, a page at a
+// time, newest first, found by receipt number (each can be opened and its receipt printed
+// again, or voided by administrators and pharmacists), the
 // products with low stock and those expired or expiring soon. The title bar chooses the
 // period, reloads the figures, edits the alert thresholds and the shop details and exports
 // the daily report and the period's CSV files. With a period other than "Hoje" the summary
@@ -50,6 +53,8 @@ public:
     // The days shown now, and their figures when the period is not "Hoje".
     const ReportPeriod& period() const { return _period; }
     const std::optional<PeriodFigures>& periodFigures() const { return _periodFigures; }
+    // The period's sales once their tab has been shown; null before.
+    PeriodSalesList* salesList() const { return _salesList; }
 
     // The payment label of a code; any other code unchanged.
     static QString _payLabel(const QString& code);
@@ -60,7 +65,7 @@ private:
     void _refresh();
     void _draw();
     QWidget* _summary();
-    QWidget* _buildRecentSalesTab();
+    QWidget* _buildSalesTab();
     QWidget* _buildLowStockTab();
     QWidget* _buildExpiryTab();
     QWidget* _periodSummary();
@@ -97,6 +102,11 @@ private:
     QTabBar* _tabs = nullptr;
     QStackedWidget* _tabPages = nullptr;
     std::vector<bool> _tabBuilt;  // per tab: its rows have been made
+    // The sales list, and the search and page it showed: a redraw (after a void, say) keeps
+    // the sale found in sight.
+    QPointer<PeriodSalesList> _salesList;
+    QString _salesSearch;
+    std::size_t _salesPage = 0;
 };
 
 }  // namespace velastra

@@ -138,8 +138,11 @@ void PeriodSalesList::drawPage() {
     }
     column->addStretch(1);
     _rows->addWidget(_shown);
-    // At once, not when the event loop next runs: a key typed right after may open a row.
-    _shown->setVisible(isVisible());
+    // At once, not when the event loop next runs: a key typed right after may open a row. Never
+    // hidden explicitly, or it would stay hidden when the list itself is first shown.
+    if (isVisible()) {
+        _shown->show();
+    }
 
     _newer->setEnabled(_page > 0);
     _older->setEnabled(_page + 1 < pageCount());

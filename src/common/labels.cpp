@@ -24,6 +24,10 @@ QString receiptLabel(const store::Map& sale) {
     return till.isEmpty() ? shown : till + QLatin1Char('-') + shown;
 }
 
+QString tillLabel(const QString& code) {
+    return code.isEmpty() ? QStringLiteral("Sem código de caixa") : QStringLiteral("Caixa ") + code;
+}
+
 QString paymentLabel(const QString& code) {
     return labelOf(kPaymentMethods, code);
 }

@@ -36,6 +36,10 @@ inline constexpr std::array<CodeLabel, 3> kRoles = {{
 // of a till linked to a shop's server, whose numbers are its own.
 QString receiptLabel(const store::Map& sale);
 
+// A till as the reports name it: "Caixa A", or "Sem código de caixa" for the sales made
+// before the till was linked.
+QString tillLabel(const QString& code);
+
 // The label of a code, or the code itself when it is none of the table's.
 QString paymentLabel(const QString& code);
 QString roleLabel(const QString& code);

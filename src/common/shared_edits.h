@@ -21,4 +21,8 @@ bool isLinkedToServer(Shop& shop);
 // This till's code while it is linked ("A", "CAIXA2"), else empty.
 QString linkedTillCode(Shop& shop);
 
+// The code of the till that made a sale or recorded an expense, stored after the other fields
+// and only by a linked till: receipts are numbered per till, and the reports show one till.
+inline constexpr const char* kTillField = "till";
+
 }  // namespace velastra

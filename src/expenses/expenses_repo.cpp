@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/dated_records.h"
 #include "common/record_ids.h"
+#include "common/shared_edits.h"
 #include "common/utils.h"
 
 namespace velastra {
@@ -20,7 +21,7 @@ QString ExpensesRepo::create(Shop& shop, const QString& description, const QStri
     const auto expenses = shop.box(boxes::kExpenses);
     const QString id = ids::withPlainSuffix("exp_", *expenses);
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
-    // keeps exactly these five fields.
+    // keeps these five fields, and the till's code when linked.
     Record expense{
         {"id", textValue(id)},
         {"date", textValue(Utils::timestamp(clock::now()))},
@@ -28,6 +29,9 @@ QString ExpensesRepo::create(Shop& shop, const QString& description, const QStri
         {"amount", Value(amount)},
         {"userId", textValue(userId)},
     };
+    if (const QString till = linkedTillCode(shop); !till.isEmpty()) {
+        expense.set(kTillField, textValue(till));
+    }
     expenses->write(ss(id), std::move(expense));
     mirror([] { _firestoreExpenses(); }, "Failed to sync expense to Firestore: ");
     return id;

@@ -107,6 +107,9 @@ DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
     if (!shop.nuit.isEmpty()) {
         report.nuitLine = QStringLiteral("NUIT: ") + shop.nuit;
     }
+    if (const std::optional<QString>& till = figures.chosenTill()) {
+        report.tillLine = tillLabel(*till);
+    }
     report.summary = summary(figures._todaySales(now), figures._todayByPay(now));
     report.recentSales = recentSales(figures._recentSales(), userNames);
     report.lowStock = lowStock(figures._lowStock(), figures.lowStockThreshold());

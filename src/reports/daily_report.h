@@ -24,6 +24,7 @@ struct DailyReport {
     QString dateLine;     // "Data: " + the report's date
     QString contactLine;  // the address and "Tel: " + phone, joined by " · "; empty: no line
     QString nuitLine;     // "NUIT: " + the shop's NUIT, under it; empty: no line
+    QString tillLine;     // the till whose sales are reported (tillLabel); empty: the whole shop
     ReportSection summary;
     ReportSection recentSales;
     ReportSection lowStock;
@@ -32,7 +33,8 @@ struct DailyReport {
 };
 
 // The report of the day of `now` (a local time, read once), from the figures as loaded and
-// their thresholds. Throws std::runtime_error for a `total` or `stock` that is not a number.
+// their thresholds, of the till chosen in the figures. Throws std::runtime_error for a `total` or
+// `stock` that is not a number.
 DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
                         const UserNames& userNames, const QDateTime& now);
 

@@ -68,6 +68,9 @@ BuiltPdf buildPdf(const DailyReport& report, const PdfTheme& theme, int numbered
         PdfPageFlow flow(writer, theme, numberedPages);
         flow.text(report.title, 18, true);
         flow.text(report.dateLine, 12, false);
+        if (!report.tillLine.isEmpty()) {
+            flow.text(report.tillLine, 12, false);
+        }
         if (!report.contactLine.isEmpty()) {
             flow.text(report.contactLine, 10, false);
         }
@@ -98,8 +101,9 @@ QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme)
     return buildPdf(report, theme, pageCount).bytes;
 }
 
-QString dailyReportFileName(const QDate& date) {
-    return QStringLiteral("relatorio_") + Utils::dateYmd(date) + QStringLiteral(".pdf");
+QString dailyReportFileName(const QDate& date, const std::optional<QString>& till) {
+    return QStringLiteral("relatorio_") + tillNamePart(till) + Utils::dateYmd(date) +
+           QStringLiteral(".pdf");
 }
 
 }  // namespace velastra

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 #include "documents/pdf_fonts.h"
 #include "reports/daily_report.h"
 
@@ -15,6 +17,6 @@ namespace velastra {
 QByteArray buildDailyReportPdf(const DailyReport& report, const PdfTheme& theme);
 
 // "relatorio_" + the date as yyyy-MM-dd + ".pdf".
-QString dailyReportFileName(const QDate& date);
+QString dailyReportFileName(const QDate& date, const std::optional<QString>& till = {});
 
 }  // namespace velastra

@@ -16,6 +16,8 @@ public:
     std::size_t indexOf(std::string_view code);
     std::size_t indexOf(const QString& code);
     const QString& code(std::size_t index) const { return _codes[index]; }
+    // Every code met, in the order first met.
+    const std::vector<QString>& codes() const { return _codes; }
 
 private:
     std::vector<QString> _codes;

@@ -15,9 +15,9 @@
 namespace velastra {
 namespace {
 
-QString periodName(const char* prefix, const ReportPeriod& period) {
-    return QString::fromUtf8(prefix) + Utils::dateYmd(period.first) + QLatin1Char('_') +
-           Utils::dateYmd(period.last) + QStringLiteral(".csv");
+QString periodName(const QString& prefix, const ReportPeriod& period) {
+    return prefix + Utils::dateYmd(period.first) + QLatin1Char('_') + Utils::dateYmd(period.last) +
+           QStringLiteral(".csv");
 }
 
 QString userName(const UserNames& names, const QString& id, const char* unknown) {
@@ -60,22 +60,22 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
                             reference});
         }
     }
-    return {periodName("vendas_", period), csv::file(rows)};
+    return {periodName("vendas_" + tillNamePart(figures.chosenTill()), period), csv::file(rows)};
 }
 
 CsvExport expensesCsv(const std::vector<Record>& expenses, const ReportPeriod& period,
-                      const UserNames& userNames) {
+                      const UserNames& userNames, const std::optional<QString>& till) {
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("Data"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
                     QStringLiteral("Utilizador")});
-    for (const Record& expense : expensesWithin(expenses, period)) {
+    for (const Record& expense : expensesWithin(expenses, period, till)) {
         // Only expenses with a day are within a period.
         rows.push_back({Utils::dateYmd(dateOfDay(expenseDay(expense).value_or(0))),
                         fieldText(expense, "description"),
                         csv::decimal(fieldReal(expense, "amount")),
                         userName(userNames, fieldText(expense, "userId"), "Desconhecido")});
     }
-    return {periodName("despesas_", period), csv::file(rows)};
+    return {periodName("despesas_" + tillNamePart(till), period), csv::file(rows)};
 }
 
 CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {

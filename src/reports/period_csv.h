@@ -21,13 +21,15 @@ using CsvExport = SharedFile;
 // "Recibo", "Produto", "Quantidade", "Preço unitário", "Total da linha", "Pagamento"
 // (its label), "Utilizador" (its name, "N/A" when unknown), "Anulada" ("Sim" or "Não"),
 // "Referência" (of the payment, empty when none).
-// Named "vendas_<first>_<last>.csv".
+// Of the till chosen in the figures; named "vendas_<first>_<last>.csv", with the till's part
+// of the name (tillNamePart) after "vendas_" when one is chosen.
 CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
                    const UserNames& userNames);
 // The expenses of the period, oldest first: "Data", "Descrição", "Valor", "Utilizador".
-// Named "despesas_<first>_<last>.csv".
+// Only those recorded at `till` when one is given; named "despesas_<first>_<last>.csv", with
+// the till's part of the name as for the sales.
 CsvExport expensesCsv(const std::vector<Record>& expenses, const ReportPeriod& period,
-                      const UserNames& userNames);
+                      const UserNames& userNames, const std::optional<QString>& till = {});
 // The products as loaded: "Produto", "Código de barras" (empty when none), "Stock",
 // "Preço unitário", "Valor em stock" (stock × unit price), "Validade" (YYYY-MM-DD or empty).
 // Named "stock_<date>.csv" after `today`.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/money.h"
+#include "common/shared_edits.h"
 #include "common/utils.h"
 #include "reports/sale_moment.h"
 #include "till/sale_lines.h"
@@ -56,14 +57,15 @@ std::optional<qint64> expenseDay(const Record& expense) {
     return dayNumber(moment.toLocalTime().date());
 }
 
-std::vector<Record> expensesWithin(const std::vector<Record>& expenses,
-                                   const ReportPeriod& period) {
+std::vector<Record> expensesWithin(const std::vector<Record>& expenses, const ReportPeriod& period,
+                                   const std::optional<QString>& till) {
     const qint64 first = dayNumber(period.first);
     const qint64 last = dayNumber(period.last);
     std::vector<Record> within;
     for (const Record& expense : expenses) {
         const std::optional<qint64> day = expenseDay(expense);
-        if (day && *day >= first && *day <= last) {
+        if (day && *day >= first && *day <= last &&
+            (!till || fieldText(expense, kTillField) == *till)) {
             within.push_back(expense);
         }
     }
@@ -108,7 +110,7 @@ PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& pe
     for (const auto& [code, cents] : byPayCents) {
         result.byPay.emplace_back(code, money::fromCents(cents));
     }
-    for (const Record& expense : expensesWithin(expenses, period)) {
+    for (const Record& expense : expensesWithin(expenses, period, figures.chosenTill())) {
         result.expensesCents += money::toCents(fieldReal(expense, "amount"));
     }
     std::sort(products.begin(), products.end(), [](const ProductSales& a, const ProductSales& b) {

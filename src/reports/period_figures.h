@@ -46,7 +46,9 @@ PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& pe
 
 // The local day (as dayNumber gives it) of an expense's `date`; nothing when it is no date.
 std::optional<qint64> expenseDay(const Record& expense);
-// The expenses dated within the period (by the local day of their `date`), oldest first.
-std::vector<Record> expensesWithin(const std::vector<Record>& expenses, const ReportPeriod& period);
+// The expenses dated within the period (by the local day of their `date`), oldest first; only
+// those recorded at `till` when one is given (the empty code: before the till was linked).
+std::vector<Record> expensesWithin(const std::vector<Record>& expenses, const ReportPeriod& period,
+                                   const std::optional<QString>& till = {});
 
 }  // namespace velastra

@@ -17,7 +17,8 @@ std::optional<QString> exportDailyReport(Shop& shop, const ReportFigures& figure
     const QByteArray pdf = buildDailyReportPdf(dailyReport(figures, texts, userNames, now), theme);
     // The name takes the date anew: an export begun just before midnight is named by the
     // day on which it is offered.
-    const QString fileName = dailyReportFileName(clock::now().toLocalTime().date());
+    const QString fileName =
+        dailyReportFileName(clock::now().toLocalTime().date(), figures.chosenTill());
     try {
         shareService.offerFile(pdf, fileName);
     } catch (const std::exception& error) {

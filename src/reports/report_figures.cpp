@@ -159,7 +159,7 @@ std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64
     std::vector<std::size_t> positions;
     for (std::size_t i = 0; i < _order.size(); ++i) {
         const SaleFacts& fact = facts(i);
-        if (!fact.hasMoment || (fact.voided && !withVoided)) {
+        if (!fact.hasMoment || (fact.voided && !withVoided) || !ofChosenTill(i)) {
             continue;
         }
         const qint64 day = wallDay(fact.wallMoment);
@@ -168,6 +168,37 @@ std::vector<std::size_t> ReportFigures::positionsBetween(qint64 firstDay, qint64
         }
     }
     return positions;
+}
+
+QString tillNamePart(const std::optional<QString>& till) {
+    if (!till) {
+        return {};
+    }
+    return till->isEmpty() ? QStringLiteral("sem_caixa_") : *till + QLatin1Char('_');
+}
+
+bool ReportFigures::ofChosenTill(std::size_t position) const {
+    return !_chosenTill || tillAt(position) == *_chosenTill;
+}
+
+std::vector<QString> ReportFigures::tillCodes() const {
+    std::vector<QString> codes;
+    std::vector<bool> met(_tills.codes().size(), false);
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+        met[facts(i).till] = true;
+    }
+    for (std::size_t code = 0; code < met.size(); ++code) {
+        if (met[code]) {
+            codes.push_back(_tills.code(code));
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+void ReportFigures::chooseTill(std::optional<QString> code) {
+    _chosenTill = std::move(code);
+    pickRecentSales();
 }
 
 qint64 ReportFigures::dayAt(std::size_t position) const {
@@ -273,7 +304,7 @@ void ReportFigures::pickRecentSales() {
     std::vector<std::size_t> kept;
     kept.reserve(kRecentSales + 1);
     for (std::size_t i = _order.size(); i-- > 0;) {
-        if (kept.size() == kRecentSales && !newer(i, kept.back())) {
+        if (!ofChosenTill(i) || (kept.size() == kRecentSales && !newer(i, kept.back()))) {
             continue;
         }
         kept.insert(std::upper_bound(kept.begin(), kept.end(), i, newer), i);

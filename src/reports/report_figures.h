@@ -23,6 +23,10 @@ namespace velastra {
 
 class Shop;
 
+// What a file of one till's figures adds to its name: "A_", "sem_caixa_" for the sales made
+// before the till was linked, nothing for the whole shop.
+QString tillNamePart(const std::optional<QString>& till);
+
 // A field as text, numbers in their text form; the empty text when missing or null.
 QString reportText(const Record& record, const char* field);
 
@@ -72,6 +76,13 @@ public:
     // empty text when the till is not linked).
     std::int64_t receiptNoAt(std::size_t position) const { return facts(position).receiptNo; }
     const QString& tillAt(std::size_t position) const { return _tills.code(facts(position).till); }
+    // The codes of the tills that made the sales, in order (the empty text for sales made before
+    // a till was linked).
+    std::vector<QString> tillCodes() const;
+    // The sales of one till only (nothing: those of every till). Every figure of sales follows
+    // the choice, and it stays through a reload; products are the shop's whatever the choice.
+    void chooseTill(std::optional<QString> code);
+    const std::optional<QString>& chosenTill() const { return _chosenTill; }
     // The whole sale at a position, read afresh: for figures that walk many sales once.
     Record readSale(std::size_t position) const;
     const std::vector<Record>& products() const { return _products; }
@@ -123,6 +134,7 @@ private:
     void pickRecentSales();
     void indexProducts();
     std::vector<std::size_t> todayPositions(const QDateTime& now) const;
+    bool ofChosenTill(std::size_t position) const;
     const Record* wholeSale(std::size_t position) const;
     std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
 
@@ -134,6 +146,7 @@ private:
     std::vector<Record> _givenSales;  // one per sale when given
     PaymentCodes _payments;
     PaymentCodes _tills;
+    std::optional<QString> _chosenTill;
     std::vector<std::size_t> _recent;  // positions, newest first
     // Sales built whole so far, by position; nodes never move, so pointers stay valid.
     mutable std::map<std::size_t, Record> _wholeSales;

@@ -16,10 +16,6 @@
 
 namespace velastra {
 
-// The code of the till that made a sale, stored after the other fields and only by a till
-// linked to a shop's server: receipts are numbered per till.
-inline constexpr const char* kTillField = "till";
-
 // The repository of the "sales" box. Sales are written once and changed only when voided
 // (sale_void.h); receipt numbers come from the shop's ReceiptNumbers.
 class SalesRepo final {

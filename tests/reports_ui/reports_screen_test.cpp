@@ -80,6 +80,7 @@ private slots:
     void periodSalesAndSearch();
     void pagesOfOlderSales();
     void saleFoundByNumberIsReprinted();
+    void tillChoiceNarrowsTheFigures();
 
 private:
     ReportsScreen* open(const QString& role = "caixa");
@@ -229,6 +230,8 @@ void ReportsScreenTest::summaryOfTodaysSales() {
     addSale(5, 7, "bitcoin", "2025-07-04T09:10:00.000", "");
     ReportsScreen* screen = open("admin");
     QVERIFY(screen != nullptr);
+    // A till never linked: no till to choose.
+    QVERIFY(!screen->tillChoice()->isVisible());
     QCOMPARE(texts(screen, "summaryHeading"), QStringList{"Vendas de Hoje (2025-07-04)"});
     QCOMPARE(texts(screen, "metricTitle"), (QStringList{"Total do Dia", "Talões"}));
     QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 177.50", "4"}));
@@ -979,6 +982,32 @@ void ReportsScreenTest::saleFoundByNumberIsReprinted() {
     QVERIFY(screen->salesList() != nullptr);
     QCOMPARE(screen->salesList()->search(), QString("A-42"));
     QCOMPARE(texts(screen->salesList(), "receiptBadge"), QStringList{"A-42"});
+}
+
+void ReportsScreenTest::tillChoiceNarrowsTheFigures() {
+    addSale(1, 10, "dinheiro", "2025-07-04T08:00:00.000", "");
+    addSale(1, 20, "dinheiro", "2025-07-04T08:10:00.000", "", "A");
+    addSale(1, 300, "mpesa", "2025-07-04T08:20:00.000", "", "B");
+    ReportsScreen* screen = open();
+    QVERIFY(screen != nullptr);
+    QComboBox* choice = screen->tillChoice();
+    QVERIFY(choice->isVisible());
+    QStringList items;
+    for (int i = 0; i < choice->count(); ++i) {
+        items << choice->itemText(i);
+    }
+    QCOMPARE(items, (QStringList{"Todas as caixas", "Sem código de caixa", "Caixa A", "Caixa B"}));
+    choosePeriod(screen, "Este mês");
+    QCOMPARE(screen->periodFigures()->salesCents, 33000);
+    choice->setCurrentIndex(2);
+    emit choice->activated(2);
+    QCOMPARE(screen->periodFigures()->salesCents, 2000);
+    QCOMPARE(texts(screen->salesList(), "receiptBadge"), QStringList{"A-1"});
+    // A reload keeps the till chosen.
+    test::click(test::button(screen->titleBar(), "Actualizar"));
+    QTRY_VERIFY(!screen->isLoading());
+    QCOMPARE(choice->currentText(), QString("Caixa A"));
+    QCOMPARE(screen->periodFigures()->salesCents, 2000);
 }
 
 QTEST_MAIN(ReportsScreenTest)

@@ -15,6 +15,7 @@
 #include "cloud/sync_state.h"
 #include "cloud/till_link.h"
 #include "common/box_names.h"
+#include "expenses/expenses_repo.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "server_fixture.h"
@@ -65,6 +66,14 @@ TEST_F(Sync, ASaleAtOneTillReachesTheOtherWithItsMovementAndStock) {
     EXPECT_EQ(fieldWhole(*SalesRepo::get(b.shop(), saleAtB), "receiptNo", 0), 1);
     EXPECT_EQ(stockAt(a, product), 15);
     EXPECT_EQ(stockAt(b, product), 15);
+
+    // An expense names its till too, so that the reports can show one till's.
+    const QString expense = ExpensesRepo::create(b.shop(), "Água", "u_admin", 50.0);
+    syncAll();
+    const std::optional<Record> expenseAtA =
+        asRecord(a.shop().box(boxes::kExpenses)->read(ss(expense)));
+    ASSERT_TRUE(expenseAtA);
+    EXPECT_EQ(fieldText(*expenseAtA, "till"), "B");
 }
 
 TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwice) {

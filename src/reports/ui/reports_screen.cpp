@@ -149,6 +149,10 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
         _periodChoice->addItem(QString::fromUtf8(option.label));
     }
     titleBar()->addAction(_periodChoice);
+    _tillChoice = new ui::ChoiceBox;
+    _tillChoice->setObjectName(QStringLiteral("tillChoice"));
+    _tillChoice->setAccessibleName(QStringLiteral("Caixa"));
+    titleBar()->addAction(_tillChoice);
     _actions = {refresh, alerts, shopInfo, pdf, csv};
     // The shop's settings are the administrators'; the others do not see them.
     _shopSettings = {alerts, shopInfo};
@@ -158,6 +162,7 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     }
     _period = periodOf(PeriodChoice::Today, clock::now().date());
     connect(_periodChoice, &QComboBox::activated, this, &ReportsScreen::_choosePeriod);
+    connect(_tillChoice, &QComboBox::activated, this, &ReportsScreen::_chooseTill);
     connect(csv, &QPushButton::clicked, this, &ReportsScreen::_exportCsv);
     connect(refresh, &QToolButton::clicked, this, &ReportsScreen::_refresh);
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
@@ -205,6 +210,7 @@ void ReportsScreen::_refresh() {
             _loadedOnce = true;
         }
         _expenses = ExpensesRepo::list(_shop);
+        _fillTillChoice();
         _computePeriod();
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
@@ -221,6 +227,9 @@ void ReportsScreen::_draw() {
         action->setVisible(!_loading && (!shopSetting || _mayChangeTheShop));
     }
     _periodChoice->setVisible(!_loading);
+    // Sales made before a till was linked carry no code: one code alone is the unlinked shop.
+    _tillChoice->setVisible(!_loading && !_tillCodes.empty() &&
+                            !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_salesList != nullptr) {
         _salesSearch = _salesList->search();
@@ -543,6 +552,38 @@ void ReportsScreen::_choosePeriod(int index) {
     _draw();
 }
 
+void ReportsScreen::_fillTillChoice() {
+    _tillCodes = _figures.tillCodes();
+    const std::optional<QString> chosen = _figures.chosenTill();
+    if (chosen && std::find(_tillCodes.begin(), _tillCodes.end(), *chosen) == _tillCodes.end()) {
+        _tillCodes.push_back(*chosen);  // still chosen, though its sales are gone from sight
+    }
+    _tillChoice->clear();
+    _tillChoice->addItem(QStringLiteral("Todas as caixas"));
+    for (const QString& code : _tillCodes) {
+        _tillChoice->addItem(tillLabel(code));
+        if (chosen && code == *chosen) {
+            _tillChoice->setCurrentIndex(_tillChoice->count() - 1);
+        }
+    }
+}
+
+void ReportsScreen::_chooseTill(int index) {
+    if (index < 0 || index > static_cast<int>(_tillCodes.size())) {
+        return;
+    }
+    _figures.chooseTill(
+        index == 0 ? std::nullopt
+                   : std::optional<QString>(_tillCodes[static_cast<std::size_t>(index - 1)]));
+    _salesPage = 0;
+    try {
+        _computePeriod();
+    } catch (const std::exception& error) {
+        _showFailure(error);
+    }
+    _draw();
+}
+
 void ReportsScreen::_computePeriod() {
     if (_choice != PeriodChoice::Other) {
         _period = periodOf(_choice, clock::now().date());
@@ -600,7 +641,7 @@ void ReportsScreen::_exportCsv() {
     try {
         const std::vector<CsvExport> files = {
             salesCsv(_figures, _period, _userNames),
-            expensesCsv(_expenses, _period, _userNames),
+            expensesCsv(_expenses, _period, _userNames, _figures.chosenTill()),
             stockCsv(_figures.products(), clock::now().date()),
         };
         const std::optional<QString> message = exportPeriodCsv(files, *_shareService);

@@ -34,10 +34,10 @@ class ShareService;
 // time, newest first, found by receipt number (each can be opened and its receipt printed
 // again, or voided by administrators and pharmacists), the
 // products with low stock and those expired or expiring soon. The title bar chooses the
-// period, reloads the figures, edits the alert thresholds and the shop details and exports
-// the daily report and the period's CSV files. With a period other than "Hoje" the summary
-// shows that period's sales, expenses and a chart by day, and a fourth tab its best-selling
-// products. User names are read once, when the screen opens.
+// period and, once the shop has several tills, one till's figures; reloads the figures, edits the
+// alert thresholds and the shop details and exports the daily report and the period's CSV files.
+// With a period other than "Hoje" the summary shows that period's sales, expenses and a chart by
+// day, and a fourth tab its best-selling products. User names are read once, when the screen opens.
 class ReportsScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -50,6 +50,8 @@ public:
     // The content of the selected tab.
     QWidget* tabContent() const;
     QComboBox* periodChoice() const { return _periodChoice; }
+    // "Todas as caixas" and each till that made sales; shown once a till is linked.
+    QComboBox* tillChoice() const { return _tillChoice; }
     // The days shown now, and their figures when the period is not "Hoje".
     const ReportPeriod& period() const { return _period; }
     const std::optional<PeriodFigures>& periodFigures() const { return _periodFigures; }
@@ -71,6 +73,8 @@ private:
     QWidget* _periodSummary();
     QWidget* _buildTopProductsTab();
     void _choosePeriod(int index);
+    void _fillTillChoice();
+    void _chooseTill(int index);
     void _computePeriod();
     void _exportCsv();
     void _showTab(int index);
@@ -92,6 +96,8 @@ private:
     ReportPeriod _period;
     std::optional<PeriodFigures> _periodFigures;
     QComboBox* _periodChoice = nullptr;
+    QComboBox* _tillChoice = nullptr;
+    std::vector<QString> _tillCodes;  // as the till choice lists them, after "Todas as caixas"
     bool _loading = true;
     bool _loadedOnce = false;
     QList<QAbstractButton*> _actions;

@@ -76,8 +76,12 @@ ReportSection lowStock(const std::vector<const Record*>& products, qint64 thresh
         {QStringLiteral("Produto"), QStringLiteral("Stock"), QStringLiteral("Validade")},
         {}};
     for (const Record* product : products) {
-        section.rows.push_back({reportText(*product, "name"), ReportFigures::stockText(*product),
-                                expiryText(*product)});
+        // Said after the name: the stock's column is narrow.
+        QString name = reportText(*product, "name");
+        if (ReportFigures::needsCount(*product)) {
+            name += QStringLiteral(" — ") + QString::fromUtf8(kNeedsCount);
+        }
+        section.rows.push_back({name, ReportFigures::stockText(*product), expiryText(*product)});
     }
     return section;
 }

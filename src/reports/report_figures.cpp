@@ -333,6 +333,11 @@ double ReportFigures::saleTotal(const Record& sale) {
     return total == nullptr ? 0.0 : total->toDouble();
 }
 
+bool ReportFigures::needsCount(const Record& product) {
+    const std::optional<qint64> stock = wholeStock(product);
+    return stock && *stock < 0;
+}
+
 std::optional<qint64> ReportFigures::wholeStock(const Record& product) {
     const Value* stock = product.get("stock");
     if (stock == nullptr || stock->isNull()) {

@@ -27,6 +27,9 @@ class Shop;
 // before the till was linked, nothing for the whole shop.
 QString tillNamePart(const std::optional<QString>& till);
 
+// Said of a product whose stock is below zero, in the lists and the daily report.
+inline constexpr const char* kNeedsCount = "Contagem necessária";
+
 // A field as text, numbers in their text form; the empty text when missing or null.
 QString reportText(const Record& record, const char* field);
 
@@ -117,6 +120,9 @@ public:
     static std::optional<qint64> wholeStock(const Record& product);
     // The stock as the lists show it: the number, or "ilegível" and what is stored instead.
     static QString stockText(const Record& product);
+    // Below zero: tills linked to one server sold the same last units while offline. The stock
+    // is kept as its movements make it, and the shelf has to be counted.
+    static bool needsCount(const Record& product);
     // The expiry date of a product: `expiry` as text read by ProductsRepo::parseDate.
     static std::optional<QDate> expiryDate(const Record& product);
 

@@ -136,8 +136,11 @@ TEST_F(DailyReportPdfTest, TheTitleBlockNamesTheShopAsStored) {
 TEST_F(DailyReportPdfTest, TheSectionTitlesCarryTheStoredThresholds) {
     putSetting(settings::kLowStockThreshold, 3);
     putSetting(settings::kExpiryWarnDays, 7);
+    putProduct(productRecord("Vendido duas vezes", Value(-2), std::nullopt));
     const QStringList lines = PdfReadBack(exportedPdf()).lineTexts();
     EXPECT_TRUE(lines.contains("Stock — Baixo (≤ 3)"));
+    EXPECT_TRUE(lines.contains("Vendido duas vezes — Contagem necessária -2 —"))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("Stock — A expirar (≤ 7 dias)"));
 }
 

@@ -222,8 +222,8 @@ TEST_F(StoredPeriodFiguresTest, ReadVoidedSalesFromTheBox) {
     sales->write("s_3", saleRecord(3, "2025-07-04T09:00:00.000", 7.5, "cartao"));
     ExpensesRepo::create(shop(), QStringLiteral("Água"), QStringLiteral("u_ana"), 5.25);
     const ReportFigures loaded = ReportFigures::load(shop());
-    const PeriodFigures week =
-        periodFigures(loaded, periodOf(PeriodChoice::ThisWeek, now.date()), ExpensesRepo::list(shop()));
+    const PeriodFigures week = periodFigures(loaded, periodOf(PeriodChoice::ThisWeek, now.date()),
+                                             ExpensesRepo::list(shop()));
     EXPECT_EQ(week.period, (ReportPeriod{{2025, 6, 30}, {2025, 7, 6}}));
     EXPECT_EQ(week.saleCount, 2u);
     EXPECT_EQ(week.salesCents, 2000);

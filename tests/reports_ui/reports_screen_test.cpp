@@ -302,6 +302,8 @@ void ReportsScreenTest::expiryTabShowsBothSections() {
     addProduct("Bepanthene", 1, "2025-07-04");
     addProduct("Cetirizina", 50, "2025-08-03");
     addProduct("Dipirona", 50, "2025-08-04");
+    // Two linked tills sold the last units while offline.
+    addProduct("Enalapril", -2, "2026-01-01");
     ReportsScreen* screen = open();
     QVERIFY(screen != nullptr);
     QWidget* expiry = tab(2);
@@ -324,8 +326,12 @@ void ReportsScreenTest::expiryTabShowsBothSections() {
     auto* low = qobject_cast<QListView*>(tab(1));
     QVERIFY(low != nullptr);
     const auto& lowRows = qobject_cast<ui::RowListModel*>(low->model())->rows();
-    QCOMPARE(lowRows.size(), size_t{1});
-    QCOMPARE(lowRows[0].title + " " + lowRows[0].trailing, QString("Bepanthene Stock: 1"));
+    QCOMPARE(lowRows.size(), size_t{2});
+    QCOMPARE(lowRows[0].title + " " + lowRows[0].trailing,
+             QString("Enalapril Stock: -2  •  Contagem necessária"));
+    QCOMPARE(lowRows[0].trailingColor, QColor(0xB7, 0x1C, 0x1C));
+    QCOMPARE(lowRows[1].title + " " + lowRows[1].trailing, QString("Bepanthene Stock: 1"));
+    QVERIFY(!lowRows[1].trailingColor.isValid());
 }
 
 void ReportsScreenTest::detailsDialogAndReprint_data() {

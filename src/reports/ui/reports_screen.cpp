@@ -354,8 +354,15 @@ QWidget* ReportsScreen::_buildLowStockTab() {
     std::vector<ui::ListRow> rows;
     rows.reserve(low.size());
     for (const Record* product : low) {
-        rows.push_back(productRow(*product, ui::Icon::Warning, kOrange,
-                                  "Stock: " + ReportFigures::stockText(*product)));
+        QString stock = "Stock: " + ReportFigures::stockText(*product);
+        if (ReportFigures::needsCount(*product)) {
+            ui::ListRow row = productRow(*product, ui::Icon::Warning, kDarkRed,
+                                         stock + kBullet + QString::fromUtf8(kNeedsCount));
+            row.trailingColor = QColor::fromRgba(kDarkRed);
+            rows.push_back(std::move(row));
+            continue;
+        }
+        rows.push_back(productRow(*product, ui::Icon::Warning, kOrange, stock));
     }
     return rowList(std::move(rows), this);
 }

@@ -37,13 +37,19 @@ TestTill::TestTill(const std::string& database, const QString& code)
 }
 
 TestTill::~TestTill() {
-    _shop->store().closeAll();
+    if (_shop) {
+        _shop->store().closeAll();
+    }
 }
 
 void TestTill::openBoxes() {
     for (const char* name : boxes::kStartupOrder) {
         _shop->store().open(name);
     }
+}
+
+void TestTill::close() {
+    _shop.reset();
 }
 
 void TestTill::restart() {

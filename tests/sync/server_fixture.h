@@ -38,6 +38,9 @@ public:
     sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.
     void restart();
+    // Closes the boxes, so that another program may use the folder; restart() opens them.
+    void close();
+    QString folder() const { return _dir.path(); }
 
     // A product with stock, made as the product screen makes it.
     QString addProduct(const QString& name, qint64 stock, double price = 10.0);

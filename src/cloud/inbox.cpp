@@ -11,6 +11,8 @@
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
 #include "sync_state.h"
+#include "till/sale_void.h"
+#include "till/stock_journal.h"
 
 namespace velastra::sync {
 
@@ -220,6 +222,25 @@ void settlePullPending(Shop& shop) {
     (void)settleNote(shop);
 }
 
+namespace {
+
+// The sale `own`, voided here, was voided first at another till: the server's version is
+// stored, and the units this till's void gave back are taken back. Noted before the sale is
+// stored, as a void is, so that the two are one unit whatever stops the program between them.
+void takeBackLostVoid(Shop& shop, const Record& own, Value theServers, const std::string& tillCode,
+                      SyncState& state, Applied& applied) {
+    settleStockJournalToConsole(shop);
+    const StockJournal journal = planLostVoidUndo(shop, own, qs(tillCode));
+    shop.box(settings::kBox)->write(settings::kStockPending, journal.toValue());
+    const std::string key = ss(fieldText(own, "id"));
+    writeBatch(shop, boxes::kSales, {{store::Key(key), std::move(theServers)}}, {}, state, applied);
+    applyStockJournal(shop, journal);
+    std::cerr << "Sale " << key << " was voided first at another till: the units its void here "
+              << "gave back are taken back.\n";
+}
+
+}  // namespace
+
 Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                       const std::string& tillCode) {
     Applied applied;
@@ -343,6 +364,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         const auto box = shop.box(name);
         std::vector<std::pair<store::Key, Value>> writes;
         std::vector<store::Key> removals;
+        std::vector<std::pair<Record, Value>> lostVoids;  // held here, and the server's sale
         for (const Readable& incoming : byBox[name]) {
             const std::string& key = incoming.change->key;
             if (name == boxes::kKv && !isSharedSetting(key)) {
@@ -354,10 +376,18 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                     removals.emplace_back(key);
                 }
             } else if (!held || !(*held == *incoming.value)) {
+                if (name == boxes::kSales && held->isMap() && incoming.value->isMap() &&
+                    isLostVoid(held->map(), incoming.value->map())) {
+                    lostVoids.emplace_back(held->map(), *incoming.value);
+                    continue;
+                }
                 writes.emplace_back(key, *incoming.value);
             }
         }
         writeBatch(shop, shared.name, std::move(writes), std::move(removals), state, applied);
+        for (auto& [own, theServers] : lostVoids) {
+            takeBackLostVoid(shop, own, std::move(theServers), tillCode, state, applied);
+        }
     }
 
     // A remembered user switched off at another till is signed out here.

@@ -57,8 +57,9 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
         OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
         if (!layout.tombstone) {
             change.entry = asText(entry);
-            change.identity =
-                recordIdentity(name, entry.subspan(layout.valueOffset, layout.valueLength));
+            const store::ByteView value = entry.subspan(layout.valueOffset, layout.valueLength);
+            change.identity = recordIdentity(name, value);
+            change.stage = recordStage(name, value);
         }
         out.changes.push_back(std::move(change));
         return true;

@@ -20,6 +20,7 @@ struct OutgoingChange {
     std::string key;
     std::optional<std::string> entry;
     std::optional<std::string> identity;
+    int stage = 0;  // recordStage
 };
 
 // What the server answered for a change.

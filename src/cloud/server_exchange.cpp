@@ -18,6 +18,14 @@ void ServerExchange::checkSchema() {
                             "O servidor usa uma versão mais recente do Velastra. Atualize o "
                             "programa desta caixa.");
     }
+    if (version < kServerSchemaVersion) {
+        throw ServerRefusal("The server's schema (version " + std::to_string(version) +
+                                ") is older than this program's (version " +
+                                std::to_string(kServerSchemaVersion) +
+                                "): run velastra-server setup on the server.",
+                            "O servidor usa uma versão antiga do Velastra. Atualize o servidor "
+                            "(velastra-server setup).");
+    }
 }
 
 std::string ServerExchange::shopId() {
@@ -71,14 +79,14 @@ std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& 
         rows.push_back({PgParam::text(change.box), PgParam::text(change.key),
                         change.entry ? PgParam::raw(*change.entry) : PgParam::none(),
                         change.identity ? PgParam::raw(*change.identity) : PgParam::none(),
-                        PgParam::text(tillCode)});
+                        PgParam::text(tillCode), PgParam::number(change.stage)});
     }
     std::vector<PushAnswer> answers;
     answers.reserve(changes.size());
     _db.run("BEGIN");
     try {
         const std::vector<PgResult> results =
-            _db.execMany("SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5)", rows);
+            _db.execMany("SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5, $6::int2)", rows);
         for (const PgResult& result : results) {
             answers.push_back(answerOf(result.bytes(0, 0)));
         }

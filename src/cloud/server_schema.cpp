@@ -92,6 +92,55 @@ GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, text) TO velast
 GRANT EXECUTE ON FUNCTION velastra.claim_till(text, text) TO velastra_till;
 )sql";
 
+// A record's stage: a sale voided is at stage 1, every other record at 0. A change to an earlier
+// stage is refused (a sale sent again as it was sold, after another till voided it, stays
+// voided), and so is a second change at a later stage: of two tills that voided one sale
+// while offline, the first void to reach the server stands.
+const char* const kVersion2 = R"sql(
+ALTER TABLE velastra.records ADD COLUMN stage smallint NOT NULL DEFAULT 0;
+DROP FUNCTION velastra.put(text, text, bytea, bytea, text);
+CREATE FUNCTION velastra.put(p_box text, p_key text, p_entry bytea, p_identity bytea,
+                             p_till text, p_stage smallint) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    held velastra.records%ROWTYPE;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM velastra.tills WHERE code = p_till) THEN
+        RAISE EXCEPTION 'till % is not linked to this shop', p_till USING ERRCODE = '42501';
+    END IF;
+    PERFORM pg_advisory_xact_lock(7377001);
+    SELECT * INTO held FROM velastra.records WHERE box = p_box AND key = p_key FOR UPDATE;
+    IF NOT FOUND THEN
+        INSERT INTO velastra.records (box, key, entry, identity, till, feed, stage)
+            VALUES (p_box, p_key, p_entry, p_identity, p_till,
+                    nextval('velastra.feed_numbers'), p_stage);
+        PERFORM pg_notify('velastra_changes', '');
+        RETURN 'stored';
+    END IF;
+    IF held.entry IS NOT DISTINCT FROM p_entry THEN
+        RETURN 'same';
+    END IF;
+    IF held.entry IS NULL THEN
+        RETURN 'older';
+    END IF;
+    IF p_entry IS NOT NULL AND held.identity IS DISTINCT FROM p_identity THEN
+        RETURN 'clash';
+    END IF;
+    IF p_stage < held.stage OR (p_stage = held.stage AND held.stage > 0) THEN
+        RETURN 'older';
+    END IF;
+    UPDATE velastra.records
+       SET entry = p_entry, till = p_till, stage = p_stage,
+           feed = nextval('velastra.feed_numbers')
+     WHERE box = p_box AND key = p_key;
+    PERFORM pg_notify('velastra_changes', '');
+    RETURN 'stored';
+END $$;
+REVOKE ALL ON FUNCTION velastra.put(text, text, bytea, bytea, text, smallint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, text, smallint) TO velastra_till;
+UPDATE velastra.meta SET value = '2' WHERE name = 'schema_version';
+)sql";
+
 }  // namespace
 
 int serverSchemaVersion(PgConnection& connection) {
@@ -118,6 +167,9 @@ void createOrUpgradeSchema(PgConnection& connection) {
         }
         if (version < 1) {
             connection.run(kVersion1);
+        }
+        if (version < 2) {
+            connection.run(kVersion2);
         }
         connection.run("COMMIT");
     } catch (...) {

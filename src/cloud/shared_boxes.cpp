@@ -1,6 +1,7 @@
 #include "shared_boxes.h"
 
 #include "common/box_names.h"
+#include "common/voided_sale.h"
 #include "store/settings_keys.h"
 
 namespace velastra::sync {
@@ -64,6 +65,18 @@ std::optional<std::string> recordIdentity(std::string_view box, store::ByteView 
         return asText(value);
     }
     return std::nullopt;
+}
+
+int recordStage(std::string_view box, store::ByteView value) {
+    if (box != boxes::kSales) {
+        return 0;
+    }
+    store::StoredRecord record;
+    if (!record.read(value)) {
+        return 0;
+    }
+    const std::optional<store::Value> voidedAt = record.value(voidfield::kVoidedAt);
+    return voidedAt && !voidedAt->isNull() ? 1 : 0;
 }
 
 }  // namespace velastra::sync

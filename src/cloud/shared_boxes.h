@@ -39,4 +39,8 @@ bool isSharedSetting(std::string_view key);
 // movement or an expense, all of it. Nothing for boxes that converge by the latest change.
 std::optional<std::string> recordIdentity(std::string_view box, store::ByteView value);
 
+// How far a record has gone: 1 for a voided sale, 0 for every other. The server never goes
+// back a stage, and keeps the first change that reaches a later one: a sale is voided once.
+int recordStage(std::string_view box, store::ByteView value);
+
 }  // namespace velastra::sync

@@ -72,4 +72,34 @@ void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QS
     applyStockJournal(shop, journal);
 }
 
+bool isLostVoid(const Record& held, const Record& other) {
+    if (!isVoided(held) || !isVoided(other)) {
+        return false;
+    }
+    for (const char* field : {voidfield::kVoidedAt, voidfield::kVoidedBy, voidfield::kVoidReason}) {
+        if (fieldText(held, field) != fieldText(other, field)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+StockJournal planLostVoidUndo(Shop& shop, const Record& sale, const QString& tillCode) {
+    const QString saleId = fieldText(sale, "id");
+    StockJournal journal{StockJournal::Kind::Void,
+                         saleId,
+                         QString::fromUtf8(kRepeatedVoidReason),
+                         fieldText(sale, voidfield::kVoidedBy),
+                         {}};
+    for (const auto& [productId, units] : soldUnits(shop, sale)) {
+        const std::optional<Record> product = ProductsRepo::get(shop, productId);
+        if (!product || units <= 0) {
+            continue;
+        }
+        journal.steps.push_back({productId, fieldWhole(*product, "stock", 0), -units,
+                                 "log_" + saleId + "_" + tillCode + "_" + productId});
+    }
+    return journal;
+}
+
 }  // namespace velastra

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/stock_journal.h"
+
 #include <QString>
 
 #include <utility>
@@ -27,5 +29,19 @@ std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale
 // anulada.") and an empty reason ("Indique o motivo da anulação."). Who may void is the
 // screens' to check. A store failure passes to the caller.
 void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QString& userId);
+
+// The reason of the movements that take back what a void gave, when another till voided the
+// same sale first.
+inline constexpr const char* kRepeatedVoidReason = "Anulação repetida";
+
+// Whether `held`, voided here, lost to `other`, the same sale voided at another till first: a
+// sale is voided once, so this till takes back the units its own void gave.
+bool isLostVoid(const Record& held, const Record& other);
+
+// The stock changes that take back the units the void of `sale` made here gave back, without
+// a floor at 0 (the other till's void gave them back too). Movement ids are made from the
+// sale, this till's code and the product, so that planning again after a crash plans the same
+// movements, which are then made once.
+StockJournal planLostVoidUndo(Shop& shop, const Record& sale, const QString& tillCode);
 
 }  // namespace velastra

@@ -113,7 +113,7 @@ TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
     auto reader = connect();
     first->exec("SELECT velastra.claim_till('A', 't')");
     const auto put = [](sync::PgConnection& db, const char* key) {
-        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 'A')",
+        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 'A', 0::int2)",
                 {sync::PgParam::text(key)});
     };
     first->run("BEGIN");
@@ -135,18 +135,64 @@ TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
     EXPECT_LT(changes[0].feed, changes[1].feed);
 }
 
-TEST_F(Sync, ASchemaNewerThanTheProgramIsRefusedAndNothingIsWritten) {
+TEST_F(Sync, ASchemaNewerOrOlderThanTheProgramsIsRefusedAndNothingIsWritten) {
     TestTill& a = till("A");
     a.link();
     a.addProduct("Amoxicilina 500mg", 5);
-    connect()->run("UPDATE velastra.meta SET value = '2' WHERE name = 'schema_version'");
-    try {
-        a.sync();
-        FAIL() << "a newer schema was used";
-    } catch (const sync::ServerRefusal& refusal) {
-        EXPECT_NE(refusal.message().find("mais recente"), std::string::npos);
+    for (const auto& [version, said] :
+         {std::pair{sync::kServerSchemaVersion + 1, "mais recente"},
+          std::pair{sync::kServerSchemaVersion - 1, "velastra-server setup"}}) {
+        connect()->run("UPDATE velastra.meta SET value = '" + std::to_string(version) +
+                       "' WHERE name = 'schema_version'");
+        try {
+            a.sync();
+            ADD_FAILURE() << "schema " << version << " was used";
+        } catch (const sync::ServerRefusal& refusal) {
+            EXPECT_NE(refusal.message().find(said), std::string::npos) << refusal.message();
+        }
+        EXPECT_EQ(serverRecords(), 0);
     }
-    EXPECT_EQ(serverRecords(), 0);
+}
+
+TEST_F(Sync, ASaleVoidedAtTwoTillsWhileOfflineIsVoidedOnceAndItsUnitsComeBackOnce) {
+    auto [a, b] = linkedTills();
+    const QString product = a.addProduct("Amoxicilina 500mg", 20);
+    const QString sale = a.sell(product, 3);
+    syncAll();
+    // The sale as it was sold, read before the void: sent again later, it must not undo it.
+    const sync::Outbox asSold = sync::collectOutgoing(a.shop(), sync::SyncState{}, 100);
+
+    voidSale(a.shop(), sale, "Engano", "u_admin");
+    voidSale(b.shop(), sale, "Cliente desistiu", "u_admin");
+    EXPECT_EQ(stockAt(a, product), 20);
+    EXPECT_EQ(stockAt(b, product), 20);
+    a.sync();  // A's void reaches the server first
+    syncAll();
+    syncAll();  // what B wrote while pulling A's void reaches A
+
+    for (TestTill* at : {&a, &b}) {
+        const std::optional<Record> voided = SalesRepo::get(at->shop(), sale);
+        ASSERT_TRUE(voided);
+        EXPECT_EQ(fieldText(*voided, "voidReason"), "Engano") << "the first void stands";
+        EXPECT_EQ(stockAt(*at, product), 20) << "the units came back once";
+        EXPECT_EQ(movementSum(*at, product), 20);
+    }
+    EXPECT_EQ(boxContents(a.shop(), boxes::kStockLog), boxContents(b.shop(), boxes::kStockLog));
+    EXPECT_EQ(boxContents(a.shop(), boxes::kSales), boxContents(b.shop(), boxes::kSales));
+
+    // A reply lost long ago: the sale goes again as it was sold, and stays voided.
+    std::vector<sync::OutgoingChange> resent;
+    for (const sync::OutgoingChange& change : asSold.changes) {
+        if (change.box == boxes::kSales && change.key == ss(sale)) {
+            resent.push_back(change);
+        }
+    }
+    ASSERT_EQ(resent.size(), 1U);
+    auto db = connect();
+    EXPECT_EQ(sync::ServerExchange(*db).push(resent, "A"),
+              std::vector<sync::PushAnswer>{sync::PushAnswer::Older});
+    syncAll();
+    EXPECT_TRUE(isVoided(*SalesRepo::get(b.shop(), sale)));
 }
 
 TEST_F(Sync, OneIdWrittenByTwoTillsWithDifferentContentsKeepsBoth) {

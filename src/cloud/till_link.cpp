@@ -59,11 +59,16 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
         throw LinkRefusal(QStringLiteral("Código da caixa: de 1 a 8 letras ou algarismos."));
     }
     ServerExchange server(connection);
+    // A new till of a shop whose server holds records: what it was set up with at its first
+    // start (its first administrator, the shop's texts as typed there) gives way to the shop's.
+    bool joining = false;
     try {
         server.checkSchema();
         const QString shopId = QString::fromStdString(server.shopId());
         const std::optional<ServerLink> before = readServerLink(shop);
-        if (holdsRecords(shop) && server.holdsRecords() && !server.holdsAnyOf(sampleKeys(shop))) {
+        const bool serverHoldsRecords = server.holdsRecords();
+        joining = serverHoldsRecords && !holdsRecords(shop);
+        if (!joining && serverHoldsRecords && !server.holdsAnyOf(sampleKeys(shop))) {
             throw LinkRefusal(QStringLiteral(
                 "Esta caixa tem registos e o servidor tem os de outra loja: não é possível "
                 "juntar as duas histórias. Ligue uma caixa vazia."));
@@ -90,6 +95,9 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
                           QString::fromStdString(error.what()));
     }
     writeServerLink(shop, link);
+    if (joining) {
+        return;
+    }
     // What this till held before the link is the shop's too: every shared record is sent.
     for (const char* name : {boxes::kProducts, boxes::kUsers}) {
         std::vector<std::string> keys;

@@ -28,7 +28,9 @@ private:
 // Links the till to the server reached by `connection`: checks the schema, refuses to merge
 // this till's records with another shop's, claims the till's code, then stores the link
 // (the password in `passwordFile`). A till that holds records and links to an empty server
-// sends all it holds at its first push. Throws LinkRefusal with the user's sentence.
+// sends all it holds at its first push; a till without products, sales, movements or expenses
+// that links to a server holding records is a new till of that shop: it pulls the shop's users
+// and texts and sends none of its own. Throws LinkRefusal with the user's sentence.
 void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QString& password,
               const QString& passwordFile);
 

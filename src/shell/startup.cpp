@@ -14,6 +14,7 @@
 #include "auth_gate.h"
 #include "backup/restore.h"
 #include "cloud/cloud.h"
+#include "cloud/sync_controller.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
@@ -160,6 +161,9 @@ int runApplication(QApplication& app) {
     window->show();
     gatherFactsInBackground(*shop);
     startDailyCopy(*window, *shop);
+    // A linked till exchanges with its server from the start, before anyone signs in: users
+    // and prices changed elsewhere are here by then.
+    shop->part<sync::SyncController>();
     return QApplication::exec();
 }
 

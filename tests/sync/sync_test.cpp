@@ -15,6 +15,7 @@
 #include "cloud/sync_state.h"
 #include "cloud/till_link.h"
 #include "common/box_names.h"
+#include "common/shared_edits.h"
 #include "expenses/expenses_repo.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
@@ -278,6 +279,26 @@ TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
         EXPECT_TRUE(refusal.message().contains("outra loja"));
     }
     EXPECT_FALSE(other.shop().box(settings::kBox)->containsKey(settings::kServerLink));
+}
+
+TEST_F(Sync, ANewTillOfTheShopTakesTheShopsTextsAndGivesNoneOfItsOwn) {
+    TestTill& a = till("A");
+    a.link();
+    a.addProduct("Paracetamol 500mg", 10);
+    a.shop().box(settings::kBox)->write(settings::kShopName, Value("Farmácia Central"));
+    noteSharedEdit(a.shop(), settings::kBox, {settings::kShopName});
+    a.sync();
+
+    // Set up at its first start as any shop is, then linked.
+    TestTill& b = till("B");
+    b.shop().box(settings::kBox)->write(settings::kShopName, Value("Caixa nova"));
+    b.link();
+    syncAll();
+    for (TestTill* at : {&a, &b}) {
+        EXPECT_EQ(at->shop().box(settings::kBox)->read(settings::kShopName)->text(),
+                  "Farmácia Central");
+    }
+    EXPECT_EQ(boxContents(b.shop(), boxes::kProducts).size(), 1U);
 }
 
 TEST_F(Sync, AUserSwitchedOffOrGivenANewPasswordAtOneTillIsSoAtEveryTill) {

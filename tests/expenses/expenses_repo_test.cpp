@@ -8,9 +8,10 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
-#include "store/box_store.h"
-#include "store/store_error.h"
 #include "common/shop.h"
+#include "store/box_store.h"
+#include "store/settings_keys.h"
+#include "store/store_error.h"
 
 namespace velastra::store {
 
@@ -33,6 +34,8 @@ protected:
         ASSERT_TRUE(_dir.isValid());
         _shop = std::make_unique<Shop>(_dir.path());
         shop().store().open(boxes::kExpenses);
+        // Read for the till's code when linked.
+        shop().store().open(settings::kBox);
         clock::setSource([this] { return now; });
     }
 
@@ -58,7 +61,8 @@ TEST_F(ExpensesRepoTest, CreateStoresTheFiveFieldsInOrder) {
                  {40, "2025-07-04T14:05:09.008"},
                  {0.01, "2025-07-04T14:05:09.009"}};
     for (const auto& c : cases) {
-        const QString id = ExpensesRepo::create(shop(), QStringLiteral("Água e luz"), "u_admin", c.amount);
+        const QString id =
+            ExpensesRepo::create(shop(), QStringLiteral("Água e luz"), "u_admin", c.amount);
         const QRegularExpression idForm(QStringLiteral("^exp_(\\d+)_(0|[1-9]\\d{0,4})$"));
         const auto match = idForm.match(id);
         ASSERT_TRUE(match.hasMatch()) << id.toStdString();
@@ -67,6 +71,7 @@ TEST_F(ExpensesRepoTest, CreateStoresTheFiveFieldsInOrder) {
 
         shop().store().closeAll();
         shop().store().open(boxes::kExpenses);
+        shop().store().open(settings::kBox);
         const std::optional<Record> expense = asRecord(box()->read(ss(id)));
         ASSERT_TRUE(expense);
         // No `timestamp`: that field exists only for the mirror.

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         timer.start();
         const sync::CycleResult pulled = sync::syncOnce(second, db, "B");
         std::printf(
-            "new till's first pull: %zu records in %.1f s (goal: 3 years < 15 s, 10 years < 60 "
+            "new till's first pull: %zu box writes in %.1f s (goal: 3 years < 15 s, 10 years < 60 "
             "s)\n",
             pulled.received, seconds(timer));
     }

@@ -98,6 +98,9 @@ GRANT EXECUTE ON FUNCTION velastra.claim_till(text, text) TO velastra_till;
 // while offline, the first void to reach the server stands.
 const char* const kVersion2 = R"sql(
 ALTER TABLE velastra.records ADD COLUMN stage smallint NOT NULL DEFAULT 0;
+-- Sales voided already: a voided sale's entry names the field voidedAt.
+UPDATE velastra.records SET stage = 1
+ WHERE box = 'sales' AND position(convert_to('voidedAt', 'UTF8') IN entry) > 0;
 DROP FUNCTION velastra.put(text, text, bytea, bytea, text);
 CREATE FUNCTION velastra.put(p_box text, p_key text, p_entry bytea, p_identity bytea,
                              p_till text, p_stage smallint) RETURNS text

@@ -94,6 +94,18 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
         throw LinkRefusal(QStringLiteral("A palavra-passe não pôde ser guardada: ") +
                           QString::fromStdString(error.what()));
     }
+    const auto kv = shop.box(settings::kBox);
+    std::vector<store::Key> sharedSettings;
+    for (const store::Key& key : kv->keys()) {
+        if (key.isText() && isSharedSetting(key.text())) {
+            sharedSettings.push_back(key);
+        }
+    }
+    if (joining) {
+        // The shop's texts as the other tills show them: those the server holds arrive with
+        // the first pull, and where it holds none, the other tills show the default too.
+        kv->removeAll(sharedSettings);
+    }
     writeServerLink(shop, link);
     if (joining) {
         return;
@@ -107,10 +119,8 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
         noteSharedEdit(shop, name, keys);
     }
     std::vector<std::string> settingsKeys;
-    for (const store::Key& key : shop.box(settings::kBox)->keys()) {
-        if (key.isText() && isSharedSetting(key.text())) {
-            settingsKeys.push_back(key.text());
-        }
+    for (const store::Key& key : sharedSettings) {
+        settingsKeys.push_back(key.text());
     }
     noteSharedEdit(shop, settings::kBox, settingsKeys);
 }

@@ -292,11 +292,14 @@ TEST_F(Sync, ANewTillOfTheShopTakesTheShopsTextsAndGivesNoneOfItsOwn) {
     // Set up at its first start as any shop is, then linked.
     TestTill& b = till("B");
     b.shop().box(settings::kBox)->write(settings::kShopName, Value("Caixa nova"));
+    b.shop().box(settings::kBox)->write(settings::kShopPhone, Value("+258 84 000 0000"));
     b.link();
     syncAll();
     for (TestTill* at : {&a, &b}) {
         EXPECT_EQ(at->shop().box(settings::kBox)->read(settings::kShopName)->text(),
                   "Farmácia Central");
+        // Never set at the shop's first till: the default there, so the default here too.
+        EXPECT_FALSE(at->shop().box(settings::kBox)->containsKey(settings::kShopPhone));
     }
     EXPECT_EQ(boxContents(b.shop(), boxes::kProducts).size(), 1U);
 }

@@ -901,9 +901,9 @@ void ReportsScreenTest::periodSalesAndSearch_data() {
         << start << today << "123" << 2 << QStringList{"A-123", "123"}
         << "Página 1 de 1  •  2 vendas";
     QTest::newRow("numberWithTheTill")
-        << start << today << "A-123" << 1 << QStringList{"A-123"} << "Página 1 de 1  •  1 vendas";
+        << start << today << "A-123" << 1 << QStringList{"A-123"} << "Página 1 de 1  •  1 venda";
     QTest::newRow("tillInSmallLetters")
-        << start << today << "a-5" << 1 << QStringList{"A-5"} << "Página 1 de 1  •  1 vendas";
+        << start << today << "a-5" << 1 << QStringList{"A-5"} << "Página 1 de 1  •  1 venda";
     QTest::newRow("numberOutsideThePeriod")
         << QDate(2025, 1, 1) << today << "123" << 0 << QStringList{}
         << "Nenhuma venda com o recibo 123 neste período.";

@@ -149,7 +149,8 @@ void PeriodSalesList::drawPage() {
     _pageText->setText(_positions.empty() ? QString()
                                           : "Página " + QString::number(_page + 1) + " de " +
                                                 QString::number(pageCount()) + kBullet +
-                                                QString::number(_positions.size()) + " vendas");
+                                                QString::number(_positions.size()) +
+                                                (_positions.size() == 1 ? " venda" : " vendas"));
 }
 
 QWidget* PeriodSalesList::saleRow(std::size_t position) {

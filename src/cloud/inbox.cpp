@@ -376,7 +376,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                     removals.emplace_back(key);
                 }
             } else if (!held || !(*held == *incoming.value)) {
-                if (name == boxes::kSales && held->isMap() && incoming.value->isMap() &&
+                if (name == boxes::kSales && held && held->isMap() && incoming.value->isMap() &&
                     isLostVoid(held->map(), incoming.value->map())) {
                     lostVoids.emplace_back(held->map(), *incoming.value);
                     continue;

@@ -7,9 +7,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
+
+#include <sys/types.h>
 
 #include "common/box_names.h"
 #include "products/products_repo.h"
@@ -131,9 +135,26 @@ TEST_F(Crash, TheServerRestartedInTheMiddleOfAPushLosesAndRepeatsNothing) {
 
     std::atomic<bool> restarted = false;
     std::thread restart([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 + _random.bounded(200)));
-        const std::string command =
-            std::string("pg_ctlcluster ") + version + " regress restart -m immediate";
+        // Once the first batch has landed, the server stops at once (as pulled from the
+        // socket): pg_ctlcluster itself starts too slowly to land inside the push.
+        auto watcher = connect();
+        const std::string dataDirectory(watcher->exec("SHOW data_directory").bytes(0, 0));
+        for (int tries = 0; tries < 30000; ++tries) {
+            if (watcher->exec("SELECT count(*) FROM velastra.records").number(0, 0) > 0) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        watcher.reset();
+        std::ifstream pidFile(dataDirectory + "/postmaster.pid");
+        pid_t server = 0;
+        pidFile >> server;
+        ASSERT_GT(server, 0);
+        ::kill(server, SIGQUIT);  // immediate shutdown
+        while (::kill(server, 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const std::string command = std::string("pg_ctlcluster ") + version + " regress start";
         EXPECT_EQ(std::system(command.c_str()), 0);
         restarted = true;
     });

@@ -30,19 +30,8 @@ std::map<std::string, Value> withoutUpdatedAt(std::map<std::string, Value> produ
     return products;
 }
 
-class Convergence : public ServerTest {
+class Convergence : public SeededServerTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        const char* given = std::getenv("VELASTRA_SYNC_SEED");
-        _seed = given != nullptr ? static_cast<quint32>(std::strtoul(given, nullptr, 10))
-                                 : QRandomGenerator::system()->generate();
-        _random.seed(_seed);
-        RecordProperty("seed", std::to_string(_seed));
-    }
-
-    int below(int n) { return static_cast<int>(_random.bounded(n)); }
-
     template <typename T>
     const T& pick(const std::vector<T>& from) {
         return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
@@ -102,8 +91,6 @@ protected:
         }
     }
 
-    quint32 _seed = 0;
-    QRandomGenerator _random;
     QString _admin;
 };
 

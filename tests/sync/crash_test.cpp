@@ -25,17 +25,8 @@ namespace {
 // Sales enough for several batches each way, so that a kill lands inside one.
 constexpr int kSales = 2500;
 
-class Crash : public ServerTest {
+class Crash : public SeededServerTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        const char* given = std::getenv("VELASTRA_SYNC_SEED");
-        _seed = given != nullptr ? static_cast<quint32>(std::strtoul(given, nullptr, 10))
-                                 : QRandomGenerator::system()->generate();
-        _random.seed(_seed);
-        RecordProperty("seed", std::to_string(_seed));
-    }
-
     // A till that sold a product kSales times, one unit each.
     QString sellMany(TestTill& till) {
         const QString product = till.addProduct("Paracetamol 500mg", kSales + 10);
@@ -94,9 +85,6 @@ protected:
                 << box;
         }
     }
-
-    quint32 _seed = 0;
-    QRandomGenerator _random;
 };
 
 TEST_F(Crash, ATillKilledInTheMiddleOfAPushAndOfAPullLosesAndRepeatsNothing) {

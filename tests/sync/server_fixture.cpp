@@ -133,6 +133,15 @@ void ServerTest::TearDown() {
     admin.run("DROP DATABASE IF EXISTS " + _database + " WITH (FORCE)");
 }
 
+void SeededServerTest::SetUp() {
+    ServerTest::SetUp();
+    const char* given = std::getenv("VELASTRA_SYNC_SEED");
+    _seed = given != nullptr ? static_cast<quint32>(std::strtoul(given, nullptr, 10))
+                             : QRandomGenerator::system()->generate();
+    _random.seed(_seed);
+    RecordProperty("seed", std::to_string(_seed));
+}
+
 std::unique_ptr<sync::PgConnection> ServerTest::connect() const {
     return std::make_unique<sync::PgConnection>(serverOptions(_database));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -76,6 +77,17 @@ protected:
 
     std::string _database;
     std::map<QString, std::unique_ptr<TestTill>> _tills;
+};
+
+// A server test whose random choices are seeded: a failure names its seed, and
+// VELASTRA_SYNC_SEED replays it.
+class SeededServerTest : public ServerTest {
+protected:
+    void SetUp() override;
+    int below(int n) { return static_cast<int>(_random.bounded(n)); }
+
+    quint32 _seed = 0;
+    QRandomGenerator _random;
 };
 
 // The live records of a box, by key.

@@ -550,6 +550,10 @@ void ReportsScreen::_choosePeriod(int index) {
     }
     _choice = choice;
     _choiceIndex = index;
+    _showNewChoice();
+}
+
+void ReportsScreen::_showNewChoice() {
     _salesPage = 0;
     try {
         _computePeriod();
@@ -582,13 +586,7 @@ void ReportsScreen::_chooseTill(int index) {
     _figures.chooseTill(
         index == 0 ? std::nullopt
                    : std::optional<QString>(_tillCodes[static_cast<std::size_t>(index - 1)]));
-    _salesPage = 0;
-    try {
-        _computePeriod();
-    } catch (const std::exception& error) {
-        _showFailure(error);
-    }
-    _draw();
+    _showNewChoice();
 }
 
 void ReportsScreen::_computePeriod() {

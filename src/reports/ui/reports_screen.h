@@ -73,6 +73,8 @@ private:
     QWidget* _periodSummary();
     QWidget* _buildTopProductsTab();
     void _choosePeriod(int index);
+    // The figures of the period or till just chosen, from their first page of sales.
+    void _showNewChoice();
     void _fillTillChoice();
     void _chooseTill(int index);
     void _computePeriod();

@@ -33,15 +33,17 @@ BoxMark startingMark(const store::RecordBox& box, const BoxMark& mark) {
     return BoxMark{};
 }
 
-void collectAppended(Shop& shop, const char* name, const SyncState& state, std::size_t limit,
-                     Outbox& out) {
-    const auto box = shop.box(name);
-    const auto known = state.boxes.find(name);
-    BoxMark mark = startingMark(*box, known == state.boxes.end() ? BoxMark{} : known->second);
+// Walks the entries written to an appended box since it was last acknowledged, leaving out
+// those a pull wrote, and hands each to `take` while `hasRoom()`. Gives where the box then
+// stands, and whether the walk stopped for want of room.
+template <typename HasRoom, typename Take>
+std::pair<BoxMark, bool> walkUnsent(const store::RecordBox& box, const BoxMark& acknowledged,
+                                    HasRoom hasRoom, Take take) {
+    BoxMark mark = startingMark(box, acknowledged);
     const BoxMark from = mark;
     bool stopped = false;
-    box->forEachEntryFrom(from.end, [&](store::ByteView entry, std::uint64_t start) {
-        if (out.changes.size() >= limit) {
+    box.forEachEntryFrom(from.end, [&](store::ByteView entry, std::uint64_t start) {
+        if (!hasRoom()) {
             stopped = true;
             return false;
         }
@@ -51,22 +53,43 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
             return true;
         }
         const store::EntryLayout layout = store::checkEntry(entry);
-        if (!layout.key.isText()) {
-            return true;  // no record of this program is stored under a number
+        if (layout.key.isText()) {  // no record of this program is stored under a number
+            take(entry, layout);
         }
-        OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
-        if (!layout.tombstone) {
-            change.entry = asText(entry);
-            const store::ByteView value = entry.subspan(layout.valueOffset, layout.valueLength);
-            change.identity = recordIdentity(name, value);
-            change.stage = recordStage(name, value);
-        }
-        out.changes.push_back(std::move(change));
         return true;
     });
     std::erase_if(mark.pulled, [&](const auto& range) { return range.second <= mark.end; });
+    return {std::move(mark), stopped};
+}
+
+BoxMark acknowledgedMark(const SyncState& state, const char* name) {
+    const auto known = state.boxes.find(name);
+    return known == state.boxes.end() ? BoxMark{} : known->second;
+}
+
+void collectAppended(Shop& shop, const char* name, const SyncState& state, std::size_t limit,
+                     Outbox& out) {
+    auto [mark, stopped] = walkUnsent(
+        *shop.box(name), acknowledgedMark(state, name), [&] { return out.changes.size() < limit; },
+        [&](store::ByteView entry, const store::EntryLayout& layout) {
+            OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
+            if (!layout.tombstone) {
+                change.entry = asText(entry);
+                const store::ByteView value = entry.subspan(layout.valueOffset, layout.valueLength);
+                change.identity = recordIdentity(name, value);
+                change.stage = recordStage(name, value);
+            }
+            out.changes.push_back(std::move(change));
+        });
     out.marksAfter[name] = std::move(mark);
     out.more = out.more || stopped;
+}
+
+// The keys noted as edited here and not yet acknowledged, in a box that converges by the
+// latest change.
+const store::ValueList* editedKeys(const std::optional<Record>& noted, const char* name) {
+    const Value* keys = noted ? noted->get(name) : nullptr;
+    return keys != nullptr && keys->isList() ? &keys->list() : nullptr;
 }
 
 // The whole entry that would store the key's current record; nothing when it is absent.
@@ -84,11 +107,11 @@ std::optional<std::string> currentEntry(Shop& shop, const std::string& boxName,
 void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out) {
     const std::optional<Record> noted =
         asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
-    const Value* keys = noted ? noted->get(name) : nullptr;
-    if (keys == nullptr || !keys->isList()) {
+    const store::ValueList* keys = editedKeys(noted, name);
+    if (keys == nullptr) {
         return;
     }
-    for (const Value& key : keys->list()) {
+    for (const Value& key : *keys) {
         if (out.changes.size() >= limit) {
             out.more = true;
             return;
@@ -145,6 +168,23 @@ Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
         }
     }
     return out;
+}
+
+std::size_t countOutgoing(Shop& shop, const SyncState& state) {
+    const std::optional<Record> noted =
+        asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
+    std::size_t count = 0;
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (shared.sharing == Sharing::Appended) {
+            walkUnsent(
+                *shop.box(shared.name), acknowledgedMark(state, shared.name), [] { return true; },
+                [&](store::ByteView, const store::EntryLayout&) { ++count; });
+        } else if (const store::ValueList* keys = editedKeys(noted, shared.name)) {
+            count += static_cast<std::size_t>(std::count_if(
+                keys->begin(), keys->end(), [](const Value& key) { return key.isText(); }));
+        }
+    }
+    return count;
 }
 
 bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers) {

@@ -40,6 +40,9 @@ struct Outbox {
 // Reads up to about `limit` changes written here since the last acknowledged push.
 Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit);
 
+// How many changes collectOutgoing would give without a limit, counted without copying them.
+std::size_t countOutgoing(Shop& shop, const SyncState& state);
+
 // Stores where the boxes stand after the server acknowledged `outbox` with `answers` (one per
 // change), and gives a record refused as a clash a new key here, writing a console line for
 // it. The state is saved; edits written again since the batch was read stay noted. True when

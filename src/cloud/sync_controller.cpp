@@ -1,5 +1,7 @@
 #include "sync_controller.h"
 
+#include "store/settings_keys.h"
+
 #include <iostream>
 
 #include "common/box_names.h"
@@ -7,6 +9,7 @@
 #include "common/shop.h"
 #include "server_link.h"
 #include "shared_boxes.h"
+#include "store/settings_keys.h"
 #include "sync_cycle.h"
 #include "sync_state.h"
 #include "sync_worker.h"
@@ -208,16 +211,20 @@ QString SyncController::offlineStatus() {
     if (!_refusal.isEmpty()) {
         return _refusal;
     }
-    std::size_t unsent = 0;
-    try {
-        unsent = unsentCount(_shop);
-    } catch (const std::exception&) {
+    std::vector<std::uint64_t> now = boxEnds();
+    now.push_back(_shop.box(settings::kBox)->fileSize());
+    if (now != _countedAt) {
+        try {
+            _unsent = unsentCount(_shop);
+            _countedAt = std::move(now);
+        } catch (const std::exception&) {
+        }
     }
     const QString since =
         _offlineSince.isValid()
             ? QStringLiteral("Sem ligação desde ") + _offlineSince.toString(QStringLiteral("HH:mm"))
             : QStringLiteral("A ligar ao servidor");
-    return since + QStringLiteral(" - %1 registos por enviar").arg(unsent);
+    return since + QStringLiteral(" - %1 registos por enviar").arg(_unsent);
 }
 
 void SyncController::setStatus(const QString& text) {

@@ -69,6 +69,10 @@ private:
     QTimer _timer;
     QTimer _watch;
     std::vector<std::uint64_t> _endsAtCycle;
+    // The records not yet sent, counted when the boxes (the settings with them) last changed:
+    // after years offline the count walks years of entries, not to be done at every retry.
+    std::vector<std::uint64_t> _countedAt;
+    std::size_t _unsent = 0;
     bool _linked = false;
     bool _busy = false;
     bool _again = false;  // a wake-up came during a cycle

@@ -39,8 +39,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
 }
 
 std::size_t unsentCount(Shop& shop) {
-    return collectOutgoing(shop, SyncState::load(shop), static_cast<std::size_t>(-1))
-        .changes.size();
+    return countOutgoing(shop, SyncState::load(shop));
 }
 
 }  // namespace velastra::sync

@@ -86,6 +86,7 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
     const sync::Outbox outbox =
         sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100);
     ASSERT_FALSE(outbox.changes.empty());
+    EXPECT_EQ(sync::unsentCount(a.shop()), outbox.changes.size()) << "counted as collected";
     auto db = connect();
     sync::ServerExchange server(*db);
     const auto first = server.push(outbox.changes, "A");

@@ -38,8 +38,10 @@ protected:
                                             static_cast<quint16>(port ? std::atoi(port) : 5432));
     }
     void TearDown() override {
-        _controllers.clear();
+        // The relay first: it forwards on this thread, so a worker in the middle of an exchange
+        // through it would otherwise wait for it while this thread waits for the worker.
         _relay.reset();
+        _controllers.clear();
         ServerTest::TearDown();
     }
 

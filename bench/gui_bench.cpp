@@ -24,6 +24,8 @@ namespace {
 class NoPrinter final : public PrintService {
 public:
     void printPdf(const QByteArray&, const QString&) override {}
+    void printPdfOn(const QString&, const QByteArray&, const QString&) override {}
+    QStringList printerNames() const override { return {}; }
 };
 
 class NoShare final : public ShareService {

@@ -212,7 +212,9 @@ void BM_FinishSale(benchmark::State& state) {
     Cart cart;
     SaleCompletion completion(
         benchShop(), cart,
-        [&printer](const Record& sale) { ReceiptPrinter::printSale(benchShop(), sale, *printer); },
+        [&printer](const Record& sale) {
+            return ReceiptPrinter::printSale(benchShop(), sale, *printer);
+        },
         [] { return fieldText(Auth::currentUser(benchShop()).value(), "id"); });
     cart.setProducts(ProductsRepo::list(benchShop()));
     const auto sellable = [&cart](bool byBox) -> const Record* {

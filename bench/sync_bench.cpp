@@ -84,7 +84,7 @@ std::vector<double> timeSales(Shop& shop, const QString& userId, int count) {
         cart.addToCart(*chosen, false);
         cart.choosePayment(QStringLiteral("mpesa"));
         SaleCompletion completion(
-            shop, cart, [](const Record&) {}, [&] { return userId; });
+            shop, cart, [](const Record&) { return QString(); }, [&] { return userId; });
         QElapsedTimer timer;
         timer.start();
         completion.finishSale();

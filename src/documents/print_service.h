@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace velastra {
 
@@ -17,6 +18,13 @@ public:
     // the dialog has closed, whether the user printed or cancelled. Throws when the
     // document cannot be printed.
     virtual void printPdf(const QByteArray& pdf, const QString& jobName) = 0;
+    // Prints the PDF on the named printer without asking, and returns once the job was handed
+    // to the system. Throws, with a sentence for the cashier, when the printer is not
+    // installed or cannot take the job.
+    virtual void printPdfOn(const QString& printerName, const QByteArray& pdf,
+                            const QString& jobName) = 0;
+    // The printers installed on this computer, by name.
+    virtual QStringList printerNames() const = 0;
 };
 
 }  // namespace velastra

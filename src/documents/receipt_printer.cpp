@@ -3,6 +3,7 @@
 #include "documents/pdf_fonts.h"
 #include "documents/receipt_content.h"
 #include "documents/receipt_pdf.h"
+#include "documents/roll_printing.h"
 
 namespace velastra {
 
@@ -12,8 +13,8 @@ QByteArray ReceiptPrinter::receiptPdf(Shop& shop, const Record& sale) {
     return buildReceiptPdf(receiptContent(shop, sale), theme);
 }
 
-void ReceiptPrinter::printSale(Shop& shop, const Record& sale, PrintService& printService) {
-    printService.printPdf(receiptPdf(shop, sale), QString::fromLatin1(PrintService::kDefaultJobName));
+QString ReceiptPrinter::printSale(Shop& shop, const Record& sale, PrintService& printService) {
+    return printOnRoll(shop, receiptPdf(shop, sale), printService);
 }
 
 }  // namespace velastra

@@ -18,9 +18,11 @@ public:
     // settings and the cashier's name as they are now. Throws when a font cannot be loaded
     // or a shop setting is not a text.
     static QByteArray receiptPdf(Shop& shop, const Record& sale);
-    // Builds the receipt and hands it to the print dialog as a job named "Document"; returns
-    // when the dialog has closed, printed or not. Every failure propagates.
-    static void printSale(Shop& shop, const Record& sale, PrintService& printService);
+    // Builds the receipt and prints it on the paper roll as a job named "Document"
+    // (printOnRoll): on the till's chosen printer, or through the print dialog, returning when
+    // the dialog has closed, printed or not. Returns the chosen printer's failure when the
+    // dialog had to open instead; every other failure propagates.
+    static QString printSale(Shop& shop, const Record& sale, PrintService& printService);
 };
 
 }  // namespace velastra

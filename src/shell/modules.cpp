@@ -1,6 +1,6 @@
 #include "modules.h"
 
-#include "documents/ui/dialog_print_service.h"
+#include "documents/ui/system_print_service.h"
 #include "expenses/ui/expenses_screen.h"
 #include "folder_service.h"
 #include "placeholder_screen.h"
@@ -15,7 +15,7 @@ namespace velastra {
 
 ModuleServices platformServices() {
     return ModuleServices{
-        std::make_shared<DialogFileOpenService>(), std::make_shared<DialogPrintService>(),
+        std::make_shared<DialogFileOpenService>(), std::make_shared<SystemPrintService>(),
         std::make_shared<FileSaveService>(), std::make_shared<DialogFolderService>()};
 }
 

@@ -20,6 +20,8 @@
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "documents/roll_printing.h"
+#include "documents/ui/roll_printer_dialog.h"
 #include "folder_service.h"
 #include "module_card.h"
 #include "modules.h"
@@ -42,6 +44,7 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
       _backup(new QToolButton),
       _restore(new QToolButton),
       _server(new QToolButton),
+      _printer(new QToolButton),
       _signOut(new QToolButton),
       _greeting(new QLabel),
       _roleLine(new QLabel) {
@@ -60,8 +63,10 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     iconAction(_backup, ui::Icon::Backup, QStringLiteral("Cópia de segurança"));
     iconAction(_restore, ui::Icon::Restore, QStringLiteral("Restaurar cópia"));
     iconAction(_server, ui::Icon::Cloud, QStringLiteral("Servidor"));
+    iconAction(_printer, ui::Icon::Print, QStringLiteral("Impressora de recibos"));
     titleBar()->addAction(_users);
     titleBar()->addAction(_server);
+    titleBar()->addAction(_printer);
     titleBar()->addAction(_backup);
     titleBar()->addAction(_restore);
     titleBar()->addAction(_signOut);
@@ -104,6 +109,7 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
             &PharmaHome::_logout);
     connect(_backup, &QPushButton::clicked, this, &PharmaHome::_copyToFolder);
     connect(_restore, &QPushButton::clicked, this, &PharmaHome::_restoreCopy);
+    connect(_printer, &QToolButton::clicked, this, &PharmaHome::_chooseRollPrinter);
     _render();
 }
 
@@ -130,6 +136,7 @@ void PharmaHome::_render() {
     _backup->setVisible(admin);
     _server->setVisible(admin);
     _restore->setVisible(admin);
+    _printer->setVisible(admin && _services.print);
 }
 
 void PharmaHome::_openUsers() {
@@ -175,6 +182,20 @@ void PharmaHome::_restoreCopy() {
     }
     if (answer.restored) {
         stack()->replaceAll(makeSignIn(_shop, _services));
+    }
+}
+
+void PharmaHome::_chooseRollPrinter() {
+    try {
+        if (editRollPrinter(_shop, *_services.print, this)) {
+            const QString printer = rollPrinterName(_shop);
+            _toast(
+                printer.isEmpty()
+                    ? QStringLiteral("Os recibos abrem a janela de impressão.")
+                    : QStringLiteral("Os recibos saem na impressora \u00AB%1\u00BB.").arg(printer));
+        }
+    } catch (const std::exception& error) {
+        _showFailure(error);
     }
 }
 

@@ -38,6 +38,7 @@ private:
     FolderService& _folders();
     void _copyToFolder();
     void _restoreCopy();
+    void _chooseRollPrinter();
 
     ModuleServices _services;
     std::optional<store::Record> _user;
@@ -45,6 +46,7 @@ private:
     QToolButton* _backup;
     QToolButton* _restore;
     QToolButton* _server;
+    QToolButton* _printer;
     QToolButton* _signOut;
     QLabel* _greeting;
     QLabel* _roleLine;

@@ -34,5 +34,7 @@ inline constexpr const char* kSyncState = "sync_state";
 inline constexpr const char* kSyncEdited = "sync_edited";
 // map: the stock changes of pulled movements, noted before they are stored
 inline constexpr const char* kPullPending = "pull_pending";
+// text: the printer this till sends receipts to without a dialog; absent: the dialog asks
+inline constexpr const char* kReceiptPrinter = "receipt_printer";
 
 }  // namespace velastra::settings

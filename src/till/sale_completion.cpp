@@ -123,7 +123,10 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
 
     try {
         if (stored) {
-            _printReceipt(*stored);
+            const QString printerFailure = _printReceipt(*stored);
+            if (!printerFailure.isEmpty()) {
+                outcome.messages << printerFailure;
+            }
         }
     } catch (const std::exception& error) {
         outcome.messages << QStringLiteral("Venda concluída, mas impressão falhou: ") +

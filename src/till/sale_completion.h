@@ -27,8 +27,10 @@ struct SaleOutcome {
 // prints its receipt, reads the products sold again and empties the cart.
 class SaleCompletion final {
 public:
-    // Prints a stored sale and returns when the print dialog has closed; throws on failure.
-    using PrintReceipt = std::function<void(const Record& sale)>;
+    // Prints a stored sale and returns when it was sent, or when the print dialog has closed;
+    // returns why the till's chosen printer failed when the dialog had to open instead (empty
+    // otherwise); throws on any other failure.
+    using PrintReceipt = std::function<QString(const Record& sale)>;
     // The signed-in user's id; empty when nobody is signed in.
     using CurrentUserId = std::function<QString()>;
 
@@ -50,9 +52,10 @@ public:
     // so the cart's buttons, which stay usable while the print dialog is open, change
     // neither what is stored nor what is taken off the stock. Returns nothing at all while a
     // previous call is still running. A failure before the sale is stored, or a question
-    // answered no, leaves the cart as it is and nothing stored. Once the sale is stored it is done:
-    // a failed print or a failed stock change is reported ("Venda Nº N registada, mas o stock não
-    // foi actualizado: " and why) and the cart is emptied all the same; the stock changes still
+    // answered no, leaves the cart as it is and nothing stored. Once the sale is stored it is
+    // done: a failed print, a chosen printer that failed (before the dialog opened instead) or
+    // a failed stock change is reported ("Venda Nº N registada, mas o stock não foi
+    // actualizado: " and why) and the cart is emptied all the same; the stock changes still
     // missing are made from the sale's journal (stock_journal.h).
     SaleOutcome finishSale();
 

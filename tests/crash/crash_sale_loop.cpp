@@ -125,7 +125,11 @@ int run(const QString& directory, bool compactMode) {
     cart.setProducts(ProductsRepo::list(shop));
     std::optional<Record> printed;
     SaleCompletion completion(
-        shop, cart, [&printed](const Record& sale) { printed = sale; },
+        shop, cart,
+        [&printed](const Record& sale) {
+            printed = sale;
+            return QString();
+        },
         [&shop] { return signedInUserId(shop); });
 
     std::mt19937 rng(std::random_device{}());

@@ -15,6 +15,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "recording_print_service.h"
 #include "shell/backup_actions.h"
 #include "shell/daily_copy_start.h"
 #include "shell/folder_service.h"
@@ -141,6 +142,7 @@ PharmaHome* BackupScreensTest::startSignedIn(const QString& role) {
     _app->remember(_app->addUser("Maria Tovane", "maria", "senha-forte", role));
     ModuleServices services;
     services.folders = _folders;
+    services.print = std::make_shared<test::RecordingPrintService>();
     _app->start(services);
     return _app->visible<PharmaHome>();
 }
@@ -180,8 +182,8 @@ void BackupScreensTest::actionsForEachRole() {
             visible.append(b->text().isEmpty() ? b->toolTip() : b->text());
         }
     }
-    const QStringList adminActions{"Utilizadores", "Servidor", "Cópia de segurança",
-                                   "Restaurar cópia"};
+    const QStringList adminActions{"Utilizadores", "Servidor", "Impressora de recibos",
+                                   "Cópia de segurança", "Restaurar cópia"};
     QCOMPARE(visible, shown ? adminActions : QStringList());
 }
 

@@ -43,6 +43,10 @@ public:
     void printPdf(const QByteArray& pdf, const QString&) override {
         writeWholeFile(_out.filePath(QStringLiteral("receipt.pdf")), pdf);
     }
+    void printPdfOn(const QString&, const QByteArray& pdf, const QString& jobName) override {
+        printPdf(pdf, jobName);
+    }
+    QStringList printerNames() const override { return {}; }
 
 private:
     QDir _out;

@@ -100,7 +100,7 @@ QString TestTill::sell(const QString& productId, qint64 units, const QString& us
     }
     cart.choosePayment("mpesa");
     SaleCompletion completion(
-        *_shop, cart, [](const Record&) {}, [&] { return userId; });
+        *_shop, cart, [](const Record&) { return QString(); }, [&] { return userId; });
     const SaleOutcome outcome = completion.finishSale();
     if (!outcome.completed) {
         throw std::runtime_error(ss(outcome.messages.join(' ')));

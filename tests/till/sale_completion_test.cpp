@@ -10,6 +10,7 @@
 #include "common/utils.h"
 #include "documents/pdf_fonts.h"
 #include "documents/receipt_printer.h"
+#include "documents/roll_printing.h"
 #include "pdf_read_back.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
@@ -70,7 +71,7 @@ protected:
     RecordingPrintService printer;
     SaleCompletion completion{
         shop(), cart,
-        [this](const Record& sale) { ReceiptPrinter::printSale(shop(), sale, printer); },
+        [this](const Record& sale) { return ReceiptPrinter::printSale(shop(), sale, printer); },
         [this] { return signedIn; }};
     std::vector<bool> busyChanges;
 };
@@ -149,7 +150,11 @@ TEST_F(SaleCompletionTest, TwoBoxesAndThreeUnitsAreTwoItemsAndOneMovementOfMinus
 
 TEST_F(SaleCompletionTest, AProductGoneWhileTheReceiptPrintsMakesTheWholeCatalogueReadAgain) {
     SaleCompletion removingWhilePrinting(
-        shop(), cart, [this](const Record&) { ProductsRepo::remove(shop(), brufen); },
+        shop(), cart,
+        [this](const Record&) {
+            ProductsRepo::remove(shop(), brufen);
+            return QString();
+        },
         [this] { return signedIn; });
     add(brufen, false, 2);
     add(benuron, false, 1);
@@ -304,6 +309,33 @@ TEST_F(SaleCompletionTest, APrintFailureStillStoresTheSaleAndTakesTheStock) {
     EXPECT_EQ(stockOf(benuron), 28);
     EXPECT_EQ(saleMovements().size(), 1u);
     EXPECT_TRUE(cart.isEmpty());
+}
+
+// The receipt printer chosen at this till takes the receipt without a dialog; when it fails,
+// the dialog opens instead, the sale stands and the cashier is told.
+TEST_F(SaleCompletionTest, TheChosenPrinterTakesTheReceiptOrTheDialogOpensInstead) {
+    printer.installed = {QStringLiteral("EPSON TM-T20"), QStringLiteral("HP A4")};
+    chooseRollPrinter(shop(), QStringLiteral("EPSON TM-T20"));
+    add(benuron, false, 1);
+    cart.setReceivedText(QStringLiteral("15"));
+    EXPECT_EQ(completion.finishSale().messages,
+              QStringList{QStringLiteral("Venda concluída. • Troco: MZN 2.50")});
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_EQ(printer.jobs[0].printer, QStringLiteral("EPSON TM-T20"));
+
+    printer.broken = QStringLiteral("EPSON TM-T20");
+    add(benuron, false, 1);
+    cart.setReceivedText(QStringLiteral("15"));
+    const SaleOutcome outcome = completion.finishSale();
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.messages,
+              (QStringList{QStringLiteral("Impressora «EPSON TM-T20»: A impressora não aceitou o "
+                                          "trabalho. Foi aberta a janela de impressão."),
+                           QStringLiteral("Venda concluída. • Troco: MZN 2.50")}));
+    ASSERT_EQ(printer.jobs.size(), 2u);
+    EXPECT_TRUE(printer.jobs[1].printer.isEmpty()) << "the print dialog";
+    EXPECT_EQ(sales().size(), 2u);
+    EXPECT_EQ(stockOf(benuron), 28);
 }
 
 TEST_F(SaleCompletionTest, WithoutItsFontsNoReceiptButTheSaleStands) {

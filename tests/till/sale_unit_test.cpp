@@ -160,7 +160,7 @@ TEST_F(SaleUnitTest, AFailureAfterTheSaleIsStoredIsReportedAndCompletedAtTheNext
         SCOPED_TRACE("failing stock write " + std::to_string(nth));
         SetUp();
         SaleCompletion completion(
-            *shop, cart, [](const Record&) {}, [] { return kUser; });
+            *shop, cart, [](const Record&) { return QString(); }, [] { return kUser; });
         fillCart();
         disk->arm(
             Fault{.call = FileCall::write, .nth = nth, .lasting = true, .onPath = stockWrites});
@@ -192,7 +192,7 @@ TEST_F(SaleUnitTest, ACrashAtAnyWriteOfASaleOrAVoidLeavesItWholeAfterTheNextStar
                          std::to_string(nth));
             SetUp();
             SaleCompletion completion(
-                *shop, cart, [](const Record&) {}, [] { return kUser; });
+                *shop, cart, [](const Record&) { return QString(); }, [] { return kUser; });
             fillCart();
             if (voiding) {
                 ASSERT_TRUE(completion.finishSale().completed);

@@ -194,7 +194,7 @@ private:
         _clock.set(moment);
         // Finished as the till finishes it, with nothing to print.
         SaleCompletion completion(
-            _shop, cart, [](const Record&) {}, [&cashier] { return cashier; });
+            _shop, cart, [](const Record&) { return QString(); }, [&cashier] { return cashier; });
         const SaleOutcome outcome = completion.finishSale();
         if (!outcome.completed) {
             throw std::runtime_error("A seeded sale was refused: " +

@@ -54,7 +54,7 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
       _shop(shop),
       _printService(std::move(printService)),
       _completion(
-          shop, _cart, [this](const Record& sale) { _print(sale); },
+          shop, _cart, [this](const Record& sale) { return _print(sale); },
           [&shop] { return signedInUserId(shop); }) {
     auto* clear = new QPushButton(ui::makeIcon(ui::Icon::ClearAll, ui::colors().primary, 20),
                                   QStringLiteral("Limpar"));
@@ -335,11 +335,11 @@ void POSScreen::_finishSale() {
     }
 }
 
-void POSScreen::_print(const Record& sale) {
+QString POSScreen::_print(const Record& sale) {
     if (!_printService) {
         throw std::runtime_error("No printer is available.");
     }
-    ReceiptPrinter::printSale(_shop, sale, *_printService);
+    return ReceiptPrinter::printSale(_shop, sale, *_printService);
 }
 
 void POSScreen::_cartChanged() {

@@ -66,7 +66,7 @@ private:
     void _paymentChanged();
     void _focusSearch();
 
-    void _print(const Record& sale);
+    QString _print(const Record& sale);
 
     std::shared_ptr<PrintService> _printService;
     Cart _cart;

@@ -109,7 +109,10 @@ SaleVoidOutcome showSaleDetails(Shop& shop, const Record& sale, const SaleDetail
     }
     if (answer == SaleDetailsAnswer::Print && printService != nullptr) {
         try {
-            ReceiptPrinter::printSale(shop, sale, *printService);
+            const QString printerFailure = ReceiptPrinter::printSale(shop, sale, *printService);
+            if (!printerFailure.isEmpty()) {
+                std::cerr << printerFailure.toStdString() << '\n';
+            }
         } catch (const std::exception& error) {
             std::cerr << error.what() << '\n';
         }

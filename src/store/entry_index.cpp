@@ -42,6 +42,11 @@ std::size_t EntryIndex::blockFor(const KeyView& key) const {
                                : static_cast<std::size_t>(it - _blocks.begin());
 }
 
+EntryIndex::Block::const_iterator EntryIndex::firstNotBefore(const Block& block,
+                                                            const KeyView& key) {
+    return std::lower_bound(block.begin(), block.end(), key, entryBefore);
+}
+
 const BoxEntry* EntryIndex::find(const KeyView& key) const {
     if (_blocks.empty()) {
         return nullptr;

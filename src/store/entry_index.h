@@ -50,6 +50,28 @@ public:
             }
         }
     }
+    // Every entry whose key is `first` or after it, in key order; return false from `visit`
+    // to stop.
+    template <typename Visit>
+    void forEachFrom(const KeyView& first, Visit&& visit) const {
+        if (_blocks.empty()) {
+            return;
+        }
+        const std::size_t at = blockFor(first);
+        const Block& block = _blocks[at];
+        for (auto it = firstNotBefore(block, first); it != block.end(); ++it) {
+            if (!visit(*it)) {
+                return;
+            }
+        }
+        for (std::size_t b = at + 1; b < _blocks.size(); ++b) {
+            for (const BoxEntry& entry : _blocks[b]) {
+                if (!visit(entry)) {
+                    return;
+                }
+            }
+        }
+    }
     // Every entry, to be moved in memory (compaction); the keys must stay the same.
     template <typename Visit>
     void forEachMutable(Visit&& visit) {
@@ -64,6 +86,7 @@ private:
     using Block = std::vector<BoxEntry>;
 
     std::size_t blockFor(const KeyView& key) const;
+    static Block::const_iterator firstNotBefore(const Block& block, const KeyView& key);
 
     std::vector<Block> _blocks;
     std::size_t _size = 0;

@@ -360,6 +360,15 @@ void RecordBox::forEachStoredRecord(
     });
 }
 
+void RecordBox::forEachStoredRecordFrom(
+    const Key& first, const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const {
+    ensureOpen();
+    StoredRecord record;
+    _index.forEachFrom(first.view(), [&](const BoxEntry& entry) {
+        return !record.read(entry.value()) || visit(entry.key(), record);
+    });
+}
+
 void RecordBox::forEachStoredRecordAt(
     const std::function<bool(std::uint64_t, const StoredRecord&)>& visit) const {
     ensureOpen();

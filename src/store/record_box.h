@@ -72,6 +72,9 @@ public:
     // from `visit` to stop.
     void forEachStoredRecord(
         const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const;
+    // The same from the key `first` on: records whose keys are time-ordered ids, since a time.
+    void forEachStoredRecordFrom(
+        const Key& first, const std::function<bool(const KeyView&, const StoredRecord&)>& visit) const;
     // The same, with the offset in the box file where each record's entry starts.
     void forEachStoredRecordAt(
         const std::function<bool(std::uint64_t entryStart, const StoredRecord&)>& visit) const;

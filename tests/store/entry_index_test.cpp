@@ -51,6 +51,24 @@ public:
                 EXPECT_EQ(decodeValue(found->value()), it->second) << describe(probe);
             }
         }
+        // A walk from a key starts at the first key not before it, present or not, and goes
+        // to the end: checked from a spread of the probes, the ones absent included.
+        for (std::size_t p = 0; p < probes.size(); ++p) {
+            if (p % 97 != 0 && p + 3 < probes.size()) {
+                continue;
+            }
+            auto tail = _expected.lower_bound(probes[p]);
+            _index.forEachFrom(probes[p].view(), [&](const BoxEntry& entry) {
+                EXPECT_TRUE(tail != _expected.end()) << describe(probes[p]);
+                if (tail == _expected.end()) {
+                    return false;
+                }
+                EXPECT_EQ(entry.key().toKey(), tail->first) << describe(probes[p]);
+                ++tail;
+                return true;
+            });
+            EXPECT_TRUE(tail == _expected.end()) << describe(probes[p]);
+        }
     }
 
 private:
@@ -89,6 +107,8 @@ TEST_P(EntryIndexOrders, KeepsTheOrderAndFindsEveryKeyThroughWritesAndRemovals) 
     probes.emplace_back("absent");
     probes.emplace_back(std::uint32_t{1});
     probes.emplace_back("");
+    probes.emplace_back("s_17659100004");  // between two ids
+    probes.emplace_back("zzz");            // after every key
     std::mt19937 random(11);
     if (GetParam() == Arrival::Descending) {
         std::reverse(keys.begin(), keys.end());

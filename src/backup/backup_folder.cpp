@@ -148,6 +148,9 @@ Manifest checkBackupFolder(const QString& folder, store::FileSystem& fileSystem)
         const QString fileName = boxName + QLatin1String(store::format::kBoxSuffix);
         const auto listed = std::find_if(manifest.files.begin(), manifest.files.end(),
                                          [&](const auto& file) { return file.name == fileName; });
+        if (listed == manifest.files.end() && boxes::isLaterBox(name)) {
+            continue;
+        }
         if (listed == manifest.files.end()) {
             throw BackupError(
                 QStringLiteral("O manifesto não inclui %1.").arg(fileName).toStdString());

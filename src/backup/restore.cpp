@@ -114,12 +114,16 @@ PreparedRestore prepareRestore(const QString& folder, store::FileSystem& fileSys
         for (const Placement& placement : placements) {
             const QString fileName =
                 QString::fromStdString(placement.box.substr(directory.size() + 1));
-            const store::Bytes bytes =
-                fileSystem.readAll((folder + QLatin1Char('/') + fileName).toStdString());
             const auto listed =
                 std::find_if(prepared.manifest.files.begin(), prepared.manifest.files.end(),
                              [&](const Manifest::File& file) { return file.name == fileName; });
-            if (sha256Hex(bytes) != listed->sha256) {
+            // A box the copy was made without (checkBackupFolder let only those through)
+            // comes back empty, as it was then.
+            const store::Bytes bytes =
+                listed == prepared.manifest.files.end()
+                    ? store::Bytes()
+                    : fileSystem.readAll((folder + QLatin1Char('/') + fileName).toStdString());
+            if (listed != prepared.manifest.files.end() && sha256Hex(bytes) != listed->sha256) {
                 throw BackupError(
                     QStringLiteral("%1 mudou durante a restauração.").arg(fileName).toStdString());
             }

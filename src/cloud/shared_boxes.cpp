@@ -6,14 +6,15 @@
 
 namespace velastra::sync {
 
-const std::array<SharedBox, 6>& sharedBoxes() {
-    static const std::array<SharedBox, 6> boxes = {{
+const std::array<SharedBox, 7>& sharedBoxes() {
+    static const std::array<SharedBox, 7> boxes = {{
         {boxes::kKv, Sharing::LatestChange},
         {boxes::kUsers, Sharing::LatestChange},
         {boxes::kProducts, Sharing::LatestChange},
         {boxes::kStockLog, Sharing::Appended},
         {boxes::kSales, Sharing::Appended},
         {boxes::kExpenses, Sharing::Appended},
+        {boxes::kCashSessions, Sharing::Appended},
     }};
     return boxes;
 }
@@ -61,7 +62,7 @@ std::optional<std::string> recordIdentity(std::string_view box, store::ByteView 
         }
         return identity;
     }
-    if (box == boxes::kStockLog || box == boxes::kExpenses) {
+    if (box == boxes::kStockLog || box == boxes::kExpenses || box == boxes::kCashSessions) {
         return asText(value);
     }
     return std::nullopt;

@@ -11,7 +11,8 @@ namespace velastra::sync {
 
 // How the records of a box reach the other tills.
 enum class Sharing {
-    // Written once (sales, movements, expenses): every entry written here since the last
+    // Written once (sales, movements, expenses, cash drawer openings and closings): every entry
+    // written here since the last
     // acknowledged push is sent; a sale's later void is its entry written again.
     Appended,
     // Converging by the latest change (products, users, shop settings): the keys noted as
@@ -26,7 +27,7 @@ struct SharedBox {
 
 // The order in which changes are sent and applied: the catalogue before the movements that
 // change its stock.
-const std::array<SharedBox, 6>& sharedBoxes();
+const std::array<SharedBox, 7>& sharedBoxes();
 
 bool isSharedBox(std::string_view name);
 Sharing sharingOf(std::string_view name);  // of a shared box

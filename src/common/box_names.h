@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace velastra::boxes {
 
@@ -10,9 +11,16 @@ inline constexpr const char* kProducts = "products";
 inline constexpr const char* kSales = "sales";
 inline constexpr const char* kStockLog = "stock_log";
 inline constexpr const char* kExpenses = "expenses";
+// The openings and closings of the till's cash drawer.
+inline constexpr const char* kCashSessions = "cash_sessions";
 
 // The order in which start-up opens them.
-inline constexpr std::array<const char*, 6> kStartupOrder = {kKv,    kUsers,     kProducts,
-                                                             kSales, kStockLog, kExpenses};
+inline constexpr std::array<const char*, 7> kStartupOrder = {
+    kKv, kUsers, kProducts, kSales, kStockLog, kExpenses, kCashSessions};
+
+// A box that copies made before it existed do not hold: such a copy restores it empty.
+inline bool isLaterBox(std::string_view name) {
+    return name == kCashSessions;
+}
 
 }  // namespace velastra::boxes

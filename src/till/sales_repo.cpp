@@ -17,7 +17,7 @@ QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
                               double received, double change, const NoteBeforeSale& note,
                               const QString& paymentRef) {
     const auto sales = shop.box(boxes::kSales);
-    const QString id = ids::withPlainSuffix("s_", *sales);
+    const QString id = ids::withPlainSuffix(kIdPrefix, *sales);
     const qint64 receiptNo = shop.part<ReceiptNumbers>().take(
         note ? note(id) : std::vector<std::pair<store::Key, Value>>{});
     const QString date = Utils::timestamp(clock::now());

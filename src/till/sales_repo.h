@@ -22,6 +22,10 @@ class SalesRepo final {
 public:
     SalesRepo() = delete;
 
+    // A sale's id is this, the milliseconds since the epoch when it was made, "_" and a
+    // number: the box holds its sales in the order they were made.
+    static constexpr const char* kIdPrefix = "s_";
+
     // Settings to store with the receipt counter, before the sale: made from the new sale's
     // id.
     using NoteBeforeSale =

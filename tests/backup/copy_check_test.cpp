@@ -57,10 +57,11 @@ TEST(CopyCheck, AWrittenCopyHoldsTheLiveValuesAndCountsOfTheOpenBoxes) {
     EXPECT_EQ(read.created, now);
     EXPECT_EQ(read.version, written.version);
     EXPECT_FALSE(read.version.isEmpty());
-    const std::map<QString, qint64> counts{
-        {"users", 2}, {"products", 5}, {"sales", 30}, {"movements", 10}, {"expenses", 3}};
+    const std::map<QString, qint64> counts{{"users", 2},    {"products", 5},
+                                           {"sales", 30},   {"movements", 10},
+                                           {"expenses", 3}, {"cash_sessions", 0}};
     EXPECT_EQ(read.counts, counts);
-    ASSERT_EQ(read.files.size(), 6u);
+    ASSERT_EQ(read.files.size(), boxes::kStartupOrder.size());
     for (const char* name : boxes::kStartupOrder) {
         SCOPED_TRACE(name);
         const QString fileName = QLatin1String(name) + QStringLiteral(".box");

@@ -103,7 +103,7 @@ BoxFiles settled(const std::shared_ptr<MemoryFileSystem>& fileSystem,
 TEST(RestoreFaults, ACleanRestorePutsTheCopyInPlaceDurably) {
     Scene scene;
     ASSERT_NE(scene.copied, scene.before);
-    ASSERT_EQ(scene.copied.size(), 6u);
+    ASSERT_EQ(scene.copied.size(), boxes::kStartupOrder.size());
     bool reopened = false;
     EXPECT_EQ(scene.restore(&reopened), std::nullopt);
     EXPECT_TRUE(reopened);
@@ -124,8 +124,8 @@ TEST(RestoreFaults, EveryFailingCallLeavesTheOldBoxesOrTheNewOnesWhole) {
             callsOfACleanRestore[call] = scene.disk->calls(call) - start[call];
         }
     }
-    ASSERT_EQ(callsOfACleanRestore[FileCall::rename], 12u);
-    ASSERT_GT(callsOfACleanRestore[FileCall::read], 6u);
+    ASSERT_EQ(callsOfACleanRestore[FileCall::rename], 2 * boxes::kStartupOrder.size());
+    ASSERT_GT(callsOfACleanRestore[FileCall::read], boxes::kStartupOrder.size());
 
     std::size_t failuresTried = 0;
     for (FileCall call : kFileCalls) {

@@ -17,10 +17,13 @@ namespace {
 
 using test::ShopBoxes;
 
-QString writeCopy(const ShopBoxes& shop) {
+// A copy of the boxes; without `leftOut`, as a copy made before that box existed.
+QString writeCopy(const ShopBoxes& shop, std::string_view leftOut = {}) {
     std::vector<backup::BoxSnapshot> snapshots;
     for (const char* name : boxes::kStartupOrder) {
-        snapshots.push_back(backup::snapshotBox(shop.store(), name));
+        if (name != leftOut) {
+            snapshots.push_back(backup::snapshotBox(shop.store(), name));
+        }
     }
     const QString folder = shop.scratch(QStringLiteral("usb")) + QStringLiteral("/copia");
     backup::writeBackupFolder(snapshots, folder, QDateTime(QDate(2026, 12, 16), QTime(9, 0)),
@@ -63,6 +66,32 @@ TEST(Restore, PutsTheCopyInPlaceAndKeepsTheCurrentBoxesAside) {
                   shop.directory() + QStringLiteral("/sales.box"));
     shop.reopen();
     EXPECT_EQ(shop.store().find(boxes::kSales)->count(), 34u);
+}
+
+// Copies made before the drawer's openings and closings were kept restore them empty, as
+// they were then; a copy without any other box is refused.
+TEST(Restore, ACopyMadeBeforeABoxExistedRestoresItEmpty) {
+    ShopBoxes shop;
+    const QString older = writeCopy(shop, boxes::kCashSessions);
+    shop.store()
+        .find(boxes::kCashSessions)
+        ->write("cx_1", store::Value(store::Map{{"id", "cx_1"}}));
+    shop.addSales(2);
+
+    backup::restoreBackup(older, shop.store(), QDateTime(QDate(2026, 12, 16), QTime(12, 0)),
+                          [&shop] { shop.reopen(); });
+    EXPECT_TRUE(shop.store().find(boxes::kCashSessions)->isEmpty());
+    EXPECT_EQ(shop.store().find(boxes::kSales)->count(), 30u);
+
+    ShopBoxes other;
+    const QString withoutExpenses = writeCopy(other, boxes::kExpenses);
+    try {
+        backup::restoreBackup(withoutExpenses, other.store(), QDateTime::currentDateTime(),
+                              [&other] { other.reopen(); });
+        ADD_FAILURE() << "a copy without its expenses was restored";
+    } catch (const backup::BackupError& error) {
+        EXPECT_STREQ(error.what(), "O manifesto não inclui expenses.box.");
+    }
 }
 
 TEST(Restore, ACopyThatFailsItsCheckChangesNothing) {

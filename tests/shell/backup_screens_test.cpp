@@ -200,7 +200,8 @@ void BackupScreensTest::copyToAFolder() {
         backup::checkBackupFolder(folder, *store::FileSystem::native());
     QCOMPARE(manifest.counts.at("users"), qint64(1));
     QCOMPARE(manifest.counts.at("sales"), qint64(1));
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 7);
+    // The boxes and the manifest.
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 8);
 }
 
 void BackupScreensTest::restoreRefusesAChangedCopy() {
@@ -356,7 +357,7 @@ void BackupScreensTest::theProgramMakesItsDailyCopyAfterStarting() {
     QVERIFY2(!console.contains("Daily backup failed"), qPrintable(console));
     const backup::Manifest manifest =
         backup::checkBackupFolder(today, *store::FileSystem::native());
-    QCOMPARE(manifest.files.size(), std::size_t{6});
+    QCOMPARE(manifest.files.size(), boxes::kStartupOrder.size());
 }
 
 void BackupScreensTest::lostUsersWithholdTheFirstAdministratorScreen_data() {

@@ -81,7 +81,7 @@ private slots:
     void initTestCase() { test::prepareApplication(); }
     void cleanup() { clock::setSource({}); }
 
-    void firstRunCreatesSixBoxesAndAsksForTheAdministrator();
+    void firstRunCreatesTheBoxesAndAsksForTheAdministrator();
     void rootDecision_data();
     void rootDecision();
     void restartWithARememberedUserOpensHomeDirectly();
@@ -92,12 +92,13 @@ private slots:
     void secondCopyCannotStartOnTheSameData();
 };
 
-void StartupTest::firstRunCreatesSixBoxesAndAsksForTheAdministrator() {
+void StartupTest::firstRunCreatesTheBoxesAndAsksForTheAdministrator() {
     TestApp app;
     QStringList boxes = QDir(app.directory()).entryList({"*.box"}, QDir::Files, QDir::Name);
-    QCOMPARE(boxes, (QStringList{"expenses.box", "kv.box", "products.box", "sales.box",
-                                 "stock_log.box", "users.box"}));
-    for (const char* name : {"kv", "users", "products", "sales", "stock_log", "expenses"}) {
+    QCOMPARE(boxes, (QStringList{"cash_sessions.box", "expenses.box", "kv.box", "products.box",
+                                 "sales.box", "stock_log.box", "users.box"}));
+    for (const char* name :
+         {"kv", "users", "products", "sales", "stock_log", "expenses", "cash_sessions"}) {
         QVERIFY2(app.shop().store().isOpen(name), name);
     }
     app.start();

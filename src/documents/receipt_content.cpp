@@ -17,11 +17,6 @@ namespace {
 // The shop that the till was made for; the QR code names it whatever the configured name.
 const QString kDefaultShopName = QStringLiteral("Farmácia Tovane, E.I");
 
-QString cashierName(const Shop& shop, const QString& userId) {
-    const auto user = asRecord(shop.box(boxes::kUsers)->read(ss(userId)));
-    return user ? fieldText(*user, "name") : QString();
-}
-
 std::vector<ReceiptItem> itemsOf(const Record& sale) {
     std::vector<ReceiptItem> items;
     const Value* list = sale.get("items");
@@ -47,6 +42,11 @@ std::vector<ReceiptItem> itemsOf(const Record& sale) {
 }
 
 }  // namespace
+
+QString cashierName(const Shop& shop, const QString& userId) {
+    const auto user = asRecord(shop.box(boxes::kUsers)->read(ss(userId)));
+    return user ? fieldText(*user, "name") : QString();
+}
 
 QString ReceiptContent::qrText() const {
     return QStringList{

@@ -46,4 +46,7 @@ struct ReceiptContent {
 // not a text throws std::runtime_error. Needs the boxes "kv" and "users" open.
 ReceiptContent receiptContent(Shop& shop, const Record& sale);
 
+// The name of the user with that id as documents print it; empty when not known.
+QString cashierName(const Shop& shop, const QString& userId);
+
 }  // namespace velastra

@@ -1,34 +1,14 @@
 #include "receipt_pdf.h"
 
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-
-#include <cmath>
-
 #include "common/money.h"
 #include "common/payment_ref.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
 #include "documents/pdf_column.h"
+#include "documents/roll_pdf.h"
 
 namespace velastra {
 namespace {
-
-constexpr double kRollWidthMm = 72.1;
-constexpr double kMarginMm = 2.0;
-constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr int kResolution = 1200;
-
-// The margins are left by the painter rather than given to the page layout, which would
-// round them to whole points.
-QPageLayout rollPage(double heightPoints) {
-    const QPageSize size(QSizeF(kRollWidthMm, heightPoints / kPointsPerMm), QPageSize::Millimeter,
-                         QStringLiteral("Recibo"), QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
-}
 
 void item(PdfColumn& column, const ReceiptItem& line) {
     column.text(line.name, 10, false, Qt::AlignLeft);
@@ -91,26 +71,8 @@ void layOut(PdfColumn& column, const ReceiptContent& content) {
 }  // namespace
 
 QByteArray buildReceiptPdf(const ReceiptContent& content, const PdfTheme& theme) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(kResolution);
-    writer.setCreator(QStringLiteral("Velastra"));
-    // The width is known before the content; the height only after it has been measured.
-    writer.setPageLayout(rollPage(1000));
-    const double margin = kMarginMm * kPointsPerMm;
-    const double pageWidth = writer.pageLayout().fullRect(QPageLayout::Point).width();
-    PdfColumn column(theme, writer, pageWidth - 2 * margin);
-    layOut(column, content);
-
-    // Whole points, rounded up, so that the page, kept in whole points, never cuts the content.
-    writer.setPageLayout(rollPage(std::ceil(column.height() + 2 * margin)));
-    QPainter painter(&writer);
-    const double scale = kResolution / 72.0;
-    painter.translate(margin * scale, margin * scale);
-    column.paint(painter);
-    painter.end();
-    return buffer.data();
+    return buildRollPdf(theme, QStringLiteral("Recibo"),
+                        [&content](PdfColumn& column) { layOut(column, content); });
 }
 
 }  // namespace velastra

@@ -49,7 +49,7 @@ QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget
 QWidget { color: %onSurface; }
 QLabel#muted, QLabel#serverStatus { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }
-QLabel#dialogRefusal { color: %error; }
+QLabel#dialogRefusal, QLabel#drawerHint { color: %error; }
 QLabel#headline { font-size: 24px; }
 QFrame#titleBar { background: %surfaceContainer; border-bottom: 1px solid %outlineVariant; }
 QLabel#title { font-size: 20px; }

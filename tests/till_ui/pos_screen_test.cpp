@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -18,9 +19,11 @@
 #include "shell/modules.h"
 #include "store/box_store.h"
 #include "support/test_app.h"
+#include "till/cash_sessions.h"
 #include "till/sales_repo.h"
 #include "till/ui/cart_line_row.h"
 #include "till/ui/cart_pane.h"
+#include "till/ui/closings_screen.h"
 #include "till/ui/pane_split.h"
 #include "till/ui/payment_pane.h"
 #include "till/ui/pos_screen.h"
@@ -71,6 +74,7 @@ private slots:
     void namesAreWholeOnTheTiles();
     void aTypedQuantityIsAWholeNumberOrRefused_data();
     void aTypedQuantityIsAWholeNumberOrRefused();
+    void theDrawerOpensAndClosesWithItsSlip();
 
 private:
     // Leaves the till for the home screen and opens it again, reading the products anew.
@@ -850,4 +854,68 @@ void POSScreenTest::namesAreWholeOnTheTiles() {
 }
 
 QTEST_MAIN(POSScreenTest)
+// The cashier's day at the drawer: opened with the float (F8), a cash sale with change, then
+// closed with less cash than expected; the slip prints and the cashier sees only their own
+// closings.
+void POSScreenTest::theDrawerOpensAndClosesWithItsSlip() {
+    QVERIFY(visibleLabel("Caixa por abrir: conte o fundo de caixa e prima F8 (Abertura de "
+                         "caixa).") != nullptr);
+    QCOMPARE(screen()->drawerButton()->text(), "Abrir caixa");
+    QString title;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        title = dialog->objectName();
+        test::typeInto(dialog, "Fundo de caixa (MZN)", "500,00");
+        test::click(test::button(dialog, "Abrir caixa"));
+    });
+    QTest::keyClick(screen()->searchField(), Qt::Key_F8);
+    QCOMPARE(title, "drawerOpening");
+    QCOMPARE(screen()->drawerButton()->text(), "Fechar caixa");
+    QVERIFY(messages().contains("Caixa aberta. Fundo de caixa: MZN 500.00"));
+    QVERIFY(visibleLabel("Caixa por abrir: conte o fundo de caixa e prima F8 (Abertura de "
+                         "caixa).") == nullptr);
+
+    QCOMPARE(tapAndChoose("Brufen", ""), QString());
+    typeAmount("10");
+    test::click(test::button(screen(), "Finalizar Venda"));
+    QCOMPARE(SalesRepo::list(_app->shop()).size(), 1u);
+
+    QStringList shown;
+    QString difference;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        test::typeInto(dialog, "Dinheiro contado (MZN)", "505");
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+        difference = dialog->findChild<QLabel*>("drawerDifference")->text();
+        test::click(test::button(dialog, "Fechar caixa"));
+    });
+    test::click(screen()->drawerButton());
+    QVERIFY2(shown.contains("Dinheiro esperado: MZN 507.00"), qPrintable(shown.join(" | ")));
+    QVERIFY2(shown.contains("Vendas: 1\n   Dinheiro: MZN 7.00"), qPrintable(shown.join(" | ")));
+    QCOMPARE(difference, "Diferença: MZN -2.00 (falta)");
+    QVERIFY(messages().contains("Caixa fechada. Diferença: MZN -2.00 (falta)"));
+    QCOMPARE(screen()->drawerButton()->text(), "Abrir caixa");
+
+    QCOMPARE(_printer->jobs.size(), 2u);  // the receipt, then the slip
+    const QStringList slip = test::PdfReadBack(_printer->jobs[1].pdf).lineTexts();
+    for (const char* line :
+         {"Fecho de caixa", "Operador Ana Tembe", "Vendas 1", "Dinheiro esperado MZN 507.00",
+          "Dinheiro contado MZN 505.00", "Diferença MZN -2.00", "Falta dinheiro na gaveta"}) {
+        QVERIFY2(slip.contains(line), qPrintable(QString(line) + " in " + slip.join(" | ")));
+    }
+
+    // Another cashier's closing stays theirs.
+    const Record other = CashSessions::open(_app->shop(), "u_other", "100");
+    CashSessions::close(_app->shop(), other, "100");
+    test::click(test::button(screen(), "Fechos de caixa"));
+    auto* closings = _app->visible<ClosingsScreen>();
+    QVERIFY(closings != nullptr);
+    QCOMPARE(closings->table()->rowCount(), 1);
+    QCOMPARE(closings->table()->item(0, 1)->text(), "Ana Tembe");
+    QCOMPARE(closings->table()->item(0, 6)->text(), "MZN -2.00 (falta)");
+    test::click(test::button(closings, "Imprimir talão"));
+    QCOMPARE(_printer->jobs.size(), 3u);
+    QCOMPARE(_printer->jobs[2].pdf.size() > 0, true);
+}
+
 #include "pos_screen_test.moc"

@@ -22,6 +22,7 @@
 #include "common/settings_values.h"
 #include "common/shop.h"
 #include "common/utils.h"
+#include "documents/closing_slip_pdf.h"
 #include "documents/receipt_printer.h"
 #include "pane_split.h"
 #include "payment_pane.h"
@@ -33,8 +34,13 @@
 #include "scan_listener.h"
 #include "sell_choice_dialog.h"
 #include "store/settings_keys.h"
+#include "till/cash_sessions.h"
+#include "till/ui/cash_drawer_dialogs.h"
+#include "till/ui/closing_slip.h"
+#include "till/ui/closings_screen.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
+#include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -59,14 +65,35 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
     auto* clear = new QPushButton(ui::makeIcon(ui::Icon::ClearAll, ui::colors().primary, 20),
                                   QStringLiteral("Limpar"));
     clear->setCursor(Qt::PointingHandCursor);
+    _drawer =
+        new QPushButton(ui::makeIcon(ui::Icon::Payments, ui::colors().primary, 20), QString());
+    _drawer->setCursor(Qt::PointingHandCursor);
+    _drawer->setToolTip(QStringLiteral("Abertura e fecho de caixa (F8)"));
+    // An icon with its name as tooltip, so that the title bar still fits a narrow window.
+    auto* closings =
+        new QPushButton(ui::makeIcon(ui::Icon::Receipt, ui::colors().primary, 20), QString());
+    closings->setToolTip(QStringLiteral("Fechos de caixa"));
+    closings->setAccessibleName(QStringLiteral("Fechos de caixa"));
+    closings->setCursor(Qt::PointingHandCursor);
+    titleBar()->addAction(_drawer);
+    titleBar()->addAction(closings);
     titleBar()->addAction(clear);
     connect(clear, &QPushButton::clicked, this, &POSScreen::_clearCart);
+    connect(_drawer, &QPushButton::clicked, this, &POSScreen::_openOrCloseDrawer);
+    connect(closings, &QPushButton::clicked, this,
+            [this] { stack()->push(std::make_unique<ClosingsScreen>(_shop, _printService)); });
 
     _cart.setProducts(ProductsRepo::list(_shop));
     auto& server = _shop.part<sync::SyncController>();
     auto* status = new sync::ServerStatusLine(server);
     status->setContentsMargins(12, 4, 12, 0);
     body()->addWidget(status);
+    _drawerHint = new QLabel(
+        QStringLiteral("Caixa por abrir: conte o fundo de caixa e prima F8 (Abertura de caixa)."));
+    _drawerHint->setObjectName(QStringLiteral("drawerHint"));
+    _drawerHint->setContentsMargins(12, 4, 12, 0);
+    body()->addWidget(_drawerHint);
+    _showDrawer();
     body()->addWidget(new PaneSplit(_productsPane(), _cartPane(), this), 1);
     // Products and stock changed at another till: what is shown and counted follows.
     connect(&server, &sync::SyncController::recordsArrived, this, &POSScreen::_reloadProducts);
@@ -97,6 +124,7 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
         amount->setFocus(Qt::ShortcutFocusReason);
         amount->selectAll();
     });
+    key(QKeySequence(Qt::Key_F8), [this] { _openOrCloseDrawer(); });
     key(QKeySequence(Qt::Key_F12), [this] {
         if (_cartView->payment()->finishButton()->isEnabled()) {
             _finishSale();
@@ -340,6 +368,41 @@ QString POSScreen::_print(const Record& sale) {
         throw std::runtime_error("No printer is available.");
     }
     return ReceiptPrinter::printSale(_shop, sale, *_printService);
+}
+
+void POSScreen::_showDrawer() {
+    try {
+        _opening = CashSessions::openSession(_shop, signedInUserId(_shop));
+    } catch (const std::exception& error) {
+        _opening.reset();
+        _showFailure(error);
+    }
+    _drawer->setText(_opening ? QStringLiteral("Fechar caixa") : QStringLiteral("Abrir caixa"));
+    _drawerHint->setVisible(!_opening);
+}
+
+void POSScreen::_openOrCloseDrawer() {
+    try {
+        if (!_opening) {
+            if (const auto opening = askToOpenDrawer(_shop, signedInUserId(_shop), this)) {
+                _toast(QStringLiteral("Caixa aberta. Fundo de caixa: ") +
+                       Utils::money(fieldReal(*opening, cashfield::kFloat)));
+            }
+        } else if (const auto closing = askToCloseDrawer(_shop, *_opening, this)) {
+            _toast(QStringLiteral("Caixa fechada. Diferença: ") +
+                   differenceText(fieldReal(*closing, cashfield::kDifference)));
+            if (_printService) {
+                const QString printerFailure = printClosingSlip(_shop, *closing, *_printService);
+                if (!printerFailure.isEmpty()) {
+                    _toast(printerFailure);
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        _showFailure(error);
+    }
+    _showDrawer();
+    _focusSearch();
 }
 
 void POSScreen::_cartChanged() {

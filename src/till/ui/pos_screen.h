@@ -3,13 +3,16 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "common/record_access.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
 #include "ui/screen.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 
 namespace velastra {
@@ -26,8 +29,9 @@ class ScanListener;
 // asks whether to sell a unit or a box (when it can be sold by the box at all); a barcode
 // scanned anywhere on the screen puts one unit in the cart. Finishing stores the sale, takes
 // the units sold off the stock and prints its receipt through `printService`. Everything can
-// be done from the keyboard: F2 searches, F4 goes to the amount, F12 finishes. The cart lives
-// as long as the screen.
+// be done from the keyboard: F2 searches, F4 goes to the amount, F12 finishes, F8 opens or
+// closes the cashier's drawer ("Abertura de caixa", "Fecho de caixa"). The cart lives as long
+// as the screen.
 class POSScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -35,6 +39,8 @@ public:
     POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return _search; }
+    // "Abrir caixa" while the signed-in cashier's drawer is not open, else "Fechar caixa".
+    QPushButton* drawerButton() const { return _drawer; }
     ScanListener* scanListener() const { return _scanner; }
 
 private:
@@ -67,6 +73,9 @@ private:
     void _focusSearch();
 
     QString _print(const Record& sale);
+    // The drawer of the signed-in cashier at this till, read again.
+    void _showDrawer();
+    void _openOrCloseDrawer();
 
     std::shared_ptr<PrintService> _printService;
     Cart _cart;
@@ -75,6 +84,9 @@ private:
     QString _lastChange;  // of the cash sale just finished, until the next product goes in
 
     QLineEdit* _search = nullptr;
+    QPushButton* _drawer = nullptr;
+    QLabel* _drawerHint = nullptr;
+    std::optional<Record> _opening;  // the open drawer's opening
     ScanListener* _scanner = nullptr;
     ProductGridModel* _model = nullptr;
     ProductGridView* _grid = nullptr;

@@ -37,11 +37,13 @@
 #include "products_ui/screen_driver.h"
 #include "reports/csv_reader.h"
 #include "reports/recording_share_service.h"
+#include "reports/ui/period_sales_list.h"
 #include "reports/ui/reports_screen.h"
 #include "shell/pharma_home.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
 #include "support/test_app.h"
+#include "till/cash_sessions.h"
 #include "till/sales_repo.h"
 #include "till/ui/cart_line_row.h"
 #include "till/ui/payment_pane.h"
@@ -217,6 +219,9 @@ private:
     void writeOffExpiredStock();
     void voidTheCardSale();
     void exportTheMonthForTheAccountant();
+    void openTheDrawer();
+    void findAndReprintASale();
+    void closeTheDrawerShort();
 
     // Moving between screens.
     void signInAsPharmacist() { signIn(kPharmacist); }
@@ -280,6 +285,7 @@ void PharmacyDayTest::aDayAtThePharmacy() {
         {"goods received", &PharmacyDayTest::enterGoodsReceived},
         {"the pharmacist signs out", &PharmacyDayTest::signOut},
         {"the cashier signs in", &PharmacyDayTest::signInAsCashier},
+        {"the drawer's opening", &PharmacyDayTest::openTheDrawer},
         {"a cash sale", &PharmacyDayTest::sellByUnitAndByBoxInCash},
         {"an M-Pesa sale", &PharmacyDayTest::sellByMpesa},
         {"an expense", &PharmacyDayTest::recordAnExpense},
@@ -299,6 +305,10 @@ void PharmacyDayTest::aDayAtThePharmacy() {
         {"a write-off", &PharmacyDayTest::writeOffExpiredStock},
         {"a voided sale", &PharmacyDayTest::voidTheCardSale},
         {"the month for the accountant", &PharmacyDayTest::exportTheMonthForTheAccountant},
+        {"a sale found by its number and reprinted", &PharmacyDayTest::findAndReprintASale},
+        {"the administrator leaves", &PharmacyDayTest::signOut},
+        {"the cashier comes back to close", &PharmacyDayTest::signInAsCashier},
+        {"the drawer's closing", &PharmacyDayTest::closeTheDrawerShort},
     };
     for (const auto& [what, step] : day) {
         (this->*step)();
@@ -942,6 +952,67 @@ void PharmacyDayTest::voidTheCardSale() {
     QCOMPARE(test::labelTexts(screen, "metricValue"), (QStringList{"MZN 357.50", "2"}));
     QCOMPARE(test::labelTexts(screen->tabContent(), "saleTitle").first(),
              "Total: MZN 5.00 — ANULADA");
+}
+
+void PharmacyDayTest::openTheDrawer() {
+    auto* screen = open<POSScreen>("Caixa (POS)");
+    QVERIFY(screen != nullptr);
+    test::whenDialogOpens([](QDialog* dialog) {
+        test::typeText(test::field(dialog, "Fundo de caixa (MZN)"), "200,00");
+        test::click(test::button(dialog, "Abrir caixa"));
+    });
+    test::click(screen->drawerButton());
+    QCOMPARE(message(), "Caixa aberta. Fundo de caixa: MZN 200.00");
+    QCOMPARE(screen->drawerButton()->text(), "Fechar caixa");
+    test::goBack(*_app);
+}
+
+// The administrator looks for the first sale by its number in the month's list and prints its
+// receipt again.
+void PharmacyDayTest::findAndReprintASale() {
+    auto* screen = _app->visible<ReportsScreen>();
+    QVERIFY(screen != nullptr);
+    PeriodSalesList* list = screen->salesList();
+    QVERIFY(list != nullptr);
+    QTest::keyClicks(list->findChild<QLineEdit*>("receiptSearch"), "1");
+    QCOMPARE(list->found(), std::size_t{1});
+    const std::size_t printed = _printer->jobs.size();
+    test::whenDialogOpens([](QDialog* details) { test::click(test::button(details, "Imprimir")); });
+    test::click(screen->tabContent()->findChildren<QToolButton*>().at(0));
+    QCOMPARE(_printer->jobs.size(), printed + 1);
+    const QStringList lines = receiptLines(printed);
+    QVERIFY2(lines.contains("Paracetamol (Caixa)") && lines.contains("Total MZN 37.50"),
+             qPrintable(lines.join(" | ")));
+    test::goBack(*_app);
+}
+
+// Cash in: 50.00 received for the first sale, 12.50 given back; the M-Pesa sale and the card
+// sale, voided, leave the drawer alone. 2.50 is missing.
+void PharmacyDayTest::closeTheDrawerShort() {
+    auto* screen = open<POSScreen>("Caixa (POS)");
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->drawerButton()->text(), "Fechar caixa");
+    QString expected;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        expected = dialog->findChild<QLabel*>("expectedCash")->text();
+        test::typeText(test::field(dialog, "Dinheiro contado (MZN)"), "235,00");
+        test::click(test::button(dialog, "Fechar caixa"));
+    });
+    test::click(screen->drawerButton());
+    QCOMPARE(expected, "Dinheiro esperado: MZN 237.50");
+    QCOMPARE(message(), "Caixa fechada. Diferença: MZN -2.50 (falta)");
+    QCOMPARE(screen->drawerButton()->text(), "Abrir caixa");
+
+    const std::vector<Record> closings = CashSessions::closings(_app->shop(), _cashierId, false);
+    QCOMPARE(closings.size(), 1u);
+    QCOMPARE(fieldReal(closings[0], "expected"), 237.5);
+    QCOMPARE(fieldReal(closings[0], "counted"), 235.0);
+    QCOMPARE(fieldReal(closings[0], "difference"), -2.5);
+    QCOMPARE(fieldWhole(closings[0], "salesCount"), 2);
+    const QStringList slip = receiptLines(_printer->jobs.size() - 1);
+    QVERIFY2(slip.contains("Fecho de caixa") && slip.contains("Operador Rosa Cumbe") &&
+                 slip.contains("Diferença MZN -2.50"),
+             qPrintable(slip.join(" | ")));
 }
 
 void PharmacyDayTest::exportTheMonthForTheAccountant() {

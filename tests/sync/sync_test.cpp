@@ -22,6 +22,7 @@
 #include "server_fixture.h"
 #include "store/settings_keys.h"
 #include "till/sale_void.h"
+#include "till/cash_sessions.h"
 #include "till/sales_repo.h"
 
 namespace velastra::test {
@@ -75,6 +76,21 @@ TEST_F(Sync, ASaleAtOneTillReachesTheOtherWithItsMovementAndStock) {
         asRecord(a.shop().box(boxes::kExpenses)->read(ss(expense)));
     ASSERT_TRUE(expenseAtA);
     EXPECT_EQ(fieldText(*expenseAtA, "till"), "B");
+
+    // B's drawer, opened and closed, is on every till; it stays B's.
+    const Record opening = CashSessions::open(b.shop(), "u_admin", "100");
+    b.sell(product, 1);
+    const Record closing = CashSessions::close(b.shop(), opening, "200");
+    syncAll();
+    EXPECT_EQ(boxContents(a.shop(), boxes::kCashSessions),
+              boxContents(b.shop(), boxes::kCashSessions));
+    const std::vector<Record> closingsAtA = CashSessions::closings(a.shop(), "u_admin", true);
+    ASSERT_EQ(closingsAtA.size(), 1u);
+    EXPECT_EQ(closingsAtA[0], closing);
+    EXPECT_EQ(fieldText(closingsAtA[0], "till"), "B");
+    EXPECT_EQ(fieldReal(closingsAtA[0], "expected"), 100.0) << "an M-Pesa sale leaves the drawer";
+    EXPECT_EQ(fieldWhole(closingsAtA[0], "salesCount"), 1);
+    EXPECT_FALSE(CashSessions::openSession(a.shop(), "u_admin"));
 }
 
 TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwice) {

@@ -19,8 +19,10 @@
 
 #include "accounts/auth.h"
 #include "bench_dir.h"
+#include "common/box_names.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "common/utils.h"
 #include "documents/pdf_fonts.h"
 #include "documents/print_service.h"
 #include "documents/receipt_printer.h"
@@ -38,7 +40,9 @@
 #include "shell/startup.h"
 #include "store/box_store.h"
 #include "till/cart.h"
+#include "till/cash_sessions.h"
 #include "till/sale_completion.h"
+#include "till/sales_repo.h"
 #include "ui/main_window.h"
 #include "ui/screen_stack.h"
 
@@ -236,7 +240,8 @@ void BM_FinishSale(benchmark::State& state) {
         cart.addToCart(*unit, false);
         cart.addToCart(*box, true);
         cart.choosePayment(QStringLiteral("dinheiro"));
-        cart.setReceivedText(QStringLiteral("100000"));
+        // The total exactly: far more would stop to ask whether it was really received.
+        cart.setReceivedText(cart.totalAsAmountText());
         state.ResumeTiming();
         const SaleOutcome outcome = completion.finishSale();
         if (!outcome.completed) {
@@ -244,6 +249,29 @@ void BM_FinishSale(benchmark::State& state) {
             break;
         }
     }
+}
+
+// The "Fecho de caixa" of a cashier who opened the drawer a day before the shop's newest sale:
+// the drawer looked up, then the walk over the sales since the opening (years of sales before
+// it are skipped by the walk's start) that gives the expected cash.
+void BM_DrawerClosingFigures(benchmark::State& state) {
+    shopDirectory();
+    signInAs(seed::kSeedCashiers[0]);
+    const QString cashier = fieldText(Auth::currentUser(benchShop()).value(), "id");
+    const std::vector<store::Key> keys = benchShop().box(boxes::kSales)->keys();
+    const std::optional<Record> newest = SalesRepo::read(benchShop(), keys.back());
+    const QDateTime openedAt = Utils::parseTimestamp(fieldText(*newest, "date")).addDays(-1);
+    const Record opening{{cashfield::kId, "cx_bench"},
+                         {cashfield::kKind, cashfield::kOpening},
+                         {cashfield::kUserId, textValue(cashier)},
+                         {cashfield::kDate, textValue(Utils::timestamp(openedAt))},
+                         {cashfield::kFloat, 500.0}};
+    qint64 sales = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CashSessions::openSession(benchShop(), cashier));
+        sales = CashSessions::figures(benchShop(), opening).salesCount;
+    }
+    state.counters["cashier_sales_in_the_day"] = static_cast<double>(sales);
 }
 
 // Not a timing: the memory this process holds once the shop is open, every module screen has
@@ -296,6 +324,7 @@ BENCHMARK_CAPTURE(BM_OpenScreen, stock_log, Module::StockLog)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_OpenScreen, expenses, Module::Expenses)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenScreen, reports, Module::Reports)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishSale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerClosingFigures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velastra::bench

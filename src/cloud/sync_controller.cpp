@@ -224,7 +224,8 @@ QString SyncController::offlineStatus() {
         _offlineSince.isValid()
             ? QStringLiteral("Sem ligação desde ") + _offlineSince.toString(QStringLiteral("HH:mm"))
             : QStringLiteral("A ligar ao servidor");
-    return since + QStringLiteral(" - %1 registos por enviar").arg(_unsent);
+    return since + (_unsent == 1 ? QStringLiteral(" - 1 registo por enviar")
+                                 : QStringLiteral(" - %1 registos por enviar").arg(_unsent));
 }
 
 void SyncController::setStatus(const QString& text) {

@@ -78,7 +78,8 @@ TextField* FormDialog::addTextField(const QString& label, bool hidden) {
     auto* field =
         new TextField(label, hidden ? TextField::Echo::Hidden : TextField::Echo::Shown, this);
     _fields->addWidget(field);
-    if (_fields->count() == 1) {
+    // The first field is ready for typing, even below a paragraph.
+    if (findChildren<TextField*>().size() == 1) {
         field->edit()->setFocus();
     }
     return field;

@@ -295,7 +295,8 @@ void SignInScreensTest::signInIgnoresLetterCaseAndSpacesOfTheUsername() {
 
     test::typeInto(screen, "Username", "  MARIA ");
     test::typeInto(screen, "Senha", "Segredo1");
-    test::click(test::button(screen, "Entrar"));
+    // Enter in the password signs in, as the button does.
+    QTest::keyClick(test::field(screen, "Senha"), Qt::Key_Return);
 
     auto* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);

@@ -85,7 +85,7 @@ TEST_F(LiveSync, ASaleReachesTheOtherTillAndTheStatusFollowsTheServer) {
     ASSERT_TRUE(waitFor([&] { return atA.statusText().startsWith("Sem ligação desde "); }))
         << atA.statusText().toStdString();
     EXPECT_TRUE(waitFor([&] {
-        return atA.statusText().endsWith("registos por enviar") &&
+        return atA.statusText().endsWith("por enviar") &&
                !atA.statusText().endsWith(" 0 registos por enviar");
     })) << atA.statusText().toStdString();
     EXPECT_FALSE(holds(b, boxes::kSales, offline.back()));

@@ -46,6 +46,9 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     body()->addWidget(area);
     connect(_eye, &QAction::triggered, this, &LoginScreen::_toggleShowPassword);
     connect(_button, &QPushButton::clicked, this, &LoginScreen::_login);
+    // Enter signs in from either field, as the button does.
+    connect(_username->edit(), &QLineEdit::returnPressed, this, &LoginScreen::_login);
+    connect(_password->edit(), &QLineEdit::returnPressed, this, &LoginScreen::_login);
 }
 
 void LoginScreen::fillUsername(const QString& username) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "common/labels.h"
 #include "common/money.h"
@@ -16,9 +17,12 @@
 namespace velastra {
 namespace {
 
+// An amount that Enter confirms, as at the till's amount received.
 ui::TextField* addAmountField(ui::FormDialog& dialog, const QString& label) {
     ui::TextField* field = dialog.addTextField(label);
     ui::keepOnly(field->edit(), money::kAmountCharacters);
+    QObject::connect(field->edit(), &QLineEdit::returnPressed, dialog.confirmButton(),
+                     &QPushButton::click);
     return field;
 }
 
@@ -101,7 +105,6 @@ std::optional<Record> askToCloseDrawer(Shop& shop, const Record& opening, QWidge
     dialog.setCheck([&] {
         return refusalOf([&] { closing = CashSessions::close(shop, opening, counted->text()); });
     });
-    counted->edit()->setFocus();
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

@@ -21,6 +21,10 @@
 namespace velastra {
 namespace {
 
+QString nameOr(const QString& name) {
+    return name.isEmpty() ? QStringLiteral("—") : name;
+}
+
 QString momentText(const QString& stamp) {
     const QDateTime at = Utils::parseTimestamp(stamp);
     return Utils::dateYmd(at) + QStringLiteral(" ") + Utils::timeHm(at);
@@ -62,8 +66,9 @@ ClosingsScreen::ClosingsScreen(Shop& shop, std::shared_ptr<PrintService> printSe
         const QString till = fieldText(closing, kTillField);
         const QStringList cells{
             momentText(fieldText(closing, cashfield::kDate)),
-            cashierName(_shop, fieldText(closing, cashfield::kUserId)),
-            till.isEmpty() ? QStringLiteral("—") : tillLabel(till),
+            // A user this till does not hold (made at another till, not shared) has no name.
+            nameOr(cashierName(_shop, fieldText(closing, cashfield::kUserId))),
+            till.isEmpty() ? nameOr(QString()) : tillLabel(till),
             QString::number(fieldWhole(closing, cashfield::kSalesCount)),
             Utils::money(fieldReal(closing, cashfield::kExpected)),
             Utils::money(fieldReal(closing, cashfield::kCounted)),
@@ -80,8 +85,7 @@ ClosingsScreen::ClosingsScreen(Shop& shop, std::shared_ptr<PrintService> printSe
             _table->setItem(row, column, item);
         }
     }
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    _table->horizontalHeader()->setStretchLastSection(true);
+    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     if (_table->rowCount() > 0) {
         _table->selectRow(0);
     }

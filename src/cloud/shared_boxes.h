@@ -37,7 +37,8 @@ bool isSharedSetting(std::string_view key);
 
 // What tells two records written under one key apart as two different records rather than
 // two versions of one: for a sale, its till, number and date (a void keeps them); for a
-// movement or an expense, all of it. Nothing for boxes that converge by the latest change.
+// movement, an expense or a drawer's opening or closing, all of it. Nothing for boxes that
+// converge by the latest change.
 std::optional<std::string> recordIdentity(std::string_view box, store::ByteView value);
 
 // How far a record has gone: 1 for a voided sale, 0 for every other. The server never goes

@@ -142,7 +142,12 @@ void SignInScreensTest::firstRunCreatesTheAdministratorAndLandsOnHome() {
     QCOMPARE(test::field(screen, "Senha")->echoMode(), QLineEdit::Password);
     QCOMPARE(test::field(screen, "Confirmar senha")->echoMode(), QLineEdit::Password);
 
-    submitAdmin("  Ana Admin ", " admin ", "Segredo1", "Segredo1");
+    // Typed from the keyboard: Enter in the confirmation creates the administrator.
+    test::typeInto(screen, "Nome completo", "  Ana Admin ");
+    test::typeInto(screen, "Username", " admin ");
+    test::typeInto(screen, "Senha", "Segredo1");
+    test::typeInto(screen, "Confirmar senha", "Segredo1");
+    QTest::keyClick(test::field(screen, "Confirmar senha"), Qt::Key_Return);
     submitShop("Farmacia Boa Saude", "Av. Eduardo Mondlane 12, Maputo", "400123456");
 
     auto* home = _app->visible<PharmaHome>();

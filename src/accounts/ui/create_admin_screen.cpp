@@ -1,6 +1,7 @@
 #include "create_admin_screen.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "accounts/auth.h"
@@ -39,6 +40,8 @@ CreateAdminScreen::CreateAdminScreen(Shop& shop, ui::ScreenFactory home, QWidget
     column->addWidget(_button);
     body()->addWidget(area);
     connect(_button, &QPushButton::clicked, this, &CreateAdminScreen::_submit);
+    // Enter in the confirmation creates the administrator, as the button does.
+    connect(_confirmation->edit(), &QLineEdit::returnPressed, this, &CreateAdminScreen::_submit);
 }
 
 void CreateAdminScreen::_submit() {

@@ -915,7 +915,8 @@ void POSScreenTest::theDrawerOpensAndClosesWithItsSlip() {
     QCOMPARE(closings->table()->item(0, 6)->text(), "MZN -2.00 (falta)");
     test::click(test::button(closings, "Imprimir talão"));
     QCOMPARE(_printer->jobs.size(), 3u);
-    QCOMPARE(_printer->jobs[2].pdf.size() > 0, true);
+    // The same slip again.
+    QCOMPARE(test::PdfReadBack(_printer->jobs[2].pdf).lineTexts(), slip);
 }
 
 #include "pos_screen_test.moc"

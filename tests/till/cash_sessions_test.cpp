@@ -18,7 +18,7 @@ namespace {
 using test::PrintTo;
 
 // A sale of the case: by whom, how, and when, in minutes after the drawer was opened.
-struct SaleSpec {
+struct SaleCase {
     const char* payment;
     double total;
     double received;
@@ -32,7 +32,7 @@ struct SaleSpec {
 struct DrawerCase {
     const char* label;
     const char* floatText;
-    std::vector<SaleSpec> sales;
+    std::vector<SaleCase> sales;
     qint64 expectedCents;
     qint64 salesCount;
     std::map<QString, qint64> byPayment;
@@ -41,13 +41,13 @@ struct DrawerCase {
 
 class DrawerFiguresTest : public ShopFixture, public ::testing::WithParamInterface<DrawerCase> {};
 
-QString sell(Shop& shop, const SaleSpec& spec) {
+QString sell(Shop& shop, const SaleCase& sold) {
     const QString id =
-        SalesRepo::createSale(shop, {}, QString::fromUtf8(spec.payment),
-                              QString::fromUtf8(spec.user), spec.total, spec.received, spec.change);
-    if (*spec.till != '\0') {
+        SalesRepo::createSale(shop, {}, QString::fromUtf8(sold.payment),
+                              QString::fromUtf8(sold.user), sold.total, sold.received, sold.change);
+    if (*sold.till != '\0') {
         Record sale = *SalesRepo::get(shop, id);
-        sale.set(kTillField, spec.till);
+        sale.set(kTillField, sold.till);
         SalesRepo::replace(shop, id, sale);
     }
     return id;
@@ -58,10 +58,10 @@ TEST_P(DrawerFiguresTest, ExpectedCashIsFloatPlusCashSalesLessChangeLessVoidedCa
     const QDateTime opened = now;
     const Record opening =
         CashSessions::open(shop(), QStringLiteral("u_ana"), QString::fromUtf8(c.floatText));
-    for (const SaleSpec& spec : c.sales) {
-        now = opened.addSecs(spec.minutes * 60);
-        const QString id = sell(shop(), spec);
-        if (spec.voided) {
+    for (const SaleCase& sold : c.sales) {
+        now = opened.addSecs(sold.minutes * 60);
+        const QString id = sell(shop(), sold);
+        if (sold.voided) {
             voidSale(shop(), id, QStringLiteral("Engano"), QStringLiteral("u_ana"));
         }
     }

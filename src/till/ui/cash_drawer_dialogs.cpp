@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 #include "common/labels.h"
 #include "common/money.h"
 #include "common/repo_error.h"
@@ -26,18 +28,25 @@ ui::TextField* addAmountField(ui::FormDialog& dialog, const QString& label) {
     return field;
 }
 
-// Runs a store of the dialog: a refusal's sentence stays in the dialog, any other failure
-// is shown there with the store's own text.
-template <typename Store>
-QString refusalOf(Store store) {
-    try {
-        store();
-        return {};
-    } catch (const RepoError& refusal) {
-        return refusal.sentence();
-    } catch (const std::exception& error) {
-        return errorText(error);
+// Shows the dialog; its confirm button runs `store`, whose refusal's sentence stays in the
+// dialog (any other failure shows there with the store's own text). The record stored, or
+// nothing when the dialog was cancelled.
+std::optional<Record> storedThrough(ui::FormDialog& dialog, const std::function<Record()>& store) {
+    std::optional<Record> stored;
+    dialog.setCheck([&] {
+        try {
+            stored = store();
+            return QString();
+        } catch (const RepoError& refusal) {
+            return refusal.sentence();
+        } catch (const std::exception& error) {
+            return errorText(error);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
     }
+    return stored;
 }
 
 QString line(const QString& label, qint64 cents) {
@@ -53,14 +62,8 @@ std::optional<Record> askToOpenDrawer(Shop& shop, const QString& userId, QWidget
     dialog.setMaximumWidth(420);
     dialog.addText(QStringLiteral("Conte o dinheiro na gaveta antes da primeira venda."));
     ui::TextField* floatField = addAmountField(dialog, QStringLiteral("Fundo de caixa (MZN)"));
-    std::optional<Record> opening;
-    dialog.setCheck([&] {
-        return refusalOf([&] { opening = CashSessions::open(shop, userId, floatField->text()); });
-    });
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return opening;
+    return storedThrough(dialog,
+                         [&] { return CashSessions::open(shop, userId, floatField->text()); });
 }
 
 std::optional<Record> askToCloseDrawer(Shop& shop, const Record& opening, QWidget* parent) {
@@ -101,14 +104,8 @@ std::optional<Record> askToCloseDrawer(Shop& shop, const Record& opening, QWidge
                                 : QString());
     };
     QObject::connect(counted->edit(), &QLineEdit::textChanged, &dialog, showDifference);
-    std::optional<Record> closing;
-    dialog.setCheck([&] {
-        return refusalOf([&] { closing = CashSessions::close(shop, opening, counted->text()); });
-    });
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return closing;
+    return storedThrough(dialog,
+                         [&] { return CashSessions::close(shop, opening, counted->text()); });
 }
 
 }  // namespace velastra

@@ -16,6 +16,7 @@
 #include "expenses/expenses_repo.h"
 #include "products/products_repo.h"
 #include "server_fixture.h"
+#include "till/cash_sessions.h"
 #include "till/sale_void.h"
 
 namespace velastra::test {
@@ -83,9 +84,13 @@ protected:
                         Auth::setActive(shop, user, below(2) == 0);
                     }
                 }
-            } else {
+            } else if (kind < 93) {
                 ExpensesRepo::create(shop, QStringLiteral("Despesa %1").arg(below(1000)), "u_admin",
                                      10.0 + below(500));
+            } else if (const auto opening = CashSessions::openSession(shop, "u_admin")) {
+                CashSessions::close(shop, *opening, QString::number(below(1000)));
+            } else {
+                CashSessions::open(shop, "u_admin", QString::number(below(500)));
             }
         } catch (const std::exception&) {
         }
@@ -121,9 +126,11 @@ TEST_F(Convergence, ThreeTillsWithRandomCutsEndWithTheSameRecords) {
 
     SCOPED_TRACE("seed " + std::to_string(_seed));
     Shop& reference = first.shop();
+    EXPECT_FALSE(reference.box(boxes::kCashSessions)->isEmpty()) << "drawers were opened";
     for (const QString& code : codes) {
         Shop& shop = till(code).shop();
-        for (const char* box : {boxes::kUsers, boxes::kSales, boxes::kStockLog, boxes::kExpenses}) {
+        for (const char* box : {boxes::kUsers, boxes::kSales, boxes::kStockLog, boxes::kExpenses,
+                                boxes::kCashSessions}) {
             EXPECT_EQ(boxContents(shop, box), boxContents(reference, box))
                 << code.toStdString() << " " << box;
         }

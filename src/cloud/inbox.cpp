@@ -5,8 +5,11 @@
 #include <set>
 
 #include "common/box_names.h"
+#include "common/clock.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "products/lots.h"
+#include "products/products_repo.h"
 #include "shared_boxes.h"
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
@@ -59,6 +62,9 @@ struct StockNote {
     qint64 before = 0;
     qint64 after = 0;
     std::vector<std::string> movements;
+    // The product's lots and expiry once changed, when it keeps lots.
+    std::optional<Value> lotsAfter;
+    std::optional<Value> expiryAfter;
 };
 
 std::map<std::string, StockNote> readNote(Shop& shop) {
@@ -73,7 +79,13 @@ std::map<std::string, StockNote> readNote(Shop& shop) {
             continue;
         }
         StockNote note{
-            fieldWhole(value.map(), "before", 0), fieldWhole(value.map(), "after", 0), {}};
+            fieldWhole(value.map(), "before", 0), fieldWhole(value.map(), "after", 0), {}, {}, {}};
+        if (const Value* lots = value.map().get(kLotsField)) {
+            note.lotsAfter = *lots;
+        }
+        if (const Value* expiry = value.map().get("expiry")) {
+            note.expiryAfter = *expiry;
+        }
         if (const Value* ids = value.map().get("movements"); ids != nullptr && ids->isList()) {
             for (const Value& movement : ids->list()) {
                 if (movement.isText()) {
@@ -93,9 +105,16 @@ void writeNote(Shop& shop, const std::map<std::string, StockNote>& notes) {
         for (const std::string& movement : note.movements) {
             ids.emplace_back(movement);
         }
-        stored.set(id, Value(store::Map{{Value("before"), Value(note.before)},
-                                        {Value("after"), Value(note.after)},
-                                        {Value("movements"), Value(std::move(ids))}}));
+        store::Map noted{{Value("before"), Value(note.before)},
+                         {Value("after"), Value(note.after)},
+                         {Value("movements"), Value(std::move(ids))}};
+        if (note.lotsAfter) {
+            noted.set(kLotsField, *note.lotsAfter);
+        }
+        if (note.expiryAfter) {
+            noted.set("expiry", *note.expiryAfter);
+        }
+        stored.set(id, Value(std::move(noted)));
     }
     shop.box(settings::kBox)->write(settings::kPullPending, Value(std::move(stored)));
 }
@@ -104,9 +123,66 @@ qint64 stockOf(const Record& product) {
     return fieldWhole(product, "stock", 0);
 }
 
-Record withStock(Record product, qint64 stock) {
-    product.set("stock", Value(stock));
+// A noted change made whole: its stock, and its lots and expiry when it keeps lots.
+Record withNoted(Record product, const StockNote& note) {
+    product.set("stock", Value(note.after));
+    if (note.lotsAfter) {
+        product.set(kLotsField, *note.lotsAfter);
+    }
+    if (note.expiryAfter) {
+        product.set("expiry", *note.expiryAfter);
+    }
     return product;
+}
+
+// A pulled product with what is this till's own: its stock, and its lots and the expiry they
+// make, which its movements change here as they come. A product new here starts without
+// lots of its own, or with `stock` in its unnamed lot, and gains the lots its movements bring.
+Record withLocalStock(Record pulled, const std::optional<Record>& local, qint64 stock) {
+    pulled.set("stock", Value(stock));
+    if (local && keepsLots(*local)) {
+        pulled.set(kLotsField, *local->get(kLotsField));
+        pulled.set("expiry", local->get("expiry") != nullptr ? *local->get("expiry") : Value());
+    } else if (local) {
+        if (keepsLots(pulled)) {
+            pulled.set("expiry", local->get("expiry") != nullptr ? *local->get("expiry") : Value());
+        }
+        pulled.remove(kLotsField);
+    } else if (keepsLots(pulled)) {
+        std::vector<Lot> lots;
+        if (stock != 0) {
+            lots.push_back(Lot{QString(), ProductsRepo::parseDate(fieldText(pulled, "expiry")),
+                               stock, std::nullopt});
+        }
+        pulled.set(kLotsField, lotsValue(lots));
+    }
+    return pulled;
+}
+
+// What the movements pulled for one product add: their units and, for a product that keeps
+// lots or gains them, the lots they move, one movement after another.
+struct ProductDelta {
+    qint64 sum = 0;
+    std::vector<std::string> ids;
+    std::vector<std::pair<qint64, std::vector<LotUnits>>> moves;
+};
+
+void moveLots(Record& product, const ProductDelta& delta, const QDate& today) {
+    bool named = false;
+    for (const auto& move : delta.moves) {
+        named = named || !move.second.empty();
+    }
+    if (!keepsLots(product) && !named) {
+        return;
+    }
+    std::vector<Lot> lots = lotsOf(product);
+    for (const auto& [change, parts] : delta.moves) {
+        moveLotUnits(lots,
+                     parts.empty() ? lotPartsOf(lots, change, today,
+                                                ProductsRepo::parseDate(fieldText(product, "expiry")))
+                                   : parts);
+    }
+    setProductLots(product, std::move(lots));
 }
 
 // The movements counted in a product's stock by a batch cut short: those of the products
@@ -122,7 +198,7 @@ std::set<std::string> settleNote(Shop& shop) {
             continue;
         }
         if (stockOf(*product) == note.before && note.before != note.after) {
-            completed.emplace_back(id, Value(withStock(*product, note.after)));
+            completed.emplace_back(id, Value(withNoted(*product, note)));
         } else if (stockOf(*product) != note.after) {
             continue;
         }
@@ -281,7 +357,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     // Movements not held here, and the stock they add to their products.
     const auto movements = shop.box(boxes::kStockLog);
     std::vector<std::pair<store::Key, Value>> movementWrites;
-    std::map<std::string, std::pair<qint64, std::vector<std::string>>> deltas;
+    std::map<std::string, ProductDelta> deltas;
     for (const Readable& incoming : byBox[boxes::kStockLog]) {
         const std::string& key = incoming.change->key;
         if (!incoming.value || !incoming.value->isMap()) {
@@ -293,9 +369,12 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         }
         movementWrites.emplace_back(key, *incoming.value);
         if (!counted.contains(key)) {
-            auto& [sum, ids] = deltas[ss(fieldText(incoming.value->map(), "productId"))];
-            sum += fieldWhole(incoming.value->map(), "quantityChange", 0);
-            ids.push_back(key);
+            const Record& movement = incoming.value->map();
+            ProductDelta& delta = deltas[ss(fieldText(movement, "productId"))];
+            const qint64 change = fieldWhole(movement, "quantityChange", 0);
+            delta.sum += change;
+            delta.ids.push_back(key);
+            delta.moves.emplace_back(change, lotPartsOf(movement.get(kLotsField)));
         }
     }
 
@@ -319,9 +398,10 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             continue;
         }
         const qint64 base = local ? stockOf(*local) : heldSums.of(key);
-        productWrites[key] = withStock(incoming.value->map(), base);
+        productWrites[key] = withLocalStock(incoming.value->map(), local, base);
         std::erase(productRemovals, store::Key(key));
     }
+    const QDate today = clock::now().date();
     for (const auto& [productId, delta] : deltas) {
         auto pending = productWrites.find(productId);
         std::optional<Record> current;
@@ -336,9 +416,18 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         }
         const std::optional<Record> local = asRecord(products->read(productId));
         const qint64 before = local ? stockOf(*local) : heldSums.of(productId);
-        const qint64 after = stockOf(*current) + delta.first;
-        notes[productId] = StockNote{before, after, delta.second};
-        productWrites[productId] = withStock(*current, after);
+        const qint64 after = stockOf(*current) + delta.sum;
+        // The lots move from the stock before, which an unnamed lot is made of.
+        Record changed = *current;
+        moveLots(changed, delta, today);
+        changed.set("stock", Value(after));
+        StockNote note{before, after, delta.ids, {}, {}};
+        if (keepsLots(changed)) {
+            note.lotsAfter = *changed.get(kLotsField);
+            note.expiryAfter = changed.get("expiry") != nullptr ? *changed.get("expiry") : Value();
+        }
+        notes[productId] = std::move(note);
+        productWrites[productId] = std::move(changed);
     }
 
     if (!notes.empty()) {

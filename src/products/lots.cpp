@@ -45,6 +45,16 @@ LotUnits unitsOf(const Lot& lot, qint64 units) {
 
 }  // namespace
 
+QString lotLabel(const QString& code) {
+    return code.isEmpty() ? QStringLiteral("sem número") : code;
+}
+
+QString lotUnitsText(const Lot& lot) {
+    const QString units = QString::number(lot.units) + QStringLiteral(" un.");
+    return lot.code.isEmpty() ? units
+                              : QStringLiteral("Lote ") + lot.code + QStringLiteral(" • ") + units;
+}
+
 std::vector<Lot> lotsOf(const Record& product) {
     std::vector<Lot> lots;
     const Value* stored = product.get(kLotsField);
@@ -139,6 +149,39 @@ std::optional<Lot> lotSoldFirst(const std::vector<Lot>& lots, const QDate& today
     return std::nullopt;
 }
 
+std::optional<LotUnits> expiredLotReached(const std::vector<Lot>& lots, qint64 units,
+                                          const QDate& today) {
+    for (const LotUnits& part : takeFirstExpired(lots, units, today, true)) {
+        if (part.expiry && *part.expiry < today) {
+            return part;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today) {
+    std::vector<Lot> expired;
+    for (const Lot* lot : byExpiry(lots)) {
+        if (hasExpired(*lot, today) && lot->units > 0) {
+            expired.push_back(*lot);
+        }
+    }
+    return expired;
+}
+
+// Emptied lots go; a product with none left keeps the one that expires last, the latest
+// delivery, so that its expiry still shows.
+void dropEmptyLots(std::vector<Lot>& lots) {
+    const bool anyHeld =
+        std::any_of(lots.begin(), lots.end(), [](const Lot& lot) { return lot.units != 0; });
+    if (anyHeld) {
+        std::erase_if(lots, [](const Lot& lot) { return lot.units == 0; });
+    } else if (lots.size() > 1) {
+        const Lot kept = *byExpiry(lots).back();
+        lots = {kept};
+    }
+}
+
 void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken) {
     for (const LotUnits& part : taken) {
         auto lot = std::find_if(lots.begin(), lots.end(), [&](const Lot& held) {
@@ -150,16 +193,7 @@ void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken) {
         }
         lot->units -= part.units;
     }
-    // Emptied lots go; a product with none left keeps the one that expires last, the
-    // latest delivery, so that its expiry still shows.
-    const bool anyHeld =
-        std::any_of(lots.begin(), lots.end(), [](const Lot& lot) { return lot.units != 0; });
-    if (anyHeld) {
-        std::erase_if(lots, [](const Lot& lot) { return lot.units == 0; });
-    } else if (lots.size() > 1) {
-        const Lot kept = *byExpiry(lots).back();
-        lots = {kept};
-    }
+    dropEmptyLots(lots);
 }
 
 void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given) {
@@ -169,10 +203,102 @@ void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given) {
         });
         if (lot == lots.end()) {
             lots.push_back(Lot{part.code, part.expiry, part.units, part.unitCost});
+            continue;
+        }
+        // A second delivery of the same lot at another cost: the lot costs what its units
+        // cost on average.
+        if (part.unitCost && lot->unitCost && lot->units > 0 && part.units > 0) {
+            lot->unitCost = (*lot->unitCost * static_cast<double>(lot->units) +
+                             *part.unitCost * static_cast<double>(part.units)) /
+                            static_cast<double>(lot->units + part.units);
+        } else if (part.unitCost && (!lot->unitCost || lot->units <= 0)) {
+            lot->unitCost = part.unitCost;
+        }
+        lot->units += part.units;
+    }
+}
+
+bool keepsLots(const Record& product) {
+    const Value* stored = product.get(kLotsField);
+    return stored != nullptr && stored->isList();
+}
+
+std::vector<LotUnits> lotPartsOf(const std::vector<Lot>& lots, qint64 change, const QDate& today,
+                                 const std::optional<QDate>& unnamedExpiry) {
+    if (change > 0) {
+        const auto unnamed = std::find_if(lots.begin(), lots.end(),
+                                          [](const Lot& lot) { return lot.code.isEmpty(); });
+        if (unnamed != lots.end()) {
+            return {unitsOf(*unnamed, change)};
+        }
+        return {LotUnits{QString(), unnamedExpiry, change, std::nullopt}};
+    }
+    std::vector<LotUnits> parts = takeFirstExpired(lots, -change, today, true);
+    for (LotUnits& part : parts) {
+        part.units = -part.units;
+    }
+    return parts;
+}
+
+void moveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& parts) {
+    for (LotUnits part : parts) {
+        if (part.units >= 0) {
+            giveLotUnits(lots, {part});
         } else {
-            lot->units += part.units;
+            part.units = -part.units;
+            takeLotUnits(lots, {part});
         }
     }
+    dropEmptyLots(lots);
+}
+
+void setProductLots(Record& product, std::vector<Lot> lots) {
+    dropEmptyLots(lots);
+    std::optional<QDate> expiry = earliestExpiry(lots);
+    if (!expiry) {
+        for (const Lot* lot : byExpiry(lots)) {
+            if (lot->expiry) {
+                expiry = lot->expiry;
+            }
+        }
+    }
+    if (expiry) {
+        product.set("expiry", textValue(Utils::dateYmd(*expiry)));
+    }
+    product.set(kLotsField, lotsValue(lots));
+}
+
+Value lotPartsValue(const std::vector<LotUnits>& parts) {
+    std::vector<Lot> asLots;
+    asLots.reserve(parts.size());
+    for (const LotUnits& part : parts) {
+        asLots.push_back(Lot{part.code, part.expiry, part.units, part.unitCost});
+    }
+    return lotsValue(asLots);
+}
+
+std::vector<LotUnits> lotPartsOf(const Value* stored) {
+    std::vector<LotUnits> parts;
+    if (stored == nullptr || !stored->isList()) {
+        return parts;
+    }
+    Record holder;
+    holder.set(kLotsField, *stored);
+    for (const Lot& lot : lotsOf(holder)) {
+        parts.push_back(LotUnits{lot.code, lot.expiry, lot.units, lot.unitCost});
+    }
+    return parts;
+}
+
+std::optional<double> costOf(const std::vector<LotUnits>& parts) {
+    double cost = 0;
+    for (const LotUnits& part : parts) {
+        if (!part.unitCost) {
+            return std::nullopt;
+        }
+        cost += static_cast<double>(part.units) * *part.unitCost;
+    }
+    return cost;
 }
 
 }  // namespace velastra

@@ -33,8 +33,30 @@ struct LotUnits {
     bool operator==(const LotUnits&) const = default;
 };
 
-// The product's field that holds its lots, after its own fields.
+// A lot as the screens name it: its number, or "sem número" for the unnamed lot.
+QString lotLabel(const QString& code);
+
+// A lot and its units as the lists show them: "Lote L-0425 • 40 un.", only the units for the
+// unnamed lot.
+QString lotUnitsText(const Lot& lot);
+
+// The product's field that holds its lots, after its own fields; a movement's or a sale
+// item's that says which lots its units came from or went to.
 inline constexpr const char* kLotsField = "lots";
+// What a stock entry's movement adds after its own fields, each only when given.
+inline constexpr const char* kUnitCostField = "unitCost";
+inline constexpr const char* kSupplierField = "supplier";
+inline constexpr const char* kInvoiceField = "invoiceNo";
+
+// What a stock entry says of the units it brings, each part optional. Units without a lot
+// number go to the product's unnamed lot, with the product's expiry.
+struct Delivery {
+    QString lot;
+    std::optional<QDate> expiry;  // the lot's
+    std::optional<double> unitCost;
+    QString supplier;
+    QString invoiceNo;
+};
 
 // The lots of a product as stored; a product stored without any (every product before lots
 // existed) has one unnamed lot holding its stock, with its expiry.
@@ -56,10 +78,38 @@ std::vector<LotUnits> takeFirstExpired(const std::vector<Lot>& lots, qint64 unit
 // units: the lot a sale sells from, for the expiry check. Nothing without any lot.
 std::optional<Lot> lotSoldFirst(const std::vector<Lot>& lots, const QDate& today);
 
+// The first expired lot that a sale of `units` would reach, after every good unit, with the
+// expired units it would take from it; nothing when the good lots hold them all.
+std::optional<LotUnits> expiredLotReached(const std::vector<Lot>& lots, qint64 units,
+                                          const QDate& today);
+// The lots whose date has passed by `today` and that still hold units, earliest first.
+std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today);
+
 // Takes `taken` off the lots (a sale): a lot left with no units is dropped, unless it is the
 // only one.
 void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken);
 // Gives `given` back to their lots (a void), making again a lot that has gone.
 void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given);
+
+// Whether the product keeps its lots in its own field: it has received a named lot, a lot
+// with another expiry or a cost. Until then its stock and expiry are its one lot.
+bool keepsLots(const Record& product);
+
+// The units a stock change moves, lot by lot, signed as the change: `change` units into the
+// unnamed lot (the one without a lot number, with `unnamedExpiry` when it has gone), or out
+// of the lots first expired first, the expired ones after every good one.
+std::vector<LotUnits> lotPartsOf(const std::vector<Lot>& lots, qint64 change, const QDate& today,
+                                 const std::optional<QDate>& unnamedExpiry);
+// Moves signed parts: positive ones into their lots, negative ones out of them.
+void moveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& parts);
+// Stores the lots in the product, without the emptied ones, and its `expiry` as the earliest
+// among them (the latest lot's when none holds units; kept when no lot has a date).
+void setProductLots(Record& product, std::vector<Lot> lots);
+
+// Signed lot parts as a movement, a sale item or a stock journal keeps them, and back.
+Value lotPartsValue(const std::vector<LotUnits>& parts);
+std::vector<LotUnits> lotPartsOf(const Value* stored);
+// The cost of the parts' units, when every part has one.
+std::optional<double> costOf(const std::vector<LotUnits>& parts);
 
 }  // namespace velastra

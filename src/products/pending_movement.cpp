@@ -8,10 +8,14 @@
 namespace velastra {
 
 Value PendingMovement::toValue() const {
-    return Record{{"productId", textValue(productId)},  {"productName", textValue(productName)},
+    Record noted{{"productId", textValue(productId)},  {"productName", textValue(productName)},
                   {"stockAfter", Value(stockAfter)},    {"change", Value(change)},
                   {"reason", textValue(reason)},        {"userId", textValue(userId)},
                   {"movementId", textValue(movementId)}};
+    if (!extra.empty()) {
+        noted.set("extra", Value(extra));
+    }
+    return noted;
 }
 
 std::optional<PendingMovement> PendingMovement::fromValue(const Value& value) {
@@ -22,7 +26,10 @@ std::optional<PendingMovement> PendingMovement::fromValue(const Value& value) {
     PendingMovement pending{fieldText(record, "productId"),   fieldText(record, "productName"),
                             fieldWhole(record, "stockAfter"), fieldWhole(record, "change"),
                             fieldText(record, "reason"),      fieldText(record, "userId"),
-                            fieldText(record, "movementId")};
+                            fieldText(record, "movementId"),  Record()};
+    if (const Value* extra = record.get("extra"); extra != nullptr && extra->isMap()) {
+        pending.extra = extra->map();
+    }
     if (pending.productId.isEmpty() || pending.movementId.isEmpty() || pending.change == 0) {
         return std::nullopt;
     }
@@ -45,7 +52,8 @@ void settlePendingMovement(Shop& shop, bool forget) {
         const std::optional<Record> product = ProductsRepo::get(shop, pending->productId);
         if (product && fieldWhole(*product, "stock", 0) == pending->stockAfter) {
             StockLogRepo::log(shop, pending->productId, pending->productName, pending->change,
-                              pending->reason, pending->userId, pending->movementId);
+                              pending->reason, pending->userId, pending->movementId,
+                              pending->extra);
         }
     }
     if (forget) {

@@ -23,6 +23,7 @@ struct PendingMovement {
     QString reason;
     QString userId;
     QString movementId;  // drawn in advance
+    Record extra;        // the movement's fields after its own (lots, supplier, ...)
 
     Value toValue() const;
     // Nothing for a value that is not a note of a change.

@@ -12,6 +12,7 @@
 #include "common/repo_error.h"
 #include "common/shared_edits.h"
 #include "common/utils.h"
+#include "products/lots.h"
 #include "products/pending_movement.h"
 #include "products/stock_log_repo.h"
 #include "products/text_trim.h"
@@ -25,6 +26,8 @@ const char* const kNotFound = "Produto não encontrado.";
 const char* const kStockMoved =
     "Stock should not be updated directly. Use the stock movement screen.";
 const char* const kInitialStockReason = "Entrada Inicial";
+const char* const kExpiryOfLots =
+    "Este produto tem vários lotes: a validade de cada lote é a da sua entrada.";
 const char* const kBadBarcode = "Código de barras inválido: use 4 a 32 letras ou dígitos.";
 
 bool isBarcodeText(const QString& code) {
@@ -119,6 +122,55 @@ std::optional<qint64> datePart(QStringView part) {
     return value;
 }
 
+// The unnamed lot's expiry when it has gone: the product's own.
+std::optional<QDate> productExpiry(const Record& product) {
+    return ProductsRepo::parseDate(fieldText(product, "expiry"));
+}
+
+// Moves a stock change of `change` units (never 0) through the product's lots, when it keeps
+// them or the delivery names a lot or a cost: into the delivery's lot, out of the lots in
+// `chosen` (positive units) or else first expired first out. Must run before the new stock
+// is set. Gives the movement's fields after its own: the lots moved and the delivery.
+Record moveThroughLots(Record& product, qint64 change, const Delivery& delivery,
+                       const std::vector<LotUnits>& chosen) {
+    Record extra;
+    const bool delivered = change > 0;
+    const bool namesLot = delivered && (!delivery.lot.isEmpty() || delivery.unitCost);
+    if (keepsLots(product) || namesLot || !chosen.empty()) {
+        std::vector<Lot> lots = lotsOf(product);
+        std::vector<LotUnits> parts;
+        if (!chosen.empty()) {
+            for (LotUnits part : chosen) {
+                part.units = -part.units;
+                parts.push_back(std::move(part));
+            }
+        } else if (namesLot) {
+            parts = lotPartsOf(lots, change, clock::now().date(), productExpiry(product));
+            if (!delivery.lot.isEmpty()) {
+                parts = {LotUnits{delivery.lot, delivery.expiry, change, delivery.unitCost}};
+            }
+            parts.front().unitCost = delivery.unitCost;
+        } else {
+            parts = lotPartsOf(lots, change, clock::now().date(), productExpiry(product));
+        }
+        moveLotUnits(lots, parts);
+        setProductLots(product, std::move(lots));
+        extra.set(kLotsField, lotPartsValue(parts));
+    }
+    if (delivered) {
+        if (delivery.unitCost) {
+            extra.set(kUnitCostField, Value(*delivery.unitCost));
+        }
+        if (!delivery.supplier.trimmed().isEmpty()) {
+            extra.set(kSupplierField, textValue(trimmedText(delivery.supplier)));
+        }
+        if (!delivery.invoiceNo.trimmed().isEmpty()) {
+            extra.set(kInvoiceField, textValue(trimmedText(delivery.invoiceNo)));
+        }
+    }
+    return extra;
+}
+
 }  // namespace
 
 std::optional<Record> ProductsRepo::get(Shop& shop, const QString& id) {
@@ -148,7 +200,8 @@ std::vector<Record> ProductsRepo::list(Shop& shop) {
 
 QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStock,
                              const QDate& expiry, double priceUnit, double priceBox,
-                             qint64 unitsPerBox, const QString& userId, const QString& barcode) {
+                             qint64 unitsPerBox, const QString& userId, const QString& barcode,
+                             const Delivery& delivery) {
     const QString code = barcode.trimmed();
     if (!code.isEmpty()) {
         checkBarcode(shop, code);
@@ -168,8 +221,14 @@ QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStoc
     }
     PendingMovement initial{
         id,     trimmedName, initialStock, initialStock, QString::fromUtf8(kInitialStockReason),
-        userId, QString()};
+        userId, QString(),   Record()};
     if (initialStock > 0) {
+        // The lot's own expiry is the product's, which is asked already.
+        Delivery first = delivery;
+        first.expiry = expiry.isValid() ? std::optional<QDate>(expiry) : std::nullopt;
+        product.set("stock", Value(qint64{0}));
+        initial.extra = moveThroughLots(product, initialStock, first, {});
+        product.set("stock", Value(initialStock));
         initial.movementId = StockLogRepo::newId(shop);
         notePendingMovement(shop, initial);
     }
@@ -178,7 +237,7 @@ QString ProductsRepo::create(Shop& shop, const QString& name, qint64 initialStoc
     mirror([] { _firestoreProducts(); }, "Failed to sync new product to Firestore: ");
     if (initialStock > 0) {
         StockLogRepo::log(shop, id, trimmedName, initialStock, initial.reason, userId,
-                          initial.movementId);
+                          initial.movementId, initial.extra);
     }
     return id;
 }
@@ -219,6 +278,7 @@ QStringList ProductsRepo::createMany(Shop& shop, const QStringList& names, const
 void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) {
     const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
+    const Record original = product;
     const qint64 current = storedStock(product);
     for (const auto& [field, value] : changes) {
         product.set(field, value);
@@ -227,6 +287,17 @@ void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) 
     if (const Value* stock = changes.get("stock");
         stock != nullptr && !sameStock(*stock, current)) {
         throw RepoError(QString::fromUtf8(kStockMoved));
+    }
+    // A product with lots of its own expires with them: a changed date corrects its one lot,
+    // and is refused while it has several.
+    if (const Value* expiry = changes.get("expiry");
+        expiry != nullptr && keepsLots(product) && fieldText(original, "expiry") != qs(expiry->toText())) {
+        std::vector<Lot> lots = lotsOf(original);
+        if (lots.size() != 1) {
+            throw RepoError(QString::fromUtf8(kExpiryOfLots));
+        }
+        lots.front().expiry = parseDate(qs(expiry->toText()));
+        product.set(kLotsField, lotsValue(lots));
     }
     if (const Value* barcode = changes.get(kBarcodeField)) {
         const QString code = barcode->isText() ? qs(barcode->text()).trimmed() : QString();
@@ -243,28 +314,50 @@ void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) 
 }
 
 void ProductsRepo::adjustStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
-                               const QString& userId) {
+                               const QString& userId, const Delivery& delivery) {
+    _changeStock(shop, id, change, reason, userId, delivery, {});
+}
+
+void ProductsRepo::takeFromLots(Shop& shop, const QString& id, const std::vector<LotUnits>& lots,
+                                const QString& reason, const QString& userId) {
+    qint64 units = 0;
+    for (const LotUnits& lot : lots) {
+        units += lot.units;
+    }
+    _changeStock(shop, id, -units, reason, userId, {}, lots);
+}
+
+void ProductsRepo::_changeStock(Shop& shop, const QString& id, qint64 change,
+                                const QString& reason, const QString& userId,
+                                const Delivery& delivery, const std::vector<LotUnits>& lots) {
     const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
     const qint64 before = storedStock(product);
     const qint64 after = addWithFloor(before, change);
+    // The change made, not the one asked for: the stock stays the sum of its movements.
+    const Record extra = after != before ? moveThroughLots(product, after - before, delivery,
+                                                           after - before == change
+                                                               ? lots
+                                                               : std::vector<LotUnits>{})
+                                         : Record();
     product.set("stock", Value(after));
     product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
-    // The change made, not the one asked for: the stock stays the sum of its movements.
     const PendingMovement made{id,
                                fieldText(product, "name"),
                                after,
                                after - before,
                                reason,
                                userId,
-                               after != before ? StockLogRepo::newId(shop) : QString()};
+                               after != before ? StockLogRepo::newId(shop) : QString(),
+                               extra};
     if (after != before) {
         notePendingMovement(shop, made);
     }
     box->write(ss(id), std::move(product));
     mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
     if (after != before) {
-        StockLogRepo::log(shop, id, made.productName, made.change, reason, userId, made.movementId);
+        StockLogRepo::log(shop, id, made.productName, made.change, reason, userId, made.movementId,
+                          extra);
     }
 }
 
@@ -274,17 +367,27 @@ qint64 ProductsRepo::stockAfter(qint64 stock, qint64 change) {
 
 void ProductsRepo::applyStockStep(Shop& shop, const QString& id, qint64 stock, qint64 change,
                                   const QString& reason, const QString& userId,
-                                  const QString& movementId, bool onlyLog) {
+                                  const QString& movementId, bool onlyLog,
+                                  const std::vector<LotUnits>& lots) {
     const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
     const QString name = fieldText(product, "name");
+    Record extra;
+    if (!lots.empty()) {
+        extra.set(kLotsField, lotPartsValue(lots));
+    }
     if (!onlyLog) {
+        if (!lots.empty()) {
+            std::vector<Lot> held = lotsOf(product);
+            moveLotUnits(held, lots);
+            setProductLots(product, std::move(held));
+        }
         product.set("stock", Value(stock));
         product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
         box->write(ss(id), std::move(product));
         mirror([] { _firestoreProducts(); }, "Failed to sync stock adjustment to Firestore: ");
     }
-    StockLogRepo::log(shop, id, name, change, reason, userId, movementId);
+    StockLogRepo::log(shop, id, name, change, reason, userId, movementId, extra);
 }
 
 void ProductsRepo::checkBarcode(Shop& shop, const QString& barcode, const QString& ownerId) {

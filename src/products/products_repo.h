@@ -10,6 +10,7 @@
 #include "cloud/cloud.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "products/lots.h"
 
 namespace velastra {
 
@@ -37,11 +38,13 @@ public:
 
     // Stores a new product and gives its id. The name is stored trimmed, prices as reals and
     // stock and units per box as whole numbers. An initial stock above 0 is logged as
-    // "Entrada Inicial" by `userId`. Nothing is checked but a non-empty barcode, which is
-    // refused as checkBarcode() says; the screens validate the rest first.
+    // "Entrada Inicial" by `userId`, with what `delivery` says of it (its lot then expires
+    // with the product). Nothing is checked but a non-empty barcode, which is refused as
+    // checkBarcode() says; the screens validate the rest first.
     static QString create(Shop& shop, const QString& name, qint64 initialStock, const QDate& expiry,
                           double priceUnit, double priceBox, qint64 unitsPerBox,
-                          const QString& userId, const QString& barcode = QString());
+                          const QString& userId, const QString& barcode = QString(),
+                          const Delivery& delivery = Delivery());
 
     // Stores one product per name in a single write, each as create() would store it with
     // initial stock 0, prices 0.0 and 0 units per box; gives their ids in the same order.
@@ -66,17 +69,26 @@ public:
     // that a product's stock is always the sum of its movements. Refuses a missing product
     // with "Produto não encontrado.". When the log write fails the new stock stays and the
     // failure reaches the caller.
+    // Units added go to the lot `delivery` names (the unnamed one without a lot number), and
+    // the movement keeps what it says; units taken come out of the lots first expired first
+    // (lots.h). A product keeps lots of its own from its first named lot or cost on.
     static void adjustStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
-                            const QString& userId);
+                            const QString& userId, const Delivery& delivery = Delivery());
+    // Takes the units of each of `lots` (positive) out of those lots, as adjustStock does.
+    static void takeFromLots(Shop& shop, const QString& id, const std::vector<LotUnits>& lots,
+                             const QString& reason, const QString& userId);
 
     // The stock after adding `change` to `stock`, with the floor at 0 that adjustStock keeps.
     static qint64 stockAfter(qint64 stock, qint64 change);
     // One step of a planned stock change (see till/stock_journal.h): stores `stock` as the
     // product's stock (renewing updatedAt) unless `onlyLog`, then logs `change` under the
     // given movement id. Refuses a missing product with "Produto não encontrado.".
+    // `lots` are the signed units the step moves lot by lot (none for a product without lots
+    // of its own); the movement keeps them.
     static void applyStockStep(Shop& shop, const QString& id, qint64 stock, qint64 change,
                                const QString& reason, const QString& userId,
-                               const QString& movementId, bool onlyLog = false);
+                               const QString& movementId, bool onlyLog = false,
+                               const std::vector<LotUnits>& lots = {});
 
     // Removes the product; a missing id is no error. Its movements stay in the log.
     static void remove(Shop& shop, const QString& id);
@@ -88,6 +100,9 @@ public:
     static std::optional<QDate> parseDate(const QString& text);
 
 private:
+    static void _changeStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
+                             const QString& userId, const Delivery& delivery,
+                             const std::vector<LotUnits>& lots);
     static QString _rand();
     static QString _newId();
     static CloudCollection _firestoreProducts();

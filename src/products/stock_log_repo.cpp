@@ -94,11 +94,11 @@ bool StockLogRepo::contains(Shop& shop, const QString& id) {
 
 void StockLogRepo::log(Shop& shop, const QString& productId, const QString& productName,
                        qint64 quantityChange, const QString& reason, const QString& userId,
-                       const QString& givenId) {
+                       const QString& givenId, const Record& extra) {
     const auto movements = shop.box(boxes::kStockLog);
     const QString id = givenId.isEmpty() ? newId(shop) : givenId;
     // The mirror-only `timestamp` belongs to the remote document alone; the local record
-    // keeps exactly these seven fields.
+    // keeps exactly these seven fields, and what `extra` adds after them.
     Record movement{
         {"id", textValue(id)},
         {"date", textValue(Utils::timestamp(clock::now()))},
@@ -108,6 +108,9 @@ void StockLogRepo::log(Shop& shop, const QString& productId, const QString& prod
         {"reason", textValue(reason)},
         {"userId", textValue(userId)},
     };
+    for (const auto& [field, value] : extra) {
+        movement.set(field, value);
+    }
     movements->write(ss(id), std::move(movement));
     mirror([] { _firestoreLog(); }, "Failed to sync stock log to Firestore: ");
 }

@@ -19,12 +19,12 @@ class StockLogRepo final {
 public:
     StockLogRepo() = delete;
 
-    // Stores one movement, dated now, with the values as given (nothing is checked), then
-    // mirrors it; under `id` when given (newId), else under a new one. A store failure passes
-    // to the caller as StoreError.
+    // Stores one movement, dated now, with the values as given (nothing is checked) and the
+    // fields of `extra` after them (lots, supplier, ...), then mirrors it; under `id` when
+    // given (newId), else under a new one. A store failure passes to the caller as StoreError.
     static void log(Shop& shop, const QString& productId, const QString& productName,
                     qint64 quantityChange, const QString& reason, const QString& userId,
-                    const QString& id = QString());
+                    const QString& id = QString(), const Record& extra = Record());
     // An id that no movement has yet, for a movement to be logged later.
     static QString newId(Shop& shop);
     // Whether a movement is stored under the id.

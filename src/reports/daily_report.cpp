@@ -88,14 +88,15 @@ ReportSection lowStock(const std::vector<const Record*>& products, qint64 thresh
 
 // `sign` turns the days to expiry into the days the column counts: -1 for days overdue.
 ReportSection expiryTable(const QString& title, const QString& daysHeader,
-                          const std::vector<const Record*>& products, const QDateTime& now,
-                          qint64 sign) {
-    ReportSection section{
-        title, {QStringLiteral("Produto"), QStringLiteral("Validade"), daysHeader}, {}};
-    for (const Record* product : products) {
-        const auto days = ReportFigures::daysToExpiry(*product, now);
-        section.rows.push_back({reportText(*product, "name"), expiryText(*product),
-                                days ? QString::number(sign * *days) : QString()});
+                          const std::vector<ExpiringLot>& lots, qint64 sign) {
+    ReportSection section{title,
+                          {QStringLiteral("Produto"), QStringLiteral("Lote"),
+                           QStringLiteral("Unid."), QStringLiteral("Validade"), daysHeader},
+                          {}};
+    for (const ExpiringLot& lot : lots) {
+        section.rows.push_back({reportText(*lot.product, "name"), lot.lot.code,
+                                QString::number(lot.lot.units), Utils::dateYmd(*lot.lot.expiry),
+                                QString::number(sign * lot.daysLeft)});
     }
     return section;
 }
@@ -118,10 +119,10 @@ DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
     report.recentSales = recentSales(figures._recentSales(), userNames);
     report.lowStock = lowStock(figures._lowStock(), figures.lowStockThreshold());
     report.expired = expiryTable(QStringLiteral("Stock — Expirados"),
-                                 QStringLiteral("Dias de Atraso"), figures._expired(now), now, -1);
+                                 QStringLiteral("Dias de Atraso"), figures._expired(now), -1);
     report.expiringSoon =
         expiryTable(QStringLiteral("Stock — A expirar (≤ %1 dias)").arg(figures.expiryWarnDays()),
-                    QStringLiteral("Dias Restantes"), figures._expiringSoon(now), now, 1);
+                    QStringLiteral("Dias Restantes"), figures._expiringSoon(now), 1);
     return report;
 }
 

@@ -38,7 +38,8 @@ std::vector<PdfTableColumn> lowStockColumns() {
 }
 
 std::vector<PdfTableColumn> expiryColumns() {
-    return {PdfTableColumn::content(), PdfTableColumn::content(), PdfTableColumn::content()};
+    return {PdfTableColumn::content(), PdfTableColumn::content(), PdfTableColumn::content(),
+            PdfTableColumn::content(), PdfTableColumn::content()};
 }
 
 void section(PdfPageFlow& flow, const ReportSection& content, std::vector<PdfTableColumn> columns) {

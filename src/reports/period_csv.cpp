@@ -11,6 +11,7 @@
 #include "reports/csv_text.h"
 #include "reports/period_figures.h"
 #include "reports/sale_moment.h"
+#include "till/sale_lines.h"
 
 namespace velastra {
 namespace {
@@ -33,7 +34,7 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
                     QStringLiteral("Quantidade"), QStringLiteral("Preço unitário"),
                     QStringLiteral("Total da linha"), QStringLiteral("Pagamento"),
                     QStringLiteral("Utilizador"), QStringLiteral("Anulada"),
-                    QString::fromUtf8(kPaymentRefCaption)});
+                    QString::fromUtf8(kPaymentRefCaption), QStringLiteral("Custo")});
     for (const std::size_t position :
          figures.positionsBetween(dayNumber(period.first), dayNumber(period.last), true)) {
         const Record sale = figures.readSale(position);
@@ -53,11 +54,13 @@ CsvExport salesCsv(const ReportFigures& figures, const ReportPeriod& period,
                 continue;
             }
             const Record& item = element.map();
+            const std::vector<LotUnits> lots = itemLots(item);
+            const std::optional<double> cost = costOf(lots);
             rows.push_back({date, receipt, reportText(item, "name"),
                             QString::number(fieldWhole(item, "qty", 0)),
                             csv::decimal(fieldReal(item, "price")),
                             csv::decimal(fieldReal(item, "lineTotal")), payment, user, voided,
-                            reference});
+                            reference, cost && !lots.empty() ? csv::decimal(*cost) : QString()});
         }
     }
     return {periodName("vendas_" + tillNamePart(figures.chosenTill()), period), csv::file(rows)};
@@ -82,16 +85,30 @@ CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {
     std::vector<QStringList> rows;
     rows.push_back({QStringLiteral("Produto"), QStringLiteral("Código de barras"),
                     QStringLiteral("Stock"), QStringLiteral("Preço unitário"),
-                    QStringLiteral("Valor em stock"), QStringLiteral("Validade")});
+                    QStringLiteral("Valor em stock"), QStringLiteral("Validade"),
+                    QStringLiteral("Lote"), QStringLiteral("Custo unitário"),
+                    QStringLiteral("Valor ao custo")});
     for (const Record& product : products) {
-        const qint64 stock = fieldWhole(product, "stock", 0);
         const double price = fieldReal(product, "priceUnit");
-        const qint64 valueCents = money::toCents(price) * stock;
-        const std::optional<QDate> expiry = ReportFigures::expiryDate(product);
-        rows.push_back({fieldText(product, "name"), fieldText(product, kBarcodeField),
-                        QString::number(stock), csv::decimal(price),
-                        csv::decimal(money::fromCents(valueCents)),
-                        expiry ? Utils::dateYmd(*expiry) : QString()});
+        // One line per lot; a product without lots of its own is its one lot, as before.
+        std::vector<Lot> lots;
+        if (keepsLots(product)) {
+            lots = lotsOf(product);
+        } else {
+            lots.push_back(Lot{QString(), ReportFigures::expiryDate(product),
+                               fieldWhole(product, "stock", 0), std::nullopt});
+        }
+        for (const Lot& lot : lots) {
+            const qint64 valueCents = money::toCents(price) * lot.units;
+            rows.push_back({fieldText(product, "name"), fieldText(product, kBarcodeField),
+                            QString::number(lot.units), csv::decimal(price),
+                            csv::decimal(money::fromCents(valueCents)),
+                            lot.expiry ? Utils::dateYmd(*lot.expiry) : QString(), lot.code,
+                            lot.unitCost ? csv::decimal(*lot.unitCost) : QString(),
+                            lot.unitCost ? csv::decimal(money::fromCents(money::toCents(
+                                               *lot.unitCost * static_cast<double>(lot.units))))
+                                         : QString()});
+        }
     }
     return {QStringLiteral("stock_") + Utils::dateYmd(today) + QStringLiteral(".csv"),
             csv::file(rows)};

@@ -20,7 +20,8 @@ struct ProductNow {
 };
 
 void addItems(const Record& sale, const QHash<QString, ProductNow>& catalogue,
-              std::vector<ProductSales>& products, QHash<QString, std::size_t>& index) {
+              std::vector<ProductSales>& products, QHash<QString, std::size_t>& index,
+              PeriodFigures& figures) {
     const Value* items = sale.get("items");
     if (items == nullptr || !items->isList()) {
         return;
@@ -42,12 +43,47 @@ void addItems(const Record& sale, const QHash<QString, ProductNow>& catalogue,
             products.push_back({id, name, 0, 0});
         }
         ProductSales& entry = products[*found];
-        entry.units += itemUnits(item, product.name, product.unitsPerBox);
-        entry.cents += money::toCents(fieldReal(item, "lineTotal"));
+        const qint64 units = itemUnits(item, product.name, product.unitsPerBox);
+        const qint64 cents = money::toCents(fieldReal(item, "lineTotal"));
+        entry.units += units;
+        entry.cents += cents;
+        const std::vector<LotUnits> lots = itemLots(item);
+        qint64 costed = 0;
+        for (const LotUnits& lot : lots) {
+            costed += lot.units;
+        }
+        if (const std::optional<double> cost = costOf(lots);
+            !lots.empty() && cost && costed == units) {
+            figures.costCents += money::toCents(*cost);
+            figures.costedSalesCents += cents;
+        }
     }
 }
 
 }  // namespace
+
+QString marginText(const PeriodFigures& figures) {
+    if (figures.costedSalesCents == 0) {
+        return QStringLiteral("Margem bruta: sem custo conhecido neste período.");
+    }
+    const auto percent = [](qint64 part, qint64 whole) {
+        return QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole),
+                               'f', 1) +
+               QLatin1Char('%');
+    };
+    QString text = QStringLiteral("Custo das vendas: ") +
+                   Utils::money(money::fromCents(figures.costCents)) +
+                   QStringLiteral(" • Margem bruta: ") +
+                   Utils::money(money::fromCents(figures.marginCents())) + QStringLiteral(" (") +
+                   percent(figures.marginCents(), figures.costedSalesCents) + QLatin1Char(')');
+    if (figures.uncostedSalesCents() > 0) {
+        text += QStringLiteral(" • Vendas sem custo conhecido: ") +
+                Utils::money(money::fromCents(figures.uncostedSalesCents())) +
+                QStringLiteral(" (") + percent(figures.uncostedSalesCents(), figures.salesCents) +
+                QStringLiteral(" do total, fora da margem)");
+    }
+    return text;
+}
 
 std::optional<qint64> expenseDay(const Record& expense) {
     const QDateTime moment = Utils::parseTimestamp(fieldText(expense, "date"));
@@ -105,7 +141,7 @@ PeriodFigures periodFigures(const ReportFigures& figures, const ReportPeriod& pe
         } else {
             entry->second += cents;
         }
-        addItems(figures.readSale(position), catalogue, products, index);
+        addItems(figures.readSale(position), catalogue, products, index, result);
     }
     for (const auto& [code, cents] : byPayCents) {
         result.byPay.emplace_back(code, money::fromCents(cents));

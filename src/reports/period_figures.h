@@ -29,6 +29,13 @@ struct PeriodFigures {
     PaymentTotals byPay;  // in the order in which each code first occurs
     qint64 expensesCents = 0;
     qint64 netCents() const { return salesCents - expensesCents; }
+    // The cost of the goods sold, from the unit costs of the lots their units came from, and
+    // the sales it is the cost of: an item counts only when every one of its units' cost is
+    // known, so the margin is made over those sales alone.
+    qint64 costCents = 0;
+    qint64 costedSalesCents = 0;
+    qint64 marginCents() const { return costedSalesCents - costCents; }
+    qint64 uncostedSalesCents() const { return salesCents - costedSalesCents; }
     // At most 20, most units first (then most value, then by name).
     std::vector<ProductSales> topProducts;
     // One entry per day of the period, first day first.
@@ -36,6 +43,11 @@ struct PeriodFigures {
 };
 
 inline constexpr std::size_t kTopProducts = 20;
+
+// The period's cost of the goods sold and gross margin as the summary says them, and how much
+// of the sales had no known cost; "Margem bruta: sem custo conhecido neste período." when none
+// had one.
+QString marginText(const PeriodFigures& figures);
 
 // The figures of `period` from the sales as loaded in `figures` and from `expenses` (records
 // with `date` and `amount`, in any order). A box item counts its quantity times the units per

@@ -126,12 +126,28 @@ void ReportFigures::loadSales() {
 }
 
 void ReportFigures::indexProducts() {
-    _expiryDays.clear();
-    _expiryDays.reserve(_products.size());
-    for (const Record& product : _products) {
-        const auto date = expiryDate(product);
-        _expiryDays.push_back(date ? std::optional<qint64>(dayNumber(*date)) : std::nullopt);
+    _datedLots.clear();
+    _datedLots.reserve(_products.size());
+    for (std::size_t i = 0; i < _products.size(); ++i) {
+        const Record& product = _products[i];
+        if (!keepsLots(product)) {
+            // Its expiry as the lists have always read it, whatever its type.
+            if (const auto date = expiryDate(product)) {
+                _datedLots.push_back(
+                    {i, Lot{QString(), date, fieldWhole(product, "stock"), std::nullopt},
+                     dayNumber(*date)});
+            }
+            continue;
+        }
+        for (Lot& lot : lotsOf(product)) {
+            if (lot.expiry) {
+                const qint64 day = dayNumber(*lot.expiry);
+                _datedLots.push_back({i, std::move(lot), day});
+            }
+        }
     }
+    std::stable_sort(_datedLots.begin(), _datedLots.end(),
+                     [](const DatedLot& a, const DatedLot& b) { return a.day < b.day; });
 }
 
 const Record* ReportFigures::wholeSale(std::size_t position) const {
@@ -244,32 +260,27 @@ PaymentTotals ReportFigures::_todayByPay(const QDateTime& now) const {
     return totals;
 }
 
-std::vector<const Record*> ReportFigures::productsByExpiry(qint64 firstDay, qint64 lastDay) const {
-    std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < _products.size(); ++i) {
-        if (_expiryDays[i] && *_expiryDays[i] >= firstDay && *_expiryDays[i] <= lastDay) {
-            kept.push_back(i);
-        }
+std::vector<ExpiringLot> ReportFigures::lotsByExpiry(qint64 firstDay, qint64 lastDay,
+                                                     qint64 today) const {
+    const auto from = std::lower_bound(
+        _datedLots.begin(), _datedLots.end(), firstDay,
+        [](const DatedLot& lot, qint64 day) { return lot.day < day; });
+    std::vector<ExpiringLot> lots;
+    for (auto it = from; it != _datedLots.end() && it->day <= lastDay; ++it) {
+        lots.push_back({&_products[it->product], it->lot, it->day - today});
     }
-    std::stable_sort(kept.begin(), kept.end(), [this](std::size_t a, std::size_t b) {
-        return *_expiryDays[a] < *_expiryDays[b];
-    });
-    std::vector<const Record*> products;
-    products.reserve(kept.size());
-    for (const std::size_t i : kept) {
-        products.push_back(&_products[i]);
-    }
-    return products;
+    return lots;
 }
 
-std::vector<const Record*> ReportFigures::_expired(const QDateTime& now) const {
-    return productsByExpiry(std::numeric_limits<qint64>::min(), todayOf(now) - 1);
+std::vector<ExpiringLot> ReportFigures::_expired(const QDateTime& now) const {
+    const qint64 today = todayOf(now);
+    return lotsByExpiry(std::numeric_limits<qint64>::min(), today - 1, today);
 }
 
-std::vector<const Record*> ReportFigures::_expiringSoon(const QDateTime& now) const {
+std::vector<ExpiringLot> ReportFigures::_expiringSoon(const QDateTime& now) const {
     // Counted in calendar days, so that the window always holds warning days + 1 dates.
     const qint64 today = todayOf(now);
-    return productsByExpiry(today, saturatingAdd(today, _thresholds.expiryWarnDays));
+    return lotsByExpiry(today, saturatingAdd(today, _thresholds.expiryWarnDays), today);
 }
 
 std::vector<const Record*> ReportFigures::_lowStock() const {

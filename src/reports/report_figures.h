@@ -14,6 +14,7 @@
 
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "products/lots.h"
 #include "reports/payment_codes.h"
 #include "reports/report_settings.h"
 #include "reports/sale_digest.h"
@@ -35,6 +36,16 @@ QString reportText(const Record& record, const char* field);
 
 // Totals per payment code, in the order in which each code first occurs.
 using PaymentTotals = std::vector<std::pair<QString, double>>;
+
+// One lot of a product in the expiry lists: a product without lots of its own is its one
+// lot, with its stock and expiry.
+struct ExpiringLot {
+    const Record* product = nullptr;
+    Lot lot;
+    // The whole days from the local date of the list to the lot's expiry: negative once it
+    // has expired.
+    qint64 daysLeft = 0;
+};
 
 // The figures of the reports, derived from every sale and every product as last loaded and
 // from the two alert thresholds. Every figure is computed again on each call against the
@@ -100,11 +111,11 @@ public:
     double _todayTotal(const QDateTime& now = clock::now()) const;
     // Their totals per `paymentMethod` as text (missing: the empty text).
     PaymentTotals _todayByPay(const QDateTime& now = clock::now()) const;
-    // Products whose expiry date is before the local date of `now`, earliest first.
-    std::vector<const Record*> _expired(const QDateTime& now = clock::now()) const;
-    // Products whose expiry date lies from the local date of `now` to that date plus the
+    // The lots (lots.h) whose expiry date is before the local date of `now`, earliest first.
+    std::vector<ExpiringLot> _expired(const QDateTime& now = clock::now()) const;
+    // The lots whose expiry date lies from the local date of `now` to that date plus the
     // warning days, both ends included, earliest first.
-    std::vector<const Record*> _expiringSoon(const QDateTime& now = clock::now()) const;
+    std::vector<ExpiringLot> _expiringSoon(const QDateTime& now = clock::now()) const;
     // Products whose whole stock is at or below the threshold, lowest first.
     std::vector<const Record*> _lowStock() const;
     // The 20 newest sales (all when fewer), newest first; a sale without a moment counts as
@@ -142,7 +153,7 @@ private:
     std::vector<std::size_t> todayPositions(const QDateTime& now) const;
     bool ofChosenTill(std::size_t position) const;
     const Record* wholeSale(std::size_t position) const;
-    std::vector<const Record*> productsByExpiry(qint64 firstDay, qint64 lastDay) const;
+    std::vector<ExpiringLot> lotsByExpiry(qint64 firstDay, qint64 lastDay, qint64 today) const;
 
     // The sales' facts as the digest of the sales box gave them (each with where the sale
     // lies), or made from the sales given; and their positions there, oldest first.
@@ -158,7 +169,13 @@ private:
     mutable std::map<std::size_t, Record> _wholeSales;
     std::vector<Record> _products;
     ReportThresholds _thresholds;
-    std::vector<std::optional<qint64>> _expiryDays;  // one per product: its day number
+    // Every dated lot of every product with its day number, earliest first.
+    struct DatedLot {
+        std::size_t product;
+        Lot lot;
+        qint64 day;
+    };
+    std::vector<DatedLot> _datedLots;
 };
 
 }  // namespace velastra

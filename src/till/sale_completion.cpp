@@ -94,14 +94,17 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     // replaced by this sale's.
     settleStockJournalToConsole(_shop);
     const auto reduction = stockReduction(sold.lines);
-    StockJournal journal;
+    // Planned before the sale is stored, so that its items say which lots they came from.
     QStringList gone;
+    StockJournal journal = planStockChanges(_shop, StockJournal::Kind::Sale, QString(),
+                                            QStringLiteral("Venda"), userId, reduction, &gone);
+    store::ValueList items = saleItems(sold.lines);
+    noteItemLots(items, journal);
     const QString saleId = SalesRepo::createSale(
-        _shop, saleItems(sold.lines), sold.payment, userId, sold.total(), sold.received(),
+        _shop, std::move(items), sold.payment, userId, sold.total(), sold.received(),
         sold.change(),
         [&](const QString& id) {
-            journal = planStockChanges(_shop, StockJournal::Kind::Sale, id, QStringLiteral("Venda"),
-                                       userId, reduction, &gone);
+            journal.saleId = id;
             return std::vector<std::pair<store::Key, Value>>{
                 {store::Key(settings::kStockPending), journal.toValue()}};
         },
@@ -135,7 +138,8 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
 
     // Only the stock of the products sold has changed: those are read again, not the whole
     // catalogue, unless one of them has gone meanwhile.
-    for (const auto& [productId, units] : reduction) {
+    for (const ProductUnits& entry : reduction) {
+        const QString& productId = entry.productId;
         std::optional<Record> fresh = ProductsRepo::get(_shop, productId);
         if (!fresh || !_cart.replaceProduct(std::move(*fresh))) {
             _cart.setProducts(ProductsRepo::list(_shop));

@@ -38,19 +38,57 @@ qint64 itemUnits(const Record& item, const QString& productName, qint64 unitsPer
     return isBoxItem(item, productName) ? quantity * unitsPerBox : quantity;
 }
 
-std::vector<std::pair<QString, qint64>> stockReduction(const std::vector<CartLine>& lines) {
-    std::vector<std::pair<QString, qint64>> reduction;
+std::vector<ProductUnits> stockReduction(const std::vector<CartLine>& lines) {
+    std::vector<ProductUnits> reduction;
     for (const CartLine& line : lines) {
         const qint64 units = line.qty * line.unitsPerItem;
-        auto it = std::find_if(reduction.begin(), reduction.end(),
-                               [&](const auto& entry) { return entry.first == line.productId; });
+        auto it = std::find_if(reduction.begin(), reduction.end(), [&](const ProductUnits& entry) {
+            return entry.productId == line.productId;
+        });
         if (it == reduction.end()) {
-            reduction.emplace_back(line.productId, -units);
+            reduction.push_back({line.productId, -units, {}});
         } else {
-            it->second -= units;
+            it->units -= units;
         }
     }
     return reduction;
+}
+
+void noteItemLots(store::ValueList& items, const StockJournal& journal) {
+    for (const StockJournal::Step& step : journal.steps) {
+        std::vector<LotUnits> left;
+        for (const LotUnits& part : step.lots) {
+            left.push_back(LotUnits{part.code, part.expiry, -part.units, part.unitCost});
+        }
+        for (Value& element : items) {
+            if (left.empty()) {
+                break;
+            }
+            if (!element.isMap() || fieldText(element.map(), "productId") != step.productId) {
+                continue;
+            }
+            Record& item = element.map();
+            qint64 wanted = fieldWhole(item, kUnitsField, 0);
+            std::vector<LotUnits> taken;
+            while (wanted > 0 && !left.empty()) {
+                LotUnits& first = left.front();
+                const qint64 units = std::min(wanted, first.units);
+                taken.push_back(LotUnits{first.code, first.expiry, units, first.unitCost});
+                wanted -= units;
+                first.units -= units;
+                if (first.units <= 0) {
+                    left.erase(left.begin());
+                }
+            }
+            if (!taken.empty()) {
+                item.set(kLotsField, lotPartsValue(taken));
+            }
+        }
+    }
+}
+
+std::vector<LotUnits> itemLots(const Record& item) {
+    return lotPartsOf(item.get(kLotsField));
 }
 
 }  // namespace velastra

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "till/cart.h"
+#include "till/stock_journal.h"
 
 namespace velastra {
 
@@ -23,6 +24,14 @@ qint64 itemUnits(const Record& item, const QString& productName, qint64 unitsPer
 
 // Units to take off each product (negative), in the order in which the products first
 // appear, so that a product's unit line and box line make one movement.
-std::vector<std::pair<QString, qint64>> stockReduction(const std::vector<CartLine>& lines);
+std::vector<ProductUnits> stockReduction(const std::vector<CartLine>& lines);
+
+// Notes in each item the lots its units come from (`lots`, positive units), as the sale's
+// journal takes them, the product's lines in their order; items of products without lots of
+// their own are left as they are.
+void noteItemLots(store::ValueList& items, const StockJournal& journal);
+// The lots a stored sale item took its units from (positive units); none when it does not
+// say.
+std::vector<LotUnits> itemLots(const Record& item);
 
 }  // namespace velastra

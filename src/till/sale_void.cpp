@@ -15,8 +15,20 @@
 #include "till/stock_journal.h"
 
 namespace velastra {
-std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale) {
-    std::vector<std::pair<QString, qint64>> units;
+namespace {
+
+qint64 namedUnits(const std::vector<LotUnits>& lots) {
+    qint64 units = 0;
+    for (const LotUnits& lot : lots) {
+        units += lot.units;
+    }
+    return units;
+}
+
+}  // namespace
+
+std::vector<ProductUnits> soldUnits(Shop& shop, const Record& sale) {
+    std::vector<ProductUnits> units;
     const Value* items = sale.get("items");
     if (items == nullptr || !items->isList()) {
         return units;
@@ -34,13 +46,16 @@ std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale
         }
         const qint64 count =
             itemUnits(item, fieldText(*product, "name"), fieldWhole(*product, "unitsPerBox", 0));
-        auto known = std::find_if(units.begin(), units.end(),
-                                  [&](const auto& entry) { return entry.first == productId; });
+        auto known = std::find_if(units.begin(), units.end(), [&](const ProductUnits& entry) {
+            return entry.productId == productId;
+        });
         if (known == units.end()) {
-            units.emplace_back(productId, count);
-        } else {
-            known->second += count;
+            units.push_back({productId, 0, {}});
+            known = std::prev(units.end());
         }
+        known->units += count;
+        const std::vector<LotUnits> lots = itemLots(item);
+        known->lots.insert(known->lots.end(), lots.begin(), lots.end());
     }
     return units;
 }
@@ -58,8 +73,15 @@ void voidSale(Shop& shop, const QString& saleId, const QString& reason, const QS
         throw RepoError(QStringLiteral("Indique o motivo da anulação."));
     }
     settleStockJournalToConsole(shop);
-    std::vector<std::pair<QString, qint64>> units = soldUnits(shop, *sale);
-    std::erase_if(units, [](const auto& entry) { return entry.second <= 0; });
+    std::vector<ProductUnits> units = soldUnits(shop, *sale);
+    std::erase_if(units, [](const ProductUnits& entry) { return entry.units <= 0; });
+    // Lots named for only some of a product's units (a sale from before its lots) are not
+    // enough to give all back by them.
+    for (ProductUnits& entry : units) {
+        if (namedUnits(entry.lots) != entry.units) {
+            entry.lots.clear();
+        }
+    }
     // Noted before the sale is marked voided, so that the units given back and the mark are
     // one unit whatever stops the program between them.
     const StockJournal journal = planStockChanges(shop, StockJournal::Kind::Void, saleId,
@@ -91,13 +113,24 @@ StockJournal planLostVoidUndo(Shop& shop, const Record& sale, const QString& til
                          QString::fromUtf8(kRepeatedVoidReason),
                          fieldText(sale, voidfield::kVoidedBy),
                          {}};
-    for (const auto& [productId, units] : soldUnits(shop, sale)) {
+    for (const auto& [productId, units, lots] : soldUnits(shop, sale)) {
         const std::optional<Record> product = ProductsRepo::get(shop, productId);
         if (!product || units <= 0) {
             continue;
         }
+        // Out of the lots the void gave them back to.
+        std::vector<LotUnits> taken;
+        if (keepsLots(*product) && !lots.empty() && namedUnits(lots) == units) {
+            for (LotUnits lot : lots) {
+                lot.units = -lot.units;
+                taken.push_back(std::move(lot));
+            }
+        } else if (keepsLots(*product)) {
+            taken = lotPartsOf(lotsOf(*product), -units, clock::now().date(), std::nullopt);
+        }
         journal.steps.push_back({productId, fieldWhole(*product, "stock", 0), -units,
-                                 "log_" + saleId + "_" + tillCode + "_" + productId});
+                                 "log_" + saleId + "_" + tillCode + "_" + productId,
+                                 std::move(taken)});
     }
     return journal;
 }

@@ -18,9 +18,9 @@ class Shop;
 inline constexpr const char* kReturnReason = "Devolução";
 
 // The units of each product that the sale's items took from stock (itemUnits, with the
-// product as stored now), in the order in which the products first appear; products no longer
-// in the catalogue are left out.
-std::vector<std::pair<QString, qint64>> soldUnits(Shop& shop, const Record& sale);
+// product as stored now) and the lots they came from, where the items say, in the order in
+// which the products first appear; products no longer in the catalogue are left out.
+std::vector<ProductUnits> soldUnits(Shop& shop, const Record& sale);
 
 // Voids the sale stored under `saleId`: it keeps its record and receipt number and gains
 // voidedAt (now), voidedBy (`userId`) and voidReason (`reason`, trimmed); then its units go

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/box_names.h"
+#include "common/clock.h"
 #include "common/shop.h"
 #include "common/voided_sale.h"
 #include "products/products_repo.h"
@@ -34,10 +35,14 @@ Value StockJournal::toValue() const {
     store::ValueList list;
     list.reserve(steps.size());
     for (const Step& step : steps) {
-        list.emplace_back(Record{{"productId", textValue(step.productId)},
-                                 {"before", Value(step.before)},
-                                 {"change", Value(step.change)},
-                                 {"movementId", textValue(step.movementId)}});
+        Record stored{{"productId", textValue(step.productId)},
+                      {"before", Value(step.before)},
+                      {"change", Value(step.change)},
+                      {"movementId", textValue(step.movementId)}};
+        if (!step.lots.empty()) {
+            stored.set(kLotsField, lotPartsValue(step.lots));
+        }
+        list.emplace_back(std::move(stored));
     }
     return Record{{"kind", Value(std::string(kindText(kind)))},
                   {"saleId", textValue(saleId)},
@@ -73,18 +78,20 @@ std::optional<StockJournal> StockJournal::fromValue(const Value& value) {
         }
         const Record& step = element.map();
         journal.steps.push_back({fieldText(step, "productId"), fieldWhole(step, "before"),
-                                 fieldWhole(step, "change"), fieldText(step, "movementId")});
+                                 fieldWhole(step, "change"), fieldText(step, "movementId"),
+                                 lotPartsOf(step.get(kLotsField))});
     }
     return journal;
 }
 
 StockJournal planStockChanges(Shop& shop, StockJournal::Kind kind, const QString& saleId,
                               const QString& reason, const QString& userId,
-                              const std::vector<std::pair<QString, qint64>>& unitsByProduct,
+                              const std::vector<ProductUnits>& unitsByProduct,
                               QStringList* gone) {
     StockJournal journal{kind, saleId, reason, userId, {}};
     QSet<QString> drawn;
-    for (const auto& [productId, units] : unitsByProduct) {
+    const QDate today = clock::now().date();
+    for (const auto& [productId, units, lots] : unitsByProduct) {
         const std::optional<Record> product = ProductsRepo::get(shop, productId);
         if (!product) {
             if (gone != nullptr) {
@@ -103,7 +110,15 @@ StockJournal planStockChanges(Shop& shop, StockJournal::Kind kind, const QString
             movementId = StockLogRepo::newId(shop);
         }
         drawn.insert(movementId);
-        journal.steps.push_back({productId, before, change, movementId});
+        std::vector<LotUnits> parts;
+        if (keepsLots(*product)) {
+            // Lots named (a void's) only when the floor left the whole change.
+            parts = !lots.empty() && change == units
+                        ? lots
+                        : lotPartsOf(lotsOf(*product), change, today,
+                                     ProductsRepo::parseDate(fieldText(*product, "expiry")));
+        }
+        journal.steps.push_back({productId, before, change, movementId, std::move(parts)});
     }
     return journal;
 }
@@ -117,7 +132,8 @@ void applyStockJournal(Shop& shop, const StockJournal& journal) {
         const qint64 stock = product ? fieldWhole(*product, "stock", 0) : step.before;
         const bool stockWritten = product && stock == step.before + step.change;
         ProductsRepo::applyStockStep(shop, step.productId, step.before + step.change, step.change,
-                                     journal.reason, journal.userId, step.movementId, stockWritten);
+                                     journal.reason, journal.userId, step.movementId, stockWritten,
+                                     step.lots);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "products/lots.h"
 
 namespace velastra {
 
@@ -29,6 +30,8 @@ struct StockJournal {
         qint64 before = 0;  // the product's stock when planned
         qint64 change = 0;  // made as planned: never 0
         QString movementId;
+        // The change lot by lot, signed as it, for a product that keeps lots of its own.
+        std::vector<LotUnits> lots;
     };
 
     Kind kind = Kind::Sale;
@@ -42,13 +45,24 @@ struct StockJournal {
     static std::optional<StockJournal> fromValue(const Value& value);
 };
 
+// Units of one product that a sale takes (negative) or a void gives back (positive), and,
+// for a void, the lots they go back to (signed the same way; none: first expired first out,
+// or into the unnamed lot).
+struct ProductUnits {
+    QString productId;
+    qint64 units = 0;
+    std::vector<LotUnits> lots;
+
+    bool operator==(const ProductUnits&) const = default;
+};
+
 // The steps that take (or, for a void, give back) the units of each product, in the order
 // given, from the stock as stored now. The floor at 0 may make a change smaller than the
 // units; a product that is gone or whose stock would not change gets no step.
 // `gone` receives the products no longer in the catalogue, when given.
 StockJournal planStockChanges(Shop& shop, StockJournal::Kind kind, const QString& saleId,
                               const QString& reason, const QString& userId,
-                              const std::vector<std::pair<QString, qint64>>& unitsByProduct,
+                              const std::vector<ProductUnits>& unitsByProduct,
                               QStringList* gone = nullptr);
 
 // Makes the steps of the journal that are not made yet, in order. A store failure or a

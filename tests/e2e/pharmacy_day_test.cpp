@@ -719,7 +719,7 @@ void PharmacyDayTest::reviewTheDayInReports() {
     for (const QString& expected :
          {QString("Stock — Baixo (≤ 10)"), QString("Gencef inj 4 2099-12-31"),
           QString("Ibuprofeno 10 2025-10-04"), QString("Stock — A expirar (≤ 120 dias)"),
-          QString("Ibuprofeno 2025-10-04 92")}) {
+          QString("Ibuprofeno 10 2025-10-04 92")}) {
         QVERIFY2(lines.contains(expected), qPrintable(expected + " in " + all));
     }
     // The recent sales, newest first, by the cashier who made them.
@@ -1034,9 +1034,9 @@ void PharmacyDayTest::exportTheMonthForTheAccountant() {
     const auto sales = test::readCsv(_share->offers[before].bytes);
     QCOMPARE(sales.size(), size_t{1 + 3 + 2 + 1});
     QCOMPARE(sales[1], (QStringList{"2025-07-04", "1", "Paracetamol (Caixa)", "1", "20,00", "20,00",
-                                    "Dinheiro", "Rosa Cumbe", "Não", ""}));
+                                    "Dinheiro", "Rosa Cumbe", "Não", "", ""}));
     QCOMPARE(sales[6], (QStringList{"2025-07-04", "3", "Ibuprofeno", "1", "5,00", "5,00", "Cartão",
-                                    "Rosa Cumbe", "Sim", ""}));
+                                    "Rosa Cumbe", "Sim", "", ""}));
     const auto expenses = test::readCsv(_share->offers[before + 1].bytes);
     QCOMPARE(expenses.size(), size_t{2});
     QCOMPARE(expenses[1],

@@ -644,7 +644,8 @@ void ProductsScreenTest::readsTheDialogFields() {
     QCOMPARE(readPriceField(box), boxRead);
     QCOMPARE(readWholeField(units), unitsRead);
     const ProductReading reading =
-        readProductForm(ProductFields{" Nome ", stock, unit, box, units, QDate(2026, 1, 1), {}});
+        readProductForm(
+            ProductFields{" Nome ", stock, unit, box, units, QDate(2026, 1, 1), {}, {}, {}});
     QCOMPARE(reading.refusal, refusal);
     QCOMPARE(reading.input.has_value(), refusal.isEmpty());
     if (reading.input) {

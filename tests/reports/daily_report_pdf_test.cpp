@@ -31,9 +31,9 @@ const QStringList kEmptyReportAfterTitle = {
     "Stock — Baixo (≤ 5)",
     "Produto Stock Validade",
     "Stock — Expirados",
-    "Produto Validade Dias de Atraso",
+    "Produto Lote Unid. Validade Dias de Atraso",
     "Stock — A expirar (≤ 30 dias)",
-    "Produto Validade Dias Restantes",
+    "Produto Lote Unid. Validade Dias Restantes",
     "Página 1 de 1",
 };
 
@@ -154,14 +154,16 @@ TEST_F(DailyReportPdfTest, DaysAreCountedFromTheReportsMidnight) {
     now = QDateTime(today, QTime(23, 59, 59));
 
     const QStringList lines = PdfReadBack(exportedPdf()).lineTexts();
-    const auto expired = lines.indexOf("Produto Validade Dias de Atraso");
-    const auto soon = lines.indexOf("Produto Validade Dias Restantes");
+    const auto expired = lines.indexOf("Produto Lote Unid. Validade Dias de Atraso");
+    const auto soon = lines.indexOf("Produto Lote Unid. Validade Dias Restantes");
     ASSERT_GE(expired, 0);
     ASSERT_GE(soon, 0);
-    EXPECT_EQ(lines.mid(expired + 1, 3), (QStringList{"Antigo 2025-05-25 40", "Ontem 2025-07-03 1",
-                                                      "Stock — A expirar (≤ 30 dias)"}));
-    EXPECT_EQ(lines.mid(soon + 1),
-              (QStringList{"Hoje 2025-07-04 0", "Daqui a trinta 2025-08-03 30", "Página 1 de 1"}));
+    // Products without lots of their own are their one lot, without a number.
+    EXPECT_EQ(lines.mid(expired + 1, 3),
+              (QStringList{"Antigo 10 2025-05-25 40", "Ontem 10 2025-07-03 1",
+                           "Stock — A expirar (≤ 30 dias)"}));
+    EXPECT_EQ(lines.mid(soon + 1), (QStringList{"Hoje 10 2025-07-04 0",
+                                                "Daqui a trinta 10 2025-08-03 30", "Página 1 de 1"}));
 }
 
 TEST_F(DailyReportPdfTest, ALongNameWrapsInItsColumnAndLeavesTheOthersWhole) {

@@ -4,6 +4,7 @@
 
 #include "csv_reader.h"
 #include "recording_share_service.h"
+#include "products/lots.h"
 #include "report_records.h"
 #include "reports/csv_text.h"
 #include "reports/period_csv.h"
@@ -96,13 +97,14 @@ TEST_F(PeriodCsvTest, SalesAreOneLinePerItemVoidedOnesMarked) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0],
               (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
-                           "Total da linha", "Pagamento", "Utilizador", "Anulada", "Referência"}));
+                           "Total da linha", "Pagamento", "Utilizador", "Anulada", "Referência",
+                           "Custo"}));
     EXPECT_EQ(rows[1], (QStringList{"2025-07-01", "7", "Xarope; 100 ml", "3", "12,50", "37,50",
-                                    "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
+                                    "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q", ""}));
     EXPECT_EQ(rows[2], (QStringList{"2025-07-01", "7", "Creme \"Nívea\"\nfrasco", "1", "25,00",
-                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q"}));
+                                    "25,00", "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q", ""}));
     EXPECT_EQ(rows[3], (QStringList{"2025-07-04", "8", "Benuron", "2", "5,00", "10,00", "Dinheiro",
-                                    "N/A", "Sim", ""}));
+                                    "N/A", "Sim", "", ""}));
 }
 
 TEST_F(PeriodCsvTest, ExpensesOfThePeriodOldestFirst) {
@@ -145,10 +147,29 @@ TEST_F(PeriodCsvTest, StockListsEveryProductWithItsValue) {
     const std::vector<QStringList> rows = readCsv(file.bytes);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (QStringList{"Produto", "Código de barras", "Stock", "Preço unitário",
-                                    "Valor em stock", "Validade"}));
+                                    "Valor em stock", "Validade", "Lote", "Custo unitário",
+                                    "Valor ao custo"}));
     EXPECT_EQ(rows[1], (QStringList{"Xarope; \"infantil\"", "5601234567890", "4", "12,35", "49,40",
-                                    "2026-02-28"}));
-    EXPECT_EQ(rows[2], (QStringList{"Algodão", "", "0", "3,00", "0,00", ""}));
+                                    "2026-02-28", "", "", ""}));
+    EXPECT_EQ(rows[2], (QStringList{"Algodão", "", "0", "3,00", "0,00", "", "", "", ""}));
+}
+
+// A product with lots of its own is one line per lot: their units add up to its stock, and
+// each lot is valued at its own cost where it is known.
+TEST_F(PeriodCsvTest, StockListsEachLotWithItsExpiryAndCost) {
+    Record product = productRecord(QStringLiteral("Amoxicilina 500 mg"), Value(34), QDate(2026, 3, 1));
+    product.set("priceUnit", 10.0);
+    setProductLots(product, {Lot{"L-0425", QDate(2026, 9, 30), 20, 6.25},
+                             Lot{"", QDate(2026, 3, 1), 4, std::nullopt},
+                             Lot{"L-0112", QDate(2027, 1, 31), 10, 5.5}});
+    const std::vector<QStringList> rows = readCsv(stockCsv({product}, {2025, 7, 4}).bytes);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (QStringList{"Amoxicilina 500 mg", "", "20", "10,00", "200,00", "2026-09-30",
+                                    "L-0425", "6,25", "125,00"}));
+    EXPECT_EQ(rows[2], (QStringList{"Amoxicilina 500 mg", "", "4", "10,00", "40,00", "2026-03-01",
+                                    "", "", ""}));
+    EXPECT_EQ(rows[3], (QStringList{"Amoxicilina 500 mg", "", "10", "10,00", "100,00", "2027-01-31",
+                                    "L-0112", "5,50", "55,00"}));
 }
 
 // One folder for all the files, and one message naming the folder and the files.

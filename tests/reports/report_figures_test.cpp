@@ -30,6 +30,14 @@ std::vector<QString> names(const std::vector<const Record*>& products) {
     return result;
 }
 
+std::vector<QString> names(const std::vector<ExpiringLot>& lots) {
+    std::vector<QString> result;
+    for (const ExpiringLot& lot : lots) {
+        result.push_back(reportText(*lot.product, "name"));
+    }
+    return result;
+}
+
 qint64 secondsOf(const QDateTime& local) {
     return local.toSecsSinceEpoch();
 }

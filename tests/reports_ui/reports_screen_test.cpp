@@ -851,13 +851,13 @@ void ReportsScreenTest::csvExportOffersThePeriodsFiles() {
     const auto sales = test::readCsv(_share->offers[0].bytes);
     QCOMPARE(sales.size(), size_t{3});
     QCOMPARE(sales[1], (QStringList{"2025-07-04", "7", "Benuron (Caixa)", "1", "100,00", "100,00",
-                                    "Cartão", "N/A", "Não", ""}));
+                                    "Cartão", "N/A", "Não", "", ""}));
     const auto expenses = test::readCsv(_share->offers[1].bytes);
     QCOMPARE(expenses.size(), size_t{2});
     QCOMPARE(expenses[1], (QStringList{"2025-07-04", "Água; Julho", "8,00", "Desconhecido"}));
     const auto stock = test::readCsv(_share->offers[2].bytes);
     QCOMPARE(stock.size(), size_t{2});
-    QCOMPARE(stock[1], (QStringList{"Benuron", "", "10", "25,00", "250,00", ""}));
+    QCOMPARE(stock[1], (QStringList{"Benuron", "", "10", "25,00", "250,00", "", "", "", ""}));
 }
 
 void ReportsScreenTest::addTwoYearsOfSales() {

@@ -146,8 +146,8 @@ TEST_F(SaleVoidTest, CountsBoxItemsInUnitsOfTheCatalogue) {
     const Record sale = box(boxes::kSales)->read(ss(saleId)).value().map();
     const auto units = soldUnits(shop(), sale);
     ASSERT_EQ(units.size(), 2u);
-    EXPECT_EQ(units[0], std::make_pair(benuron, qint64{23}));
-    EXPECT_EQ(units[1], std::make_pair(aspirina, qint64{1}));
+    EXPECT_EQ(units[0], (ProductUnits{benuron, 23, {}}));
+    EXPECT_EQ(units[1], (ProductUnits{aspirina, 1, {}}));
 }
 
 // A product whose own name ends in " (Caixa)" is not its own box: a void gives back exactly the
@@ -172,7 +172,7 @@ TEST_F(SaleVoidTest, ReturnsExactlyTheUnitsEachItemTook) {
     for (const Case& c : cases) {
         const Record sale{{"items", Value(store::ValueList{c.item})}};
         EXPECT_EQ(soldUnits(shop(), sale),
-                  (std::vector<std::pair<QString, qint64>>{{teste, c.units}}))
+                  (std::vector<ProductUnits>{{teste, c.units, {}}}))
             << c.label;
     }
 

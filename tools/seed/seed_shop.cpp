@@ -143,10 +143,29 @@ private:
             if (stockOf(product) <= kReorderAt && !_random.chance(3)) {
                 const qint64 bought = _random.between(5, 20) * 10;
                 ProductsRepo::adjustStock(_shop, fieldText(product, "id"), bought,
-                                          QStringLiteral("Compra"), _pharmacist);
+                                          QStringLiteral("Compra"), _pharmacist,
+                                          delivery(product, day));
                 setStock(product, stockOf(product) + bought);
             }
         }
+    }
+
+    // Each delivery is a lot of its own from one of a few suppliers, bought at a little more
+    // than half the unit price.
+    Delivery delivery(const Record& product, const QDate& day) {
+        static const std::array<const char*, 4> kSuppliers = {
+            "Medimoc", "Farmac Distribuição", "Maputo Pharma", "Agro-Farma Beira"};
+        ++_deliveries;
+        Delivery made;
+        made.lot = QStringLiteral("L%1").arg(_deliveries, 6, 10, QLatin1Char('0'));
+        made.expiry = day.addDays(_random.between(120, 1100));
+        made.unitCost = std::round(fieldReal(product, "priceUnit") *
+                                   static_cast<double>(_random.between(50, 75))) /
+                        100.0;
+        made.supplier = QString::fromUtf8(kSuppliers[static_cast<std::size_t>(
+            _random.below(static_cast<std::int64_t>(kSuppliers.size())))]);
+        made.invoiceNo = QStringLiteral("FT %1/%2").arg(day.year()).arg(_deliveries);
+        return made;
     }
 
     std::size_t pickProduct() {
@@ -190,7 +209,7 @@ private:
             return;
         }
         pay(cart);
-        const std::vector<std::pair<QString, qint64>> reduction = stockReduction(cart.lines());
+        const std::vector<ProductUnits> reduction = stockReduction(cart.lines());
         _clock.set(moment);
         // Finished as the till finishes it, with nothing to print.
         SaleCompletion completion(
@@ -201,7 +220,7 @@ private:
                                      ss(outcome.messages.join(QLatin1Char(' '))));
         }
         ++_summary.sales;
-        for (const auto& [productId, units] : reduction) {
+        for (const auto& [productId, units, lots] : reduction) {
             for (const std::size_t index : picked) {
                 if (fieldText(_products[index], "id") == productId) {
                     setStock(_products[index], stockOf(_products[index]) + units);
@@ -256,6 +275,7 @@ private:
     SeedRandom _random;
     SeedClock _clock;
     SeedSummary _summary;
+    qint64 _deliveries = 0;
     QString _pharmacist;
     std::vector<QString> _cashiers;
     std::vector<Record> _products;  // by name, with the stock as last written

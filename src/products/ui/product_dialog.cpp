@@ -80,6 +80,12 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
     }
     ui::keepOnly(_unitsPerBox->edit(), ui::kDigits);
     _unitsPerBox->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    if (isNew) {
+        // The initial stock's lot expires with the product.
+        _lot = addField(QStringLiteral("Lote do stock inicial (opcional)"), QString());
+        _unitCost = addField(QStringLiteral("Custo por unidade (MZN, opcional)"), QString());
+        _unitCost->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    }
 
     const ui::ColorScheme& c = ui::colors();
     auto* dateLabel = new QLabel(QStringLiteral("Data de Validade"), form);
@@ -138,9 +144,15 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
 }
 
 ProductFields ProductDialog::fields() const {
-    return ProductFields{_name->text(),     _stock->text(),       _priceUnit->text(),
-                         _priceBox->text(), _unitsPerBox->text(), _expiry,
-                         _barcode->text()};
+    return ProductFields{_name->text(),
+                         _stock->text(),
+                         _priceUnit->text(),
+                         _priceBox->text(),
+                         _unitsPerBox->text(),
+                         _expiry,
+                         _barcode->text(),
+                         _lot != nullptr ? _lot->text() : QString(),
+                         _unitCost != nullptr ? _unitCost->text() : QString()};
 }
 
 bool ProductDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -41,6 +41,8 @@ private:
     ui::TextField* _priceBox;
     ui::TextField* _unitsPerBox;
     ui::TextField* _barcode;
+    ui::TextField* _lot = nullptr;       // a new product's only
+    ui::TextField* _unitCost = nullptr;  // a new product's only
     QPushButton* _dateBox;
     std::optional<QDate> _expiry;
 };

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 
+#include "products/delivery_form.h"
 #include "products/products_repo.h"
 
 namespace velastra {
@@ -50,18 +51,26 @@ ProductReading readProductForm(const ProductFields& fields) {
     }
     input.expiry = *fields.expiry;
     input.barcode = fields.barcode.trimmed();
+    input.lot = fields.lot.trimmed();
+    const CostReading cost = readTypedCost(fields.unitCost);
+    if (!cost.refusal.isEmpty()) {
+        return {std::nullopt, cost.refusal};
+    }
+    input.unitCost = cost.cost;
     return {input, QString()};
 }
 
 ProductFields fieldsOf(const std::optional<Record>& product) {
     if (!product) {
-        return ProductFields{{}, QStringLiteral("0"), {}, {}, {}, std::nullopt, {}};
+        return ProductFields{{}, QStringLiteral("0"), {}, {}, {}, std::nullopt, {}, {}, {}};
     }
     return ProductFields{
         fieldText(*product, "name"),        wholeText(*product, "stock"),
         priceText(*product, "priceUnit"),   priceText(*product, "priceBox"),
         wholeText(*product, "unitsPerBox"), ProductsRepo::parseDate(fieldText(*product, "expiry")),
         fieldText(*product, kBarcodeField),
+        {},
+        {},
     };
 }
 

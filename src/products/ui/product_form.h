@@ -20,6 +20,9 @@ struct ProductFields {
     QString unitsPerBox;
     std::optional<QDate> expiry;
     QString barcode;  // optional
+    // A new product's initial stock: its lot and what a unit cost; optional.
+    QString lot;
+    QString unitCost;
 };
 
 // A product ready for ProductsRepo::create or update.
@@ -31,6 +34,8 @@ struct ProductInput {
     qint64 unitsPerBox = 0;
     QDate expiry;
     QString barcode;  // trimmed; empty when none
+    QString lot;      // trimmed; empty when none
+    std::optional<double> unitCost;
 };
 
 // The trimmed text as a whole number; 0 when it does not read as one.
@@ -47,7 +52,8 @@ struct ProductReading {
 
 // The fields read as above. A price with two decimal marks ("1.250,00") is refused with
 // money::twoSeparatorsMessage rather than read as some other number; an empty trimmed name,
-// a unit price that is not above 0.00, or no expiry date are refused with kProductRefused.
+// a unit price that is not above 0.00, or no expiry date are refused with kProductRefused; a
+// unit cost as readTypedCost refuses it.
 ProductReading readProductForm(const ProductFields& fields);
 
 // What the dialog shows for a stored product: its fields as text, prices with two decimals

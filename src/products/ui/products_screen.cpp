@@ -184,11 +184,17 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
             ProductsRepo::update(_shop, fieldText(*product, "id"), changes);
             _toast(QStringLiteral("Produto actualizado."));
         } else {
+            Delivery initial;
+            initial.lot = input->lot;
+            initial.unitCost = input->unitCost;
             ProductsRepo::create(_shop, input->name, input->stock, input->expiry, input->priceUnit,
                                  input->priceBox, input->unitsPerBox, actingUserId(_shop),
-                                 input->barcode);
+                                 input->barcode, initial);
             _toast(QStringLiteral("Produto criado."));
         }
+    } catch (const RepoError& refusal) {
+        _toast(errorText(refusal));
+        return;
     } catch (const std::exception& error) {
         toConsole(error);
         return;

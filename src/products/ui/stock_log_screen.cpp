@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -17,8 +18,13 @@
 #include "common/shop.h"
 #include "movement_row.h"
 #include "product_picker.h"
+#include "common/clock.h"
+#include "common/utils.h"
+#include "products/delivery_form.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
+#include "products/suppliers.h"
 #include "products/typed_units.h"
 #include "products/write_off.h"
 #include "ui/floating_button.h"
@@ -122,9 +128,35 @@ std::optional<StockLogScreen::ProductUnits> StockLogScreen::_readProductAndUnits
 void StockLogScreen::_addStockEntry() {
     ui::FormDialog dialog(QStringLiteral("Adicionar Stock (Entrada)"),
                           QStringLiteral("Confirmar Entrada"), this);
+    dialog.setObjectName(QStringLiteral("stockEntry"));
+    dialog.setFieldSpacing(6);
     ProductUnitsFields fields =
         addProductAndUnits(dialog, QStringLiteral("Quantidade a adicionar"));
-    if (dialog.exec() != QDialog::Accepted) {
+    ui::TextField* lot = dialog.addTextField(QStringLiteral("Lote (opcional)"));
+    lot->setObjectName(QStringLiteral("entryLot"));
+    ui::TextField* expiry =
+        dialog.addTextField(QStringLiteral("Validade do lote (aaaa-mm-dd ou dd/mm/aaaa)"));
+    expiry->setObjectName(QStringLiteral("entryLotExpiry"));
+    ui::TextField* cost = dialog.addTextField(QStringLiteral("Custo por unidade (MZN, opcional)"));
+    cost->setObjectName(QStringLiteral("entryUnitCost"));
+    cost->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // The suppliers of earlier entries, or a new one typed.
+    QComboBox* supplier = dialog.addChoice(QStringLiteral("Fornecedor (opcional)"));
+    supplier->setObjectName(QStringLiteral("entrySupplier"));
+    supplier->setEditable(true);
+    supplier->addItems(suppliersUsed(_shop));
+    supplier->setCurrentIndex(-1);
+    supplier->setInsertPolicy(QComboBox::NoInsert);
+    ui::TextField* invoice = dialog.addTextField(QStringLiteral("Nº da factura (opcional)"));
+    invoice->setObjectName(QStringLiteral("entryInvoice"));
+    DeliveryReading reading;
+    dialog.setCheck([&] {
+        reading = readDeliveryFields({lot->text(), expiry->text(), cost->text(),
+                                      supplier->currentText(), invoice->text()},
+                                     clock::now().date());
+        return reading.refusal;
+    });
+    if (dialog.exec() != QDialog::Accepted || !reading.delivery) {
         return;
     }
     const std::optional<ProductUnits> chosen = _readProductAndUnits(fields);
@@ -133,7 +165,7 @@ void StockLogScreen::_addStockEntry() {
     }
     try {
         ProductsRepo::adjustStock(_shop, chosen->productId, chosen->units, QStringLiteral("Compra"),
-                                  fieldText(chosen->user, userfield::kId));
+                                  fieldText(chosen->user, userfield::kId), *reading.delivery);
     } catch (const std::exception& error) {
         std::cerr << error.what() << '\n';
         return;
@@ -150,6 +182,34 @@ void StockLogScreen::_writeOffStock() {
     for (const char* text : kWriteOffReasons) {
         reason->addItem(QString::fromUtf8(text));
     }
+    // For "Expirado", the expired lots of the product chosen, and their units to take.
+    QLabel* expired = dialog.addText(QString());
+    expired->setObjectName(QStringLiteral("expiredLots"));
+    expired->hide();
+    const auto showExpired = [this, &fields, reason, expired] {
+        const std::optional<QString> id = fields.product->chosenId();
+        const std::optional<Record> product = id ? ProductsRepo::get(_shop, *id) : std::nullopt;
+        const std::vector<Lot> lots =
+            product && reason->currentText() == QLatin1String(kExpiredReason)
+                ? expiredLots(lotsOf(*product), clock::now().date())
+                : std::vector<Lot>{};
+        QStringList lines;
+        qint64 units = 0;
+        for (const Lot& lot : lots) {
+            lines << QStringLiteral("%1 — validade %2").arg(lotUnitsText(lot),
+                                                          Utils::dateYmd(*lot.expiry));
+            units += lot.units;
+        }
+        expired->setText(QStringLiteral("Lotes expirados:\n") + lines.join(QLatin1Char('\n')));
+        expired->setVisible(!lots.empty());
+        if (!lots.empty() && fields.quantity->text().trimmed().isEmpty()) {
+            fields.quantity->edit()->setText(QString::number(units));
+        }
+    };
+    connect(reason, &QComboBox::currentIndexChanged, expired, showExpired);
+    connect(fields.product->search(), &QLineEdit::textChanged, expired, showExpired);
+    connect(fields.product->list()->selectionModel(), &QItemSelectionModel::currentChanged,
+            expired, showExpired);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

@@ -61,11 +61,6 @@ QString momentText(const Record& sale) {
     return moment ? Utils::dateYmd(*moment) + " " + Utils::timeHm(*moment) : QString();
 }
 
-QString productDate(const Record& product) {
-    const std::optional<QDate> date = ReportFigures::expiryDate(product);
-    return date ? Utils::dateYmd(*date) : QStringLiteral("—");
-}
-
 QListView* rowList(std::vector<ui::ListRow> rows, QWidget* owner) {
     auto* model = new ui::RowListModel(owner);
     model->setRows(std::move(rows));
@@ -368,8 +363,8 @@ QWidget* ReportsScreen::_buildLowStockTab() {
 }
 
 QWidget* ReportsScreen::_buildExpiryTab() {
-    const std::vector<const Record*> expired = _figures._expired();
-    const std::vector<const Record*> soon = _figures._expiringSoon();
+    const std::vector<ExpiringLot> expired = _figures._expired();
+    const std::vector<ExpiringLot> soon = _figures._expiringSoon();
     if (expired.empty() && soon.empty()) {
         return emptyText(QStringLiteral("Nenhum produto expirado ou a expirar em breve."));
     }
@@ -379,16 +374,19 @@ QWidget* ReportsScreen::_buildExpiryTab() {
     auto* column = new QVBoxLayout(tab);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto section = [&](const std::vector<const Record*>& products, ui::Icon icon,
-                             QRgb color) {
+    const auto section = [&](const std::vector<ExpiringLot>& lots, ui::Icon icon, QRgb color) {
         std::vector<ui::ListRow> rows;
-        rows.reserve(products.size());
-        for (const Record* product : products) {
-            rows.push_back(productRow(*product, icon, color, "Validade: " + productDate(*product)));
+        rows.reserve(lots.size());
+        for (const ExpiringLot& lot : lots) {
+            ui::ListRow row =
+                productRow(*lot.product, icon, color,
+                           QStringLiteral("Validade: ") + Utils::dateYmd(*lot.lot.expiry));
+            row.subtitle = lotUnitsText(lot.lot);
+            rows.push_back(std::move(row));
         }
         QListView* list = rowList(std::move(rows), this);
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setFixedHeight(list->sizeHintForRow(0) * static_cast<int>(products.size()));
+        list->setFixedHeight(list->sizeHintForRow(0) * static_cast<int>(lots.size()));
         column->addWidget(list);
     };
     if (!expired.empty()) {
@@ -616,6 +614,11 @@ QWidget* ReportsScreen::_periodSummary() {
                                         Utils::money(money::fromCents(figures.netCents())),
                                         ui::Icon::Wallet));
     _addPaymentChips(summary.column, figures.byPay);
+    auto* margin = new QLabel(marginText(figures));
+    margin->setObjectName(QStringLiteral("periodMargin"));
+    margin->setWordWrap(true);
+    margin->setContentsMargins(4, 2, 4, 2);
+    summary.column->addWidget(margin);
     summary.column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
     return summary.block;
 }

@@ -30,6 +30,7 @@
 #include "product_grid_view.h"
 #include "product_tile_delegate.h"
 #include "products/expiry.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "scan_listener.h"
 #include "sell_choice_dialog.h"
@@ -264,10 +265,26 @@ void POSScreen::_scan(const QString& code) {
 }
 
 bool POSScreen::_mayBeSold(const Record& product) {
-    if (expiryState(product, clock::now().date(), 0) != ExpiryState::Expired) {
+    // The lot the next unit would come from: good lots go first, so expired units left on the
+    // shelf are only pointed out, for write-off.
+    const QDate today = clock::now().date();
+    const std::vector<Lot> lots = lotsOf(product);
+    const std::optional<LotUnits> expired =
+        expiredLotReached(lots, _cart.unitsInCart(fieldText(product, "id")) + 1, today);
+    if (!expired) {
+        if (const std::vector<Lot> stale = expiredLots(lots, today); !stale.empty()) {
+            _toast(QStringLiteral("Atenção: o lote %1 deste produto expirou em %2 (%3 un.): "
+                                  "abata-o em Movimentos.")
+                       .arg(lotLabel(stale.front().code), Utils::dateYmd(*stale.front().expiry))
+                       .arg(stale.front().units));
+        }
         return true;
     }
-    const QString notice = QStringLiteral("Produto expirado em ") + fieldText(product, "expiry");
+    const QString date = Utils::dateYmd(*expired->expiry);
+    const QString notice = expired->code.isEmpty()
+                               ? QStringLiteral("Produto expirado em ") + date
+                               : QStringLiteral("Lote ") + expired->code +
+                                     QStringLiteral(" expirado em ") + date;
     const std::optional<Record> user = Auth::currentUser(_shop);
     const QString role = user ? fieldText(*user, userfield::kRole) : QString();
     if (role != QLatin1String(kRoleAdmin) && role != QLatin1String(kRolePharmacist)) {

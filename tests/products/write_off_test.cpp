@@ -1,6 +1,7 @@
 #include "products/write_off.h"
 
 #include "common/repo_error.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "repo_fixture.h"
@@ -70,6 +71,45 @@ TEST_F(WriteOffTest, RefusesAMissingProduct) {
         EXPECT_EQ(error.sentence(), QStringLiteral("Produto não encontrado."));
     }
     EXPECT_EQ(StockLogRepo::list(shop()).size(), 1u);
+}
+
+// "Expirado" takes what has expired from its own lots, earliest first, and leaves the good
+// units on the shelf; another reason takes the units first expired first out, as a sale.
+TEST_F(WriteOffTest, ExpiredUnitsComeOutOfTheExpiredLots) {
+    const QDate today = now.date();
+    const auto receive = [&](const char* lot, const QDate& expiry, qint64 units) {
+        Delivery delivery;
+        delivery.lot = QString::fromUtf8(lot);
+        delivery.expiry = expiry;
+        ProductsRepo::adjustStock(shop(), id, units, QStringLiteral("Compra"),
+                                  QStringLiteral("u_admin"), delivery);
+    };
+    receive("L-A", today.addDays(-30), 3);
+    receive("L-B", today.addDays(-2), 4);
+    receive("L-C", today.addDays(100), 10);
+    // The stock created with the product expired long ago: the unnamed lot, 12 units.
+    const auto units = [&](const char* lot) {
+        for (const Lot& held : lotsOf(stored(boxes::kProducts, id))) {
+            if (held.code == QString::fromUtf8(lot)) {
+                return held.units;
+            }
+        }
+        return qint64{0};
+    };
+    try {
+        writeOffStock(shop(), id, 20, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
+        FAIL() << "more than the expired units were taken";
+    } catch (const RepoError& error) {
+        EXPECT_EQ(error.sentence(), QStringLiteral("Quantidade superior às unidades expiradas (19)."));
+    }
+    writeOffStock(shop(), id, 14, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
+    EXPECT_EQ(units(""), 0);
+    EXPECT_EQ(units("L-A"), 1) << "the unnamed lot expired first, then L-A";
+    EXPECT_EQ(units("L-B"), 4);
+    EXPECT_EQ(units("L-C"), 10);
+    writeOffStock(shop(), id, 3, QStringLiteral("Danificado"), QStringLiteral("u_farm"));
+    EXPECT_EQ(units("L-C"), 7) << "a damaged box is taken from the good units first";
+    EXPECT_EQ(stock(), 12 + 17 - 14 - 3);
 }
 
 TEST(WriteOffReasons, AreTheThreeOfferedInOrder) {

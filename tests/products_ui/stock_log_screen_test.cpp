@@ -17,7 +17,10 @@
 #include "products/ui/stock_log_screen.h"
 #include "screen_driver.h"
 #include "store/box_store.h"
+#include "products/lots.h"
+#include "products/suppliers.h"
 #include "ui/floating_button.h"
+#include "ui/form_dialog.h"
 #include "ui/row_list_model.h"
 #include "ui/theme.h"
 
@@ -57,6 +60,8 @@ private slots:
     void refusesAWriteOffAboveTheStock();
     void refusedWriteOffs_data();
     void refusedWriteOffs();
+    void entersADeliveryWithItsLotSupplierAndCost();
+    void offersTheExpiredLotsForWriteOff();
 
 private:
     StockLogScreen* open(const QString& role);
@@ -459,6 +464,105 @@ void StockLogScreenTest::refusedWriteOffs() {
     const Record product = *asRecord(_app->shop().store().find(boxes::kProducts)->read(ss(id)));
     QCOMPARE(fieldWhole(product, "stock"), 100);
     QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
+}
+
+
+// A delivery: its lot and the lot's expiry, the unit cost, a supplier typed or chosen from
+// those of earlier entries and the invoice number; a refused field keeps the dialog open.
+void StockLogScreenTest::entersADeliveryWithItsLotSupplierAndCost() {
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 10, QDate(2026, 1, 1), 25.0,
+                                            0.0, 0, "system");
+    const QString other =
+        ProductsRepo::create(_app->shop(), "Aspirina", 0, QDate(2026, 1, 1), 5.0, 0.0, 0, "system");
+    Delivery earlier;
+    earlier.supplier = "Medimoc";
+    ProductsRepo::adjustStock(_app->shop(), other, 5, "Compra", "system", earlier);
+    QVERIFY(open("farmaceutico") != nullptr);
+
+    QStringList suppliers;
+    QStringList refusals;
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        auto* form = qobject_cast<ui::FormDialog*>(dialog);
+        dialog->findChild<ProductPicker*>()->choose(1);
+        QTest::keyClicks(test::field(dialog, "Quantidade a adicionar"), "24");
+        QTest::keyClicks(test::field(dialog, "Lote (opcional)"), "L-0425");
+        QLineEdit* expiry = test::field(dialog, "Validade do lote (aaaa-mm-dd ou dd/mm/aaaa)");
+        QTest::keyClicks(expiry, "2025-06-30");
+        QTest::keyClicks(test::field(dialog, "Custo por unidade (MZN, opcional)"), "12,50");
+        auto* supplier = dialog->findChild<QComboBox*>("entrySupplier");
+        for (int i = 0; i < supplier->count(); ++i) {
+            suppliers << supplier->itemText(i);
+        }
+        QCOMPARE(supplier->currentText(), QString());
+        supplier->setEditText("Farmac Distribuição");  // typed: keyClicks knows ASCII only
+        QTest::keyClicks(test::field(dialog, "Nº da factura (opcional)"), "FT 7");
+        test::click(test::button(dialog, "Confirmar Entrada"));
+        refusals << form->refusal();
+        QVERIFY(dialog->isVisible());
+        expiry->clear();
+        QTest::keyClicks(expiry, "31/12/2026");
+        test::click(test::button(dialog, "Confirmar Entrada"));
+        answered = true;
+    });
+    test::click(screen()->addButton());
+    QTRY_VERIFY(answered);
+    QCOMPARE(refusals, QStringList{"A validade do lote já passou: 2025-06-30."});
+    QCOMPARE(suppliers, QStringList{"Medimoc"});
+    QCOMPARE(_app->toast(), "Stock adicionado com sucesso.");
+
+    const Record product = *ProductsRepo::get(_app->shop(), id);
+    QCOMPARE(fieldWhole(product, "stock"), 34);
+    QCOMPARE(fieldText(product, "expiry"), "2026-01-01");
+    QVERIFY((lotsOf(product) == std::vector<Lot>{{"", QDate(2026, 1, 1), 10, std::nullopt},
+                                                 {"L-0425", QDate(2026, 12, 31), 24, 12.5}}));
+    Record movement;
+    for (const Record& each : StockLogRepo::list(_app->shop())) {
+        if (fieldText(each, "productId") == id && fieldWhole(each, "quantityChange") == 24) {
+            movement = each;
+        }
+    }
+    QCOMPARE(fieldText(movement, "supplier"), "Farmac Distribuição");
+    QCOMPARE(fieldText(movement, "invoiceNo"), "FT 7");
+    QCOMPARE(fieldReal(movement, "unitCost"), 12.5);
+    QCOMPARE(suppliersUsed(_app->shop()), (QStringList{"Farmac Distribuição", "Medimoc"}));
+}
+
+void StockLogScreenTest::offersTheExpiredLotsForWriteOff() {
+    // The clock's day is 2025-07-04: one lot has expired, the other is good.
+    const QString id = ProductsRepo::create(_app->shop(), "Amoxicilina", 0, QDate(2026, 1, 1),
+                                            10.0, 0.0, 0, "system");
+    for (const auto& [lot, expiry, units] :
+         {std::tuple{"L-OLD", QDate(2025, 6, 1), 4}, std::tuple{"L-NEW", QDate(2026, 3, 1), 9}}) {
+        Delivery delivery;
+        delivery.lot = lot;
+        delivery.expiry = expiry;
+        ProductsRepo::adjustStock(_app->shop(), id, units, "Compra", "system", delivery);
+    }
+    QVERIFY(open("admin") != nullptr);
+    QString shown;
+    QString quantity;
+    bool answered = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        auto* reasons = dialog->findChild<QComboBox*>("writeOffReason");
+        reasons->setCurrentIndex(reasons->findText("Danificado"));
+        dialog->findChild<ProductPicker*>()->choose(0);
+        auto* lots = dialog->findChild<QLabel*>("expiredLots");
+        QVERIFY(!lots->isVisibleTo(dialog));
+        reasons->setCurrentIndex(reasons->findText("Expirado"));
+        QVERIFY(lots->isVisibleTo(dialog));
+        shown = lots->text();
+        quantity = test::field(dialog, "Quantidade a abater")->text();
+        test::click(test::button(dialog, "Abater"));
+        answered = true;
+    });
+    test::click(screen()->writeOffButton());
+    QTRY_VERIFY(answered);
+    QCOMPARE(shown, "Lotes expirados:\nLote L-OLD • 4 un. — validade 2025-06-01");
+    QCOMPARE(quantity, "4");
+    const Record product = *ProductsRepo::get(_app->shop(), id);
+    QVERIFY((lotsOf(product) == std::vector<Lot>{{"L-NEW", QDate(2026, 3, 1), 9, std::nullopt}}));
+    QCOMPARE(fieldText(product, "expiry"), "2026-03-01");
 }
 
 QTEST_MAIN(StockLogScreenTest)

@@ -2,6 +2,7 @@
 
 #include "common/money.h"
 #include "expenses/expenses_repo.h"
+#include "products/lots.h"
 #include "report_records.h"
 #include "reports/period_figures.h"
 #include "reports/report_period.h"
@@ -117,6 +118,103 @@ Value item(const char* productId, const char* name, double price, qint64 qty) {
 
 Record expense(const char* date, double amount) {
     return Record{{"id", "exp_1"}, {"date", date}, {"description", "Luz"}, {"amount", amount}};
+}
+
+// An item sold from lots, as the till stores it: which lots its units came from and what a unit
+// of each cost, when known.
+Value itemFromLots(const char* name, double lineTotal, qint64 units,
+                   const std::vector<LotUnits>& lots) {
+    Record sold{{"productId", "p_amox"},
+                {"name", name},
+                {"price", lineTotal / static_cast<double>(units)},
+                {"qty", units},
+                {"lineTotal", lineTotal},
+                {"units", units}};
+    if (!lots.empty()) {
+        sold.set(kLotsField, lotPartsValue(lots));
+    }
+    return Value(std::move(sold));
+}
+
+struct MarginCase {
+    const char* label;
+    std::vector<Value> items;  // of one sale of 2024-02-10
+    bool voided;
+    qint64 costCents;
+    qint64 costedSalesCents;
+    qint64 uncostedSalesCents;
+    const char* text;
+};
+
+TEST(PeriodMargin, CostOfTheGoodsSoldAndGrossMarginFromTheLotsCosts) {
+    const QDate expiry(2027, 1, 31);
+    const LotUnits cheap{"L-1", expiry, 3, 2.5};
+    const LotUnits dear{"L-2", expiry, 2, 4.0};
+    const LotUnits unknown{"", expiry, 1, std::nullopt};
+    const MarginCase cases[] = {
+        {"one lot, cost known",
+         {itemFromLots("Amoxicilina", 30.0, 3, {cheap})},
+         false,
+         750,
+         3000,
+         0,
+         "Custo das vendas: MZN 7.50 • Margem bruta: MZN 22.50 (75.0%)"},
+        {"units from two lots",
+         {itemFromLots("Amoxicilina", 50.0, 5, {cheap, dear})},
+         false,
+         1550,
+         5000,
+         0,
+         "Custo das vendas: MZN 15.50 • Margem bruta: MZN 34.50 (69.0%)"},
+        {"one unit of the item without a cost: the item stays out",
+         {itemFromLots("Amoxicilina", 30.0, 3, {LotUnits{"L-2", expiry, 2, 4.0}, unknown}),
+          itemFromLots("Amoxicilina", 10.0, 1, {LotUnits{"L-1", expiry, 1, 2.5}})},
+         false,
+         250,
+         1000,
+         3000,
+         "Custo das vendas: MZN 2.50 • Margem bruta: MZN 7.50 (75.0%) • Vendas sem custo "
+         "conhecido: MZN 30.00 (75.0% do total, fora da margem)"},
+        {"sold before lots",
+         {itemFromLots("Amoxicilina", 12.0, 2, {})},
+         false,
+         0,
+         0,
+         1200,
+         "Margem bruta: sem custo conhecido neste período."},
+        {"a voided sale counts in nothing",
+         {itemFromLots("Amoxicilina", 30.0, 3, {cheap})},
+         true,
+         0,
+         0,
+         0,
+         "Margem bruta: sem custo conhecido neste período."},
+        {"sold at a loss",
+         {itemFromLots("Amoxicilina", 6.0, 3, {cheap})},
+         false,
+         750,
+         600,
+         0,
+         "Custo das vendas: MZN 7.50 • Margem bruta: MZN -1.50 (-25.0%)"},
+    };
+    for (const MarginCase& c : cases) {
+        double total = 0;
+        for (const Value& sold : c.items) {
+            total += fieldReal(sold.map(), "lineTotal");
+        }
+        Record sale = saleWith(1, "2024-02-10T12:00:00.000", total, "dinheiro",
+                               store::ValueList(c.items.begin(), c.items.end()));
+        if (c.voided) {
+            sale = voided(std::move(sale));
+        }
+        const ReportFigures figures({sale}, {});
+        const PeriodFigures day = periodFigures(figures, {{2024, 2, 10}, {2024, 2, 10}}, {});
+        EXPECT_EQ(day.costCents, c.costCents) << c.label;
+        EXPECT_EQ(day.costedSalesCents, c.costedSalesCents) << c.label;
+        EXPECT_EQ(day.uncostedSalesCents(), c.uncostedSalesCents) << c.label;
+        EXPECT_EQ(day.marginCents(), c.costedSalesCents - c.costCents) << c.label;
+        EXPECT_EQ(marginText(day), QString::fromUtf8(c.text)) << c.label;
+    }
 }
 
 // The month of a leap February, with sales just outside it on both sides.

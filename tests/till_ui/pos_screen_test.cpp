@@ -13,6 +13,7 @@
 #include "common/record_access.h"
 #include "pdf_read_back.h"
 #include "products/expiry.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "recording_print_service.h"
 #include "shell/module_card.h"
@@ -63,6 +64,8 @@ private slots:
     void tilesAreAtMost250WideAndFillTheRow();
     void expiredMedicineAtTheTill_data();
     void expiredMedicineAtTheTill();
+    void expiredLotAtTheTill_data();
+    void expiredLotAtTheTill();
     void searchIgnoresAccentsAndFindsBarcodes();
     void keyboardPicksAndTheChangeAfterASale();
     void aCodeOnTwoProductsTakesNeither();
@@ -582,6 +585,59 @@ void POSScreenTest::expiredMedicineAtTheTill() {
         QCOMPARE(question, "Produto expirado em " + date + ". Vender mesmo assim?");
     }
     QCOMPARE(cartTexts().size(), sold ? 1 : 0);
+}
+
+void POSScreenTest::expiredLotAtTheTill_data() {
+    expiredMedicineAtTheTill_data();
+}
+
+// A product whose earliest lot has expired sells its good units first, the expired ones pointed
+// out for write-off; only the unit that would come from the expired lot meets the guard.
+void POSScreenTest::expiredLotAtTheTill() {
+    QFETCH(QString, role);
+    QFETCH(QString, answer);
+    QFETCH(bool, sold);
+    const QDate today = QDate::currentDate();
+    const QString id = ProductsRepo::create(_app->shop(), "Amoxicilina", 0, today.addDays(200),
+                                            10.0, 0.0, 0, _cashier);
+    for (const auto& [lot, expiry, units] : {std::tuple{"L-OLD", today.addDays(-1), 1},
+                                             std::tuple{"L-NEW", today.addDays(200), 2}}) {
+        Delivery delivery;
+        delivery.lot = lot;
+        delivery.expiry = expiry;
+        ProductsRepo::adjustStock(_app->shop(), id, units, "Compra", _cashier, delivery);
+    }
+    auto user = _app->shop().store().find(boxes::kUsers)->read(ss(_cashier))->map();
+    user.set("role", ss(role));
+    _app->shop().store().find(boxes::kUsers)->write(ss(_cashier), user);
+    reopenTill();
+    const QString date = today.addDays(-1).toString(Qt::ISODate);
+
+    for (int unit = 1; unit <= 2; ++unit) {
+        QCOMPARE(tapAndChoose("Amoxicilina", ""), QString());  // nothing is asked
+        QCOMPARE(messages().value(0), "Atenção: o lote L-OLD deste produto expirou em " + date +
+                                          " (1 un.): abata-o em Movimentos.");
+        QCOMPARE(cartTexts().value(0).section('|', -1), QString::number(unit));
+    }
+    // The third unit would come from the expired lot.
+    if (role == "caixa") {
+        QCOMPARE(tapAndChoose("Amoxicilina", ""), QString());
+        QVERIFY(messages().contains("Lote L-OLD expirado em " + date + ". Não pode ser vendido."));
+    } else {
+        QString question;
+        test::whenDialogOpens([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text().startsWith("Lote")) {
+                    question = label->text();
+                }
+            }
+            test::click(test::button(dialog, answer));
+        });
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(tile("Amoxicilina")).center());
+        QCOMPARE(question, "Lote L-OLD expirado em " + date + ". Vender mesmo assim?");
+    }
+    QCOMPARE(cartTexts().value(0).section('|', -1), sold ? "3" : "2");
 }
 
 void POSScreenTest::searchIgnoresAccentsAndFindsBarcodes() {

@@ -1,5 +1,6 @@
 #include "inbox.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -149,8 +150,15 @@ Record withLocalStock(Record pulled, const std::optional<Record>& local, qint64 
         }
         pulled.remove(kLotsField);
     } else if (keepsLots(pulled)) {
+        // The unnamed lot as the product has it everywhere, holding what is held here.
         std::vector<Lot> lots;
-        if (stock != 0) {
+        for (Lot& lot : lotsOf(pulled)) {
+            if (lot.code.isEmpty()) {
+                lot.units = stock;
+                lots.push_back(std::move(lot));
+            }
+        }
+        if (lots.empty() && stock != 0) {
             lots.push_back(Lot{QString(), ProductsRepo::parseDate(fieldText(pulled, "expiry")),
                                stock, std::nullopt});
         }
@@ -175,12 +183,19 @@ void moveLots(Record& product, const ProductDelta& delta, const QDate& today) {
     if (!keepsLots(product) && !named) {
         return;
     }
+    // A movement that names no lot was made where the product had none of its own: its units
+    // are the unnamed lot's, wherever the movement is applied, so that every till moves the
+    // same lot.
     std::vector<Lot> lots = lotsOf(product);
+    const std::optional<QDate> expiry = ProductsRepo::parseDate(fieldText(product, "expiry"));
     for (const auto& [change, parts] : delta.moves) {
-        moveLotUnits(lots,
-                     parts.empty() ? lotPartsOf(lots, change, today,
-                                                ProductsRepo::parseDate(fieldText(product, "expiry")))
-                                   : parts);
+        if (!parts.empty()) {
+            moveLotUnits(lots, parts);
+            continue;
+        }
+        LotUnits unnamed = lotPartsOf(lots, std::abs(change), today, expiry).front();
+        unnamed.units = change;
+        moveLotUnits(lots, {unnamed});
     }
     setProductLots(product, std::move(lots));
 }

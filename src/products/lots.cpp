@@ -169,23 +169,26 @@ std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today) {
     return expired;
 }
 
-// Emptied lots go; a product with none left keeps the one that expires last, the latest
-// delivery, so that its expiry still shows.
-void dropEmptyLots(std::vector<Lot>& lots) {
-    const bool anyHeld =
-        std::any_of(lots.begin(), lots.end(), [](const Lot& lot) { return lot.units != 0; });
-    if (anyHeld) {
-        std::erase_if(lots, [](const Lot& lot) { return lot.units == 0; });
-    } else if (lots.size() > 1) {
-        const Lot kept = *byExpiry(lots).back();
-        lots = {kept};
-    }
+namespace {
+
+// Whether `held` is the lot a part names: by its number and expiry; the unnamed lot is one
+// lot whatever expiry a part gives it.
+bool isLot(const Lot& held, const QString& code, const std::optional<QDate>& expiry) {
+    return held.code == code && (code.isEmpty() || held.expiry == expiry);
 }
+
+// Emptied lots go, but the unnamed one, which keeps the product's first expiry: so that every
+// till that applies the same movements holds the same lots, in whatever order it applied them.
+void dropEmptyLots(std::vector<Lot>& lots) {
+    std::erase_if(lots, [](const Lot& lot) { return lot.units == 0 && !lot.code.isEmpty(); });
+}
+
+}  // namespace
 
 void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken) {
     for (const LotUnits& part : taken) {
         auto lot = std::find_if(lots.begin(), lots.end(), [&](const Lot& held) {
-            return held.code == part.code && held.expiry == part.expiry;
+            return isLot(held, part.code, part.expiry);
         });
         if (lot == lots.end()) {
             lots.push_back(Lot{part.code, part.expiry, 0, part.unitCost});
@@ -199,7 +202,7 @@ void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken) {
 void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given) {
     for (const LotUnits& part : given) {
         const auto lot = std::find_if(lots.begin(), lots.end(), [&](const Lot& held) {
-            return held.code == part.code && held.expiry == part.expiry;
+            return isLot(held, part.code, part.expiry);
         });
         if (lot == lots.end()) {
             lots.push_back(Lot{part.code, part.expiry, part.units, part.unitCost});
@@ -254,12 +257,21 @@ void moveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& parts) {
 
 void setProductLots(Record& product, std::vector<Lot> lots) {
     dropEmptyLots(lots);
+    // Stored in one order whatever order the movements came in, so that tills that apply the
+    // same movements store the same product.
+    std::stable_sort(lots.begin(), lots.end(), [](const Lot& a, const Lot& b) {
+        if (expiresBefore(a, b) || expiresBefore(b, a)) {
+            return expiresBefore(a, b);
+        }
+        return a.code < b.code;
+    });
     std::optional<QDate> expiry = earliestExpiry(lots);
     if (!expiry) {
-        for (const Lot* lot : byExpiry(lots)) {
-            if (lot->expiry) {
-                expiry = lot->expiry;
-            }
+        // Nothing held: the unnamed lot's, as every till has it.
+        const auto unnamed = std::find_if(lots.begin(), lots.end(),
+                                          [](const Lot& lot) { return lot.code.isEmpty(); });
+        if (unnamed != lots.end()) {
+            expiry = unnamed->expiry;
         }
     }
     if (expiry) {

@@ -85,8 +85,9 @@ std::optional<LotUnits> expiredLotReached(const std::vector<Lot>& lots, qint64 u
 // The lots whose date has passed by `today` and that still hold units, earliest first.
 std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today);
 
-// Takes `taken` off the lots (a sale): a lot left with no units is dropped, unless it is the
-// only one.
+// Takes `taken` off the lots (a sale): a numbered lot left with no units is dropped; the
+// unnamed lot stays, with the expiry it was first given, and is the one unnamed lot whatever
+// expiry a part names.
 void takeLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& taken);
 // Gives `given` back to their lots (a void), making again a lot that has gone.
 void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given);
@@ -102,8 +103,9 @@ std::vector<LotUnits> lotPartsOf(const std::vector<Lot>& lots, qint64 change, co
                                  const std::optional<QDate>& unnamedExpiry);
 // Moves signed parts: positive ones into their lots, negative ones out of them.
 void moveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& parts);
-// Stores the lots in the product, without the emptied ones, and its `expiry` as the earliest
-// among them (the latest lot's when none holds units; kept when no lot has a date).
+// Stores the lots in the product, without the emptied numbered ones, in order of expiry, and
+// its `expiry` as the earliest among those holding units (the unnamed lot's when none does;
+// kept when that has no date either).
 void setProductLots(Record& product, std::vector<Lot> lots);
 
 // Signed lot parts as a movement, a sale item or a stock journal keeps them, and back.

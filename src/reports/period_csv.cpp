@@ -93,7 +93,14 @@ CsvExport stockCsv(const std::vector<Record>& products, const QDate& today) {
         // One line per lot; a product without lots of its own is its one lot, as before.
         std::vector<Lot> lots;
         if (keepsLots(product)) {
-            lots = lotsOf(product);
+            for (Lot& lot : lotsOf(product)) {
+                if (lot.units != 0) {
+                    lots.push_back(std::move(lot));
+                }
+            }
+            if (lots.empty()) {
+                lots.push_back(Lot{QString(), ReportFigures::expiryDate(product), 0, std::nullopt});
+            }
         } else {
             lots.push_back(Lot{QString(), ReportFigures::expiryDate(product),
                                fieldWhole(product, "stock", 0), std::nullopt});

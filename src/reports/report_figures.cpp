@@ -140,7 +140,8 @@ void ReportFigures::indexProducts() {
             continue;
         }
         for (Lot& lot : lotsOf(product)) {
-            if (lot.expiry) {
+            // Only what is on the shelf, or missing from it.
+            if (lot.expiry && lot.units != 0) {
                 const qint64 day = dayNumber(*lot.expiry);
                 _datedLots.push_back({i, std::move(lot), day});
             }

@@ -64,11 +64,24 @@ TEST(Lots, AProductStoredWithoutLotsHasOneUnnamedLotWithItsStockAndExpiry) {
     EXPECT_EQ(lotsOf(withLots), (std::vector{kMarch, kJune}));
 }
 
-TEST(Lots, ALastLotEmptiedStaysSoThatTheProductKeepsAnExpiry) {
-    std::vector<Lot> lots = {kJanuary, kMarch};
-    takeLotUnits(lots, {part(kJanuary, 5), part(kMarch, 10)});
-    EXPECT_EQ(lots, (std::vector{lot("L-MAR", 2027, 3, 0, 4.0)}));
+// Numbered lots go once emptied; the unnamed lot stays with its first expiry, and a part of
+// it names it whatever expiry it carries: so tills that apply the same movements in another
+// order hold the same lots.
+TEST(Lots, AnEmptiedLotGoesButTheUnnamedOneStaysWithItsExpiry) {
+    const Lot unnamed{QString(), QDate(2026, 12, 31), 2, std::nullopt};
+    std::vector<Lot> lots = {kJanuary, unnamed, kMarch};
+    takeLotUnits(lots, {part(kJanuary, 5), part(kMarch, 10), part(unnamed, 2)});
+    EXPECT_EQ(lots, (std::vector<Lot>{{QString(), QDate(2026, 12, 31), 0, std::nullopt}}));
     EXPECT_EQ(earliestExpiry(lots), std::nullopt) << "no lot holds units";
+
+    giveLotUnits(lots, {LotUnits{QString(), QDate(2030, 1, 1), 3, std::nullopt}});
+    EXPECT_EQ(lots, (std::vector<Lot>{{QString(), QDate(2026, 12, 31), 3, std::nullopt}}));
+
+    Record product{{"expiry", "2027-01-01"}};
+    setProductLots(product, {kMarch, {QString(), QDate(2026, 12, 31), 0, std::nullopt}});
+    EXPECT_EQ(fieldText(product, "expiry"), "2027-03-01");
+    setProductLots(product, {{QString(), QDate(2026, 12, 31), 0, std::nullopt}});
+    EXPECT_EQ(fieldText(product, "expiry"), "2026-12-31") << "nothing held: the unnamed lot's";
 }
 
 }  // namespace

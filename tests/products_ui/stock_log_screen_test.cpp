@@ -561,7 +561,8 @@ void StockLogScreenTest::offersTheExpiredLotsForWriteOff() {
     QCOMPARE(shown, "Lotes expirados:\nLote L-OLD • 4 un. — validade 2025-06-01");
     QCOMPARE(quantity, "4");
     const Record product = *ProductsRepo::get(_app->shop(), id);
-    QVERIFY((lotsOf(product) == std::vector<Lot>{{"L-NEW", QDate(2026, 3, 1), 9, std::nullopt}}));
+    QVERIFY((lotsOf(product) == std::vector<Lot>{{"", QDate(2026, 1, 1), 0, std::nullopt},
+                                                 {"L-NEW", QDate(2026, 3, 1), 9, std::nullopt}}));
     QCOMPARE(fieldText(product, "expiry"), "2026-03-01");
 }
 

@@ -154,8 +154,8 @@ TEST_F(PeriodCsvTest, StockListsEveryProductWithItsValue) {
     EXPECT_EQ(rows[2], (QStringList{"Algodão", "", "0", "3,00", "0,00", "", "", "", ""}));
 }
 
-// A product with lots of its own is one line per lot: their units add up to its stock, and
-// each lot is valued at its own cost where it is known.
+// A product with lots of its own is one line per lot, earliest first: their units add up to its
+// stock, and each lot is valued at its own cost where it is known.
 TEST_F(PeriodCsvTest, StockListsEachLotWithItsExpiryAndCost) {
     Record product = productRecord(QStringLiteral("Amoxicilina 500 mg"), Value(34), QDate(2026, 3, 1));
     product.set("priceUnit", 10.0);
@@ -164,10 +164,10 @@ TEST_F(PeriodCsvTest, StockListsEachLotWithItsExpiryAndCost) {
                              Lot{"L-0112", QDate(2027, 1, 31), 10, 5.5}});
     const std::vector<QStringList> rows = readCsv(stockCsv({product}, {2025, 7, 4}).bytes);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1], (QStringList{"Amoxicilina 500 mg", "", "20", "10,00", "200,00", "2026-09-30",
-                                    "L-0425", "6,25", "125,00"}));
-    EXPECT_EQ(rows[2], (QStringList{"Amoxicilina 500 mg", "", "4", "10,00", "40,00", "2026-03-01",
+    EXPECT_EQ(rows[1], (QStringList{"Amoxicilina 500 mg", "", "4", "10,00", "40,00", "2026-03-01",
                                     "", "", ""}));
+    EXPECT_EQ(rows[2], (QStringList{"Amoxicilina 500 mg", "", "20", "10,00", "200,00", "2026-09-30",
+                                    "L-0425", "6,25", "125,00"}));
     EXPECT_EQ(rows[3], (QStringList{"Amoxicilina 500 mg", "", "10", "10,00", "100,00", "2027-01-31",
                                     "L-0112", "5,50", "55,00"}));
 }

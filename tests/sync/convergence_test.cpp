@@ -63,8 +63,16 @@ protected:
                     voidSale(shop, pick(sales), "Engano", "u_admin");
                 }
             } else if (kind < 62) {
+                // Half the deliveries name one of three lots, each with its own expiry and a
+                // cost that averages exactly, whichever till receives it first.
+                Delivery delivery;
+                if (const int lot = below(6); lot < 3) {
+                    delivery.lot = QStringLiteral("L-%1").arg(lot);
+                    delivery.expiry = QDate(2030 + lot, 6, 30);
+                    delivery.unitCost = 2.5 + lot;
+                }
                 ProductsRepo::adjustStock(shop, pick(products), 1 + below(10), "Entrada",
-                                          "u_admin");
+                                          "u_admin", delivery);
             } else if (kind < 68) {
                 const QString product = pick(products);
                 const qint64 stock = fieldWhole(*ProductsRepo::get(shop, product), "stock", 0);

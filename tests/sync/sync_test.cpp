@@ -6,6 +6,8 @@
 #include <QDir>
 
 #include <future>
+#include <map>
+#include <tuple>
 #include <thread>
 
 #include "accounts/auth.h"
@@ -17,6 +19,7 @@
 #include "common/box_names.h"
 #include "common/shared_edits.h"
 #include "expenses/expenses_repo.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "server_fixture.h"
@@ -91,6 +94,61 @@ TEST_F(Sync, ASaleAtOneTillReachesTheOtherWithItsMovementAndStock) {
     EXPECT_EQ(fieldReal(closingsAtA[0], "expected"), 100.0) << "an M-Pesa sale leaves the drawer";
     EXPECT_EQ(fieldWhole(closingsAtA[0], "salesCount"), 1);
     EXPECT_FALSE(CashSessions::openSession(a.shop(), "u_admin"));
+}
+
+// Two tills selling from one lot, each from its own boxes while offline: every movement says
+// which lots it moved, so each till ends with the same lots, each the sum of its movements.
+TEST_F(Sync, TwoTillsSellingFromOneLotEndWithTheSameLots) {
+    auto [a, b] = linkedTills();
+    const QString product = a.addProduct("Amoxicilina 500 mg", 0);
+    const QDate january(2027, 1, 31);
+    const QDate march(2027, 3, 31);
+    for (const auto& [lot, expiry, units, cost] :
+         {std::tuple{"L-MAR", march, 10, 4.0}, std::tuple{"L-JAN", january, 5, 3.5}}) {
+        Delivery delivery;
+        delivery.lot = lot;
+        delivery.expiry = expiry;
+        delivery.unitCost = cost;
+        delivery.supplier = "Medimoc";
+        ProductsRepo::adjustStock(a.shop(), product, units, "Compra", "u_admin", delivery);
+    }
+    syncAll();
+    const auto lotsAt = [&product](TestTill& till) {
+        return lotsOf(ProductsRepo::get(till.shop(), product).value());
+    };
+    EXPECT_EQ(lotsAt(b), lotsAt(a));
+    EXPECT_EQ(fieldText(*ProductsRepo::get(b.shop(), product), "expiry"), "2027-01-31");
+
+    // Offline, both sell from January's lot: A two units, B four, one more than it holds.
+    const QString saleAtA = a.sell(product, 2);
+    b.sell(product, 4);
+    EXPECT_EQ(lotsAt(a), (std::vector<Lot>{{"L-JAN", january, 3, 3.5}, {"L-MAR", march, 10, 4.0}}));
+    EXPECT_EQ(lotsAt(b), (std::vector<Lot>{{"L-JAN", january, 1, 3.5}, {"L-MAR", march, 10, 4.0}}));
+    syncAll();
+    const std::vector<Lot> overSold{{"L-JAN", january, -1, 3.5}, {"L-MAR", march, 10, 4.0}};
+    EXPECT_EQ(lotsAt(a), overSold) << "the lot sold twice is short by one, as the stock";
+    EXPECT_EQ(lotsAt(b), overSold);
+    EXPECT_EQ(stockAt(a, product), 9);
+    EXPECT_EQ(stockAt(b, product), 9);
+    EXPECT_EQ(fieldText(*ProductsRepo::get(a.shop(), product), "expiry"), "2027-03-31")
+        << "the earliest lot that holds units";
+
+    // B voids A's sale: its units go back into January's lot, at both tills.
+    voidSale(b.shop(), saleAtA, "Engano", "u_admin");
+    syncAll();
+    const std::vector<Lot> voided{{"L-JAN", january, 1, 3.5}, {"L-MAR", march, 10, 4.0}};
+    EXPECT_EQ(lotsAt(a), voided);
+    EXPECT_EQ(lotsAt(b), voided);
+    for (TestTill* till : {&a, &b}) {
+        std::map<QString, qint64> byMovements;
+        for (const auto& [key, value] : boxContents(till->shop(), boxes::kStockLog)) {
+            for (const LotUnits& moved : lotPartsOf(value.map().get(kLotsField))) {
+                byMovements[moved.code] += moved.units;
+            }
+        }
+        EXPECT_EQ(byMovements, (std::map<QString, qint64>{{"L-JAN", 1}, {"L-MAR", 10}}));
+        EXPECT_EQ(movementSum(*till, product), stockAt(*till, product));
+    }
 }
 
 TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwice) {

@@ -123,7 +123,9 @@ TEST_F(LotSalesTest, ASaleTakesTheLotsThatExpireFirstAndAVoidGivesThemBack) {
     // A box and two units: twelve units, all of January's five and seven of March's.
     const Record sale = sell(2, 1);
     EXPECT_EQ(fieldWhole(product(), "stock"), 35 - 12);
-    EXPECT_EQ(lotsOf(product()), (std::vector<Lot>{{"L-MAR", kMarch, 3, 4.0},
+    // The unnamed lot, empty since the product was made, stays with the product's first expiry.
+    EXPECT_EQ(lotsOf(product()), (std::vector<Lot>{{"", kMarch, 0, std::nullopt},
+                                                   {"L-MAR", kMarch, 3, 4.0},
                                                    {"L-JUN", kJune, 20, std::nullopt}}));
     EXPECT_EQ(fieldText(product(), "expiry"), "2027-03-31") << "January's lot is sold out";
 

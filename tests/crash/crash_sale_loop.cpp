@@ -152,9 +152,16 @@ int run(const QString& directory, bool compactMode) {
             // Now and then a delivery, whose stock and movement are two writes as well.
             const QString& productId = productIds[std::uniform_int_distribution<std::size_t>(
                 0, productIds.size() - 1)(rng)];
+            // Most deliveries name one of a few lots, so that sales take units lot by lot.
+            Delivery delivery;
+            if (const int lot = std::uniform_int_distribution<int>(0, 3)(rng); lot < 3) {
+                delivery.lot = QStringLiteral("L-%1").arg(lot);
+                delivery.expiry = QDate(2029 + lot, 6, 30);
+                delivery.unitCost = 2.5 + lot;
+            }
             ProductsRepo::adjustStock(shop, productId,
                                       std::uniform_int_distribution<int>(1, 20)(rng),
-                                      QStringLiteral("Compra"), userId);
+                                      QStringLiteral("Compra"), userId, delivery);
         }
     }
     return 0;

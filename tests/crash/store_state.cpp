@@ -3,9 +3,12 @@
 #include "common/shop.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "common/box_names.h"
 #include "common/record_access.h"
+#include "products/lots.h"
 #include "crash_shop.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
@@ -80,12 +83,28 @@ StoreState readStore(const Shop& shop) {
     const std::optional<Value> seq = shop.box(settings::kBox)->read(settings::kSaleSeq);
     state.saleSeq = seq ? seq->toWhole() : 0;
 
+    // Each numbered lot's units as its product holds them and as its movements add them up.
+    std::map<std::tuple<QString, QString, QDate>, std::pair<qint64, qint64>> lotUnits;
     shop.box(boxes::kProducts)->forEachValue([&](const Key& key, const Value& value) {
         if (const Record* product =
                 recordUnderItsId(key, value, boxes::kProducts, state.problems)) {
             const QString id = fieldText(*product, "id");
             state.stock[id] = fieldWhole(*product, "stock", -1);
             state.productNames[id] = fieldText(*product, "name");
+            if (keepsLots(*product)) {
+                qint64 inLots = 0;
+                for (const Lot& lot : lotsOf(*product)) {
+                    inLots += lot.units;
+                    if (!lot.code.isEmpty()) {
+                        lotUnits[{id, lot.code, lot.expiry.value_or(QDate())}].first = lot.units;
+                    }
+                }
+                if (inLots != state.stock[id]) {
+                    state.problems.push_back("the lots of product " + ss(id) + " hold " +
+                                             std::to_string(inLots) + " units of its " +
+                                             std::to_string(state.stock[id]));
+                }
+            }
         }
         return true;
     });
@@ -94,6 +113,13 @@ StoreState readStore(const Shop& shop) {
         if (const Record* movement =
                 recordUnderItsId(key, value, boxes::kStockLog, state.problems)) {
             state.movementIds.insert(fieldText(*movement, "id"));
+            for (const LotUnits& moved : lotPartsOf(movement->get(kLotsField))) {
+                if (!moved.code.isEmpty()) {
+                    lotUnits[{fieldText(*movement, "productId"), moved.code,
+                              moved.expiry.value_or(QDate())}]
+                        .second += moved.units;
+                }
+            }
             state.movementSum[fieldText(*movement, "productId")] +=
                 fieldWhole(*movement, "quantityChange", 0);
             if (fieldText(*movement, "reason") == QStringLiteral("Venda")) {
@@ -106,6 +132,14 @@ StoreState readStore(const Shop& shop) {
         }
         return true;
     });
+    for (const auto& [lot, units] : lotUnits) {
+        if (units.first != units.second) {
+            state.problems.push_back("lot " + ss(std::get<1>(lot)) + " of product " +
+                                     ss(std::get<0>(lot)) + " holds " +
+                                     std::to_string(units.first) + " units but its movements add "
+                                     "up to " + std::to_string(units.second));
+        }
+    }
     return state;
 }
 

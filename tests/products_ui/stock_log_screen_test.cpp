@@ -526,6 +526,14 @@ void StockLogScreenTest::entersADeliveryWithItsLotSupplierAndCost() {
     QCOMPARE(fieldText(movement, "invoiceNo"), "FT 7");
     QCOMPARE(fieldReal(movement, "unitCost"), 12.5);
     QCOMPARE(suppliersUsed(_app->shop()), (QStringList{"Farmac Distribuição", "Medimoc"}));
+    QStringList delivered;  // the rows of the delivery: all are of one moment here
+    for (int i = 0; i < screen()->model()->rowCount(); ++i) {
+        if (screen()->model()->row(i).trailing == "+24") {
+            delivered << screen()->model()->row(i).subtitle;
+        }
+    }
+    QCOMPARE(delivered, QStringList{"Razão: Compra • Por: Ana Admin • 2025-07-04 09:30 • "
+                                    "Lote L-0425 • Farmac Distribuição"});
 }
 
 void StockLogScreenTest::offersTheExpiredLotsForWriteOff() {

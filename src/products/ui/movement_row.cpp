@@ -1,6 +1,7 @@
 #include "movement_row.h"
 
 #include "common/utils.h"
+#include "products/lots.h"
 #include "ui/theme.h"
 
 namespace velastra {
@@ -24,6 +25,20 @@ ui::ListRow movementRow(const Record& movement, const QHash<QString, QString>& u
         QStringLiteral(" • ") +
         (moment.isValid() ? Utils::dateYmd(moment) + QLatin1Char(' ') + Utils::timeHm(moment)
                           : QString());
+    // The lots it moved, and the supplier of a delivery.
+    QStringList lots;
+    for (const LotUnits& moved : lotPartsOf(movement.get(kLotsField))) {
+        if (!moved.code.isEmpty()) {
+            lots << moved.code;
+        }
+    }
+    if (!lots.isEmpty()) {
+        row.subtitle += (lots.size() == 1 ? QStringLiteral(" • Lote ") : QStringLiteral(" • Lotes ")) +
+                        lots.join(QStringLiteral(", "));
+    }
+    if (const QString supplier = fieldText(movement, kSupplierField); !supplier.isEmpty()) {
+        row.subtitle += QStringLiteral(" • ") + supplier;
+    }
     row.trailing = (incoming ? QStringLiteral("+") : QString()) + QString::number(change);
     row.trailingColor = color;
     row.trailingPixelSize = 16;

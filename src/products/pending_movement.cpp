@@ -9,9 +9,9 @@ namespace velastra {
 
 Value PendingMovement::toValue() const {
     Record noted{{"productId", textValue(productId)},  {"productName", textValue(productName)},
-                  {"stockAfter", Value(stockAfter)},    {"change", Value(change)},
-                  {"reason", textValue(reason)},        {"userId", textValue(userId)},
-                  {"movementId", textValue(movementId)}};
+                 {"stockAfter", Value(stockAfter)},    {"change", Value(change)},
+                 {"reason", textValue(reason)},        {"userId", textValue(userId)},
+                 {"movementId", textValue(movementId)}};
     if (!extra.empty()) {
         noted.set("extra", Value(extra));
     }

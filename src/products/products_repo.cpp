@@ -291,7 +291,8 @@ void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) 
     // A product with lots of its own expires with them: a changed date corrects its one lot,
     // and is refused while it has several.
     if (const Value* expiry = changes.get("expiry");
-        expiry != nullptr && keepsLots(product) && fieldText(original, "expiry") != qs(expiry->toText())) {
+        expiry != nullptr && keepsLots(product) &&
+        fieldText(original, "expiry") != qs(expiry->toText())) {
         std::vector<Lot> lots = lotsOf(original);
         if (lots.size() != 1) {
             throw RepoError(QString::fromUtf8(kExpiryOfLots));
@@ -327,19 +328,18 @@ void ProductsRepo::takeFromLots(Shop& shop, const QString& id, const std::vector
     _changeStock(shop, id, -units, reason, userId, {}, lots);
 }
 
-void ProductsRepo::_changeStock(Shop& shop, const QString& id, qint64 change,
-                                const QString& reason, const QString& userId,
-                                const Delivery& delivery, const std::vector<LotUnits>& lots) {
+void ProductsRepo::_changeStock(Shop& shop, const QString& id, qint64 change, const QString& reason,
+                                const QString& userId, const Delivery& delivery,
+                                const std::vector<LotUnits>& lots) {
     const auto box = productsBox(shop);
     Record product = readProduct(*box, id);
     const qint64 before = storedStock(product);
     const qint64 after = addWithFloor(before, change);
     // The change made, not the one asked for: the stock stays the sum of its movements.
-    const Record extra = after != before ? moveThroughLots(product, after - before, delivery,
-                                                           after - before == change
-                                                               ? lots
-                                                               : std::vector<LotUnits>{})
-                                         : Record();
+    const Record extra =
+        after != before ? moveThroughLots(product, after - before, delivery,
+                                          after - before == change ? lots : std::vector<LotUnits>{})
+                        : Record();
     product.set("stock", Value(after));
     product.set("updatedAt", textValue(Utils::timestamp(clock::now())));
     const PendingMovement made{id,

@@ -6,16 +6,15 @@
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "products/lots.h"
 #include "products/products_repo.h"
-#include "common/shop.h"
 
 namespace velastra {
 
 void writeOffStock(Shop& shop, const QString& productId, qint64 units, const QString& reason,
                    const QString& userId) {
-    const std::optional<Record> product =
-        asRecord(shop.box(boxes::kProducts)->read(ss(productId)));
+    const std::optional<Record> product = asRecord(shop.box(boxes::kProducts)->read(ss(productId)));
     if (!product) {
         throw RepoError(QStringLiteral("Produto não encontrado."));
     }

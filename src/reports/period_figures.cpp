@@ -67,8 +67,8 @@ QString marginText(const PeriodFigures& figures) {
         return QStringLiteral("Margem bruta: sem custo conhecido neste período.");
     }
     const auto percent = [](qint64 part, qint64 whole) {
-        return QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole),
-                               'f', 1) +
+        return QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole), 'f',
+                               1) +
                QLatin1Char('%');
     };
     QString text = QStringLiteral("Custo das vendas: ") +

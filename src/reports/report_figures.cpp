@@ -263,9 +263,9 @@ PaymentTotals ReportFigures::_todayByPay(const QDateTime& now) const {
 
 std::vector<ExpiringLot> ReportFigures::lotsByExpiry(qint64 firstDay, qint64 lastDay,
                                                      qint64 today) const {
-    const auto from = std::lower_bound(
-        _datedLots.begin(), _datedLots.end(), firstDay,
-        [](const DatedLot& lot, qint64 day) { return lot.day < day; });
+    const auto from =
+        std::lower_bound(_datedLots.begin(), _datedLots.end(), firstDay,
+                         [](const DatedLot& lot, qint64 day) { return lot.day < day; });
     std::vector<ExpiringLot> lots;
     for (auto it = from; it != _datedLots.end() && it->day <= lastDay; ++it) {
         lots.push_back({&_products[it->product], it->lot, it->day - today});

@@ -101,8 +101,7 @@ void SaleCompletion::completeSale(CartContents sold, SaleOutcome& outcome) {
     store::ValueList items = saleItems(sold.lines);
     noteItemLots(items, journal);
     const QString saleId = SalesRepo::createSale(
-        _shop, std::move(items), sold.payment, userId, sold.total(), sold.received(),
-        sold.change(),
+        _shop, std::move(items), sold.payment, userId, sold.total(), sold.received(), sold.change(),
         [&](const QString& id) {
             journal.saleId = id;
             return std::vector<std::pair<store::Key, Value>>{

@@ -86,8 +86,7 @@ std::optional<StockJournal> StockJournal::fromValue(const Value& value) {
 
 StockJournal planStockChanges(Shop& shop, StockJournal::Kind kind, const QString& saleId,
                               const QString& reason, const QString& userId,
-                              const std::vector<ProductUnits>& unitsByProduct,
-                              QStringList* gone) {
+                              const std::vector<ProductUnits>& unitsByProduct, QStringList* gone) {
     StockJournal journal{kind, saleId, reason, userId, {}};
     QSet<QString> drawn;
     const QDate today = clock::now().date();

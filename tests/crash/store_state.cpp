@@ -8,8 +8,8 @@
 
 #include "common/box_names.h"
 #include "common/record_access.h"
-#include "products/lots.h"
 #include "crash_shop.h"
+#include "products/lots.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
 
@@ -136,8 +136,10 @@ StoreState readStore(const Shop& shop) {
         if (units.first != units.second) {
             state.problems.push_back("lot " + ss(std::get<1>(lot)) + " of product " +
                                      ss(std::get<0>(lot)) + " holds " +
-                                     std::to_string(units.first) + " units but its movements add "
-                                     "up to " + std::to_string(units.second));
+                                     std::to_string(units.first) +
+                                     " units but its movements add "
+                                     "up to " +
+                                     std::to_string(units.second));
         }
     }
     return state;

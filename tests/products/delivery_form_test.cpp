@@ -20,7 +20,9 @@ struct Typed {
 TEST(DeliveryForm, ReadsWhatAStockEntryTypesAndRefusesWhatItCannotKeep) {
     const Typed cases[] = {
         {"nothing but the units", {}, ""},
-        {"a lot with its date", {" L-0425 ", "2027-06-30", "", " Medimoc ", " FT 12 "}, "",
+        {"a lot with its date",
+         {" L-0425 ", "2027-06-30", "", " Medimoc ", " FT 12 "},
+         "",
          QDate(2027, 6, 30)},
         {"the date as written by hand", {"L-1", "30/6/2027", "", "", ""}, "", QDate(2027, 6, 30)},
         {"a cost with a comma", {"", "", "12,50", "", ""}, "", std::nullopt, 12.5},
@@ -32,7 +34,8 @@ TEST(DeliveryForm, ReadsWhatAStockEntryTypesAndRefusesWhatItCannotKeep) {
         {"a date that is no date",
          {"L-1", "2027-02-30", "", "", ""},
          "Validade inválida: \"2027-02-30\". Use aaaa-mm-dd ou dd/mm/aaaa."},
-        {"a lot already expired", {"L-1", "2026-12-16", "", "", ""},
+        {"a lot already expired",
+         {"L-1", "2026-12-16", "", "", ""},
          "A validade do lote já passou: 2026-12-16."},
         {"a cost that is no amount", {"", "", "12a", "", ""}, "Custo inválido: 12a"},
         {"a cost with two marks",

@@ -100,7 +100,8 @@ TEST_F(WriteOffTest, ExpiredUnitsComeOutOfTheExpiredLots) {
         writeOffStock(shop(), id, 20, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
         FAIL() << "more than the expired units were taken";
     } catch (const RepoError& error) {
-        EXPECT_EQ(error.sentence(), QStringLiteral("Quantidade superior às unidades expiradas (19)."));
+        EXPECT_EQ(error.sentence(),
+                  QStringLiteral("Quantidade superior às unidades expiradas (19)."));
     }
     writeOffStock(shop(), id, 14, QStringLiteral("Expirado"), QStringLiteral("u_farm"));
     EXPECT_EQ(units(""), 0);

@@ -30,7 +30,8 @@ std::optional<Record> storedProduct(Shop& shop, const QString& id) {
     return asRecord(shop.store().find(boxes::kProducts)->read(ss(id)));
 }
 
-QString addProduct(Shop& shop, const QString& name, qint64 stock, const QDate& expiry, double price) {
+QString addProduct(Shop& shop, const QString& name, qint64 stock, const QDate& expiry,
+                   double price) {
     return ProductsRepo::create(shop, name, stock, expiry, price, 0.0, 0, QStringLiteral("system"));
 }
 
@@ -440,7 +441,8 @@ void ProductsScreenTest::barcodesAreTypedFoundAndKeptUnique() {
 
     newProduct("Ibuprofeno 600", "5601234567891");
     QTRY_COMPARE(_app->toast(), QString("Produto criado."));
-    QCOMPARE(fieldText(*ProductsRepo::findByBarcode(_app->shop(), "5601234567891"), "name"), "Ibuprofeno 600");
+    QCOMPARE(fieldText(*ProductsRepo::findByBarcode(_app->shop(), "5601234567891"), "name"),
+             "Ibuprofeno 600");
     // Found by its barcode in the search.
     test::typeInto(screen(), "Pesquisar por nome", "56012345678");
     QCOMPARE(screen()->model()->rowCount(), 2);
@@ -499,8 +501,8 @@ void ProductsScreenTest::datePickerOffersItsRangeAndKeepsTheDateWhenClosed() {
 }
 
 void ProductsScreenTest::editingKeepsTheStock() {
-    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 7, QDate(2026, 2, 1), 25.0, 240.0, 10,
-                                            QStringLiteral("system"));
+    const QString id = ProductsRepo::create(_app->shop(), "Benuron", 7, QDate(2026, 2, 1), 25.0,
+                                            240.0, 10, QStringLiteral("system"));
     QVERIFY(open("admin") != nullptr);
     QStringList shown;
     bool stockEnabled = true;
@@ -643,9 +645,8 @@ void ProductsScreenTest::readsTheDialogFields() {
     QCOMPARE(readPriceField(unit), unitRead);
     QCOMPARE(readPriceField(box), boxRead);
     QCOMPARE(readWholeField(units), unitsRead);
-    const ProductReading reading =
-        readProductForm(
-            ProductFields{" Nome ", stock, unit, box, units, QDate(2026, 1, 1), {}, {}, {}});
+    const ProductReading reading = readProductForm(
+        ProductFields{" Nome ", stock, unit, box, units, QDate(2026, 1, 1), {}, {}, {}});
     QCOMPARE(reading.refusal, refusal);
     QCOMPARE(reading.input.has_value(), refusal.isEmpty());
     if (reading.input) {

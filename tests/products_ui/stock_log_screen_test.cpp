@@ -10,15 +10,15 @@
 #include <QTest>
 
 #include "common/box_names.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
+#include "products/suppliers.h"
 #include "products/ui/movement_row.h"
 #include "products/ui/product_picker.h"
 #include "products/ui/stock_log_screen.h"
 #include "screen_driver.h"
 #include "store/box_store.h"
-#include "products/lots.h"
-#include "products/suppliers.h"
 #include "ui/floating_button.h"
 #include "ui/form_dialog.h"
 #include "ui/row_list_model.h"
@@ -466,7 +466,6 @@ void StockLogScreenTest::refusedWriteOffs() {
     QCOMPARE(StockLogRepo::list(_app->shop()).size(), 1u);
 }
 
-
 // A delivery: its lot and the lot's expiry, the unit cost, a supplier typed or chosen from
 // those of earlier entries and the invoice number; a refused field keeps the dialog open.
 void StockLogScreenTest::entersADeliveryWithItsLotSupplierAndCost() {
@@ -538,8 +537,8 @@ void StockLogScreenTest::entersADeliveryWithItsLotSupplierAndCost() {
 
 void StockLogScreenTest::offersTheExpiredLotsForWriteOff() {
     // The clock's day is 2025-07-04: one lot has expired, the other is good.
-    const QString id = ProductsRepo::create(_app->shop(), "Amoxicilina", 0, QDate(2026, 1, 1),
-                                            10.0, 0.0, 0, "system");
+    const QString id = ProductsRepo::create(_app->shop(), "Amoxicilina", 0, QDate(2026, 1, 1), 10.0,
+                                            0.0, 0, "system");
     for (const auto& [lot, expiry, units] :
          {std::tuple{"L-OLD", QDate(2025, 6, 1), 4}, std::tuple{"L-NEW", QDate(2026, 3, 1), 9}}) {
         Delivery delivery;

@@ -162,8 +162,9 @@ TEST_F(DailyReportPdfTest, DaysAreCountedFromTheReportsMidnight) {
     EXPECT_EQ(lines.mid(expired + 1, 3),
               (QStringList{"Antigo 10 2025-05-25 40", "Ontem 10 2025-07-03 1",
                            "Stock — A expirar (≤ 30 dias)"}));
-    EXPECT_EQ(lines.mid(soon + 1), (QStringList{"Hoje 10 2025-07-04 0",
-                                                "Daqui a trinta 10 2025-08-03 30", "Página 1 de 1"}));
+    EXPECT_EQ(
+        lines.mid(soon + 1),
+        (QStringList{"Hoje 10 2025-07-04 0", "Daqui a trinta 10 2025-08-03 30", "Página 1 de 1"}));
 }
 
 TEST_F(DailyReportPdfTest, ALongNameWrapsInItsColumnAndLeavesTheOthersWhole) {

@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "csv_reader.h"
-#include "recording_share_service.h"
 #include "products/lots.h"
+#include "recording_share_service.h"
 #include "report_records.h"
 #include "reports/csv_text.h"
 #include "reports/period_csv.h"
@@ -95,10 +95,9 @@ TEST_F(PeriodCsvTest, SalesAreOneLinePerItemVoidedOnesMarked) {
     ASSERT_TRUE(sales.bytes.startsWith("\xEF\xBB\xBF"));
     const std::vector<QStringList> rows = readCsv(sales.bytes);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0],
-              (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
-                           "Total da linha", "Pagamento", "Utilizador", "Anulada", "Referência",
-                           "Custo"}));
+    EXPECT_EQ(rows[0], (QStringList{"Data", "Recibo", "Produto", "Quantidade", "Preço unitário",
+                                    "Total da linha", "Pagamento", "Utilizador", "Anulada",
+                                    "Referência", "Custo"}));
     EXPECT_EQ(rows[1], (QStringList{"2025-07-01", "7", "Xarope; 100 ml", "3", "12,50", "37,50",
                                     "M-Pesa", "Ana; a \"caixa\"", "Não", "MP7H2K9Q", ""}));
     EXPECT_EQ(rows[2], (QStringList{"2025-07-01", "7", "Creme \"Nívea\"\nfrasco", "1", "25,00",
@@ -157,7 +156,8 @@ TEST_F(PeriodCsvTest, StockListsEveryProductWithItsValue) {
 // A product with lots of its own is one line per lot, earliest first: their units add up to its
 // stock, and each lot is valued at its own cost where it is known.
 TEST_F(PeriodCsvTest, StockListsEachLotWithItsExpiryAndCost) {
-    Record product = productRecord(QStringLiteral("Amoxicilina 500 mg"), Value(34), QDate(2026, 3, 1));
+    Record product =
+        productRecord(QStringLiteral("Amoxicilina 500 mg"), Value(34), QDate(2026, 3, 1));
     product.set("priceUnit", 10.0);
     setProductLots(product, {Lot{"L-0425", QDate(2026, 9, 30), 20, 6.25},
                              Lot{"", QDate(2026, 3, 1), 4, std::nullopt},

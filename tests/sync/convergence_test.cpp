@@ -71,8 +71,8 @@ protected:
                     delivery.expiry = QDate(2030 + lot, 6, 30);
                     delivery.unitCost = 2.5 + lot;
                 }
-                ProductsRepo::adjustStock(shop, pick(products), 1 + below(10), "Entrada",
-                                          "u_admin", delivery);
+                ProductsRepo::adjustStock(shop, pick(products), 1 + below(10), "Entrada", "u_admin",
+                                          delivery);
             } else if (kind < 68) {
                 const QString product = pick(products);
                 const qint64 stock = fieldWhole(*ProductsRepo::get(shop, product), "stock", 0);

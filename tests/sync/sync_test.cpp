@@ -7,8 +7,8 @@
 
 #include <future>
 #include <map>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include "accounts/auth.h"
 #include "cloud/outbox.h"
@@ -24,8 +24,8 @@
 #include "products/stock_log_repo.h"
 #include "server_fixture.h"
 #include "store/settings_keys.h"
-#include "till/sale_void.h"
 #include "till/cash_sessions.h"
+#include "till/sale_void.h"
 #include "till/sales_repo.h"
 
 namespace velastra::test {

@@ -132,21 +132,22 @@ TEST_F(LotSalesTest, ASaleTakesTheLotsThatExpireFirstAndAVoidGivesThemBack) {
     // Each item says which lots its own units came from, the box line first as in the cart.
     const store::ValueList& items = sale.get("items")->list();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(itemLots(items[0].map()), (std::vector{part("L-JAN", kJanuary, 5, 3.5),
-                                                     part("L-MAR", kMarch, 5, 4.0)}));
+    EXPECT_EQ(itemLots(items[0].map()),
+              (std::vector{part("L-JAN", kJanuary, 5, 3.5), part("L-MAR", kMarch, 5, 4.0)}));
     EXPECT_EQ(itemLots(items[1].map()), (std::vector{part("L-MAR", kMarch, 2, 4.0)}));
     // And the one movement of the sale, signed as its change.
     const Record movement = onlyMovement("Venda");
     EXPECT_EQ(fieldWhole(movement, "quantityChange"), -12);
-    EXPECT_EQ(lotPartsOf(movement.get(kLotsField)), (std::vector{part("L-JAN", kJanuary, -5, 3.5),
-                                                                part("L-MAR", kMarch, -7, 4.0)}));
+    EXPECT_EQ(lotPartsOf(movement.get(kLotsField)),
+              (std::vector{part("L-JAN", kJanuary, -5, 3.5), part("L-MAR", kMarch, -7, 4.0)}));
     EXPECT_EQ(lotsByMovements(), lotsHeld());
 
     // The void puts the units back into the lots they came from, January's made again.
     voidSale(shop(), fieldText(sale, "id"), QStringLiteral("Engano"), QStringLiteral("u_admin"));
     EXPECT_EQ(fieldWhole(product(), "stock"), 35);
-    EXPECT_EQ(lotsHeld(), (std::map<std::pair<QString, QDate>, qint64>{
-                              {{"L-JAN", kJanuary}, 5}, {{"L-JUN", kJune}, 20}, {{"L-MAR", kMarch}, 10}}));
+    EXPECT_EQ(lotsHeld(),
+              (std::map<std::pair<QString, QDate>, qint64>{
+                  {{"L-JAN", kJanuary}, 5}, {{"L-JUN", kJune}, 20}, {{"L-MAR", kMarch}, 10}}));
     EXPECT_EQ(fieldText(product(), "expiry"), "2027-01-31");
     EXPECT_EQ(lotsByMovements(), lotsHeld());
 }
@@ -160,7 +161,8 @@ TEST_F(LotSalesTest, EveryLotStaysTheSumOfItsMovements) {
     writeOffStock(shop(), amoxi, 2, QStringLiteral("Danificado"), QStringLiteral("u_admin"));
     const Record second = sell(0, 2);
     voidSale(shop(), fieldText(first, "id"), QStringLiteral("Engano"), QStringLiteral("u_admin"));
-    ProductsRepo::adjustStock(shop(), amoxi, 7, QStringLiteral("Compra"), QStringLiteral("u_admin"));
+    ProductsRepo::adjustStock(shop(), amoxi, 7, QStringLiteral("Compra"),
+                              QStringLiteral("u_admin"));
     sell(9, 0);
     voidSale(shop(), fieldText(second, "id"), QStringLiteral("Engano"), QStringLiteral("u_admin"));
 
@@ -177,8 +179,8 @@ TEST_F(LotSalesTest, EveryLotStaysTheSumOfItsMovements) {
     EXPECT_EQ(inLots, stock);
     EXPECT_FALSE(lotsHeld().contains({"L-OLD", past})) << "the expired lot was written off";
     const std::vector<Lot> lots = lotsOf(product());
-    const auto march = std::find_if(lots.begin(), lots.end(),
-                                    [](const Lot& lot) { return lot.code == "L-MAR"; });
+    const auto march =
+        std::find_if(lots.begin(), lots.end(), [](const Lot& lot) { return lot.code == "L-MAR"; });
     ASSERT_NE(march, lots.end());
     EXPECT_NEAR(*march->unitCost, (10 * 4.0 + 6 * 5.0) / 16, 1e-9);
 }
@@ -186,10 +188,14 @@ TEST_F(LotSalesTest, EveryLotStaysTheSumOfItsMovements) {
 // A shop from before lots: its products read as one lot each, stock and expiry unchanged, and
 // stay stored as they were until a delivery names a lot.
 TEST_F(LotSalesTest, AnExistingShopStartsWithOneLotPerProduct) {
-    const Record old{{"id", "p_old"},          {"name", "Paracetamol"},
-                     {"stock", Value(qint64{40})}, {"expiry", "2026-11-30"},
-                     {"priceUnit", 2.5},       {"priceBox", 0.0},
-                     {"unitsPerBox", Value(qint64{0})}, {"createdAt", "2024-01-01T08:00:00.000"},
+    const Record old{{"id", "p_old"},
+                     {"name", "Paracetamol"},
+                     {"stock", Value(qint64{40})},
+                     {"expiry", "2026-11-30"},
+                     {"priceUnit", 2.5},
+                     {"priceBox", 0.0},
+                     {"unitsPerBox", Value(qint64{0})},
+                     {"createdAt", "2024-01-01T08:00:00.000"},
                      {"updatedAt", "2024-01-01T08:00:00.000"}};
     box(boxes::kProducts)->write("p_old", Value(old));
     EXPECT_EQ(lotsOf(old), (std::vector<Lot>{{"", QDate(2026, 11, 30), 40, std::nullopt}}));
@@ -200,7 +206,8 @@ TEST_F(LotSalesTest, AnExistingShopStartsWithOneLotPerProduct) {
     ASSERT_EQ(cart.addToCart(*cart.product("p_old"), false), std::nullopt);
     cart.choosePayment(QStringLiteral("mpesa"));
     SaleCompletion completion(
-        shop(), cart, [](const Record&) { return QString(); }, [] { return QStringLiteral("u_ana"); });
+        shop(), cart, [](const Record&) { return QString(); },
+        [] { return QStringLiteral("u_ana"); });
     ASSERT_TRUE(completion.finishSale().completed);
     Record expected = old;
     Record stored = ProductsRepo::get(shop(), "p_old").value();
@@ -208,10 +215,12 @@ TEST_F(LotSalesTest, AnExistingShopStartsWithOneLotPerProduct) {
     expected.set("updatedAt", *stored.get("updatedAt"));
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(onlyMovement("Venda").size(), 7u);
-    EXPECT_EQ(SalesRepo::list(shop()).back().get("items")->list()[0].map().get(kLotsField), nullptr);
+    EXPECT_EQ(SalesRepo::list(shop()).back().get("items")->list()[0].map().get(kLotsField),
+              nullptr);
 
     // The first named lot makes the stock before it the unnamed lot, with the old expiry.
-    ProductsRepo::adjustStock(shop(), "p_old", 60, QStringLiteral("Compra"), QStringLiteral("u_admin"),
+    ProductsRepo::adjustStock(shop(), "p_old", 60, QStringLiteral("Compra"),
+                              QStringLiteral("u_admin"),
                               delivered("L-77", QDate(2028, 2, 29), 1.2));
     stored = ProductsRepo::get(shop(), "p_old").value();
     EXPECT_EQ(fieldWhole(stored, "stock"), 99);
@@ -224,16 +233,16 @@ TEST_F(LotSalesTest, AnEntryKeepsItsSupplierInvoiceAndCostAfterTheMovementsField
     Delivery delivery = delivered("L-9", kJune, 3.75, "Medimoc");
     delivery.invoiceNo = QStringLiteral("FT 2026/118");
     delivery.lot = QStringLiteral("L-9");
-    ProductsRepo::adjustStock(shop(), amoxi, 12, QStringLiteral("Entrada"), QStringLiteral("u_admin"),
-                              delivery);
+    ProductsRepo::adjustStock(shop(), amoxi, 12, QStringLiteral("Entrada"),
+                              QStringLiteral("u_admin"), delivery);
     const Record movement = onlyMovement("Entrada");
     QStringList fields;
     for (const auto& [field, value] : movement) {
         fields << qs(field.text());
     }
-    EXPECT_EQ(fields, (QStringList{"id", "date", "productId", "productName", "quantityChange",
-                                   "reason", "userId", "lots", "unitCost", "supplier",
-                                   "invoiceNo"}));
+    EXPECT_EQ(fields,
+              (QStringList{"id", "date", "productId", "productName", "quantityChange", "reason",
+                           "userId", "lots", "unitCost", "supplier", "invoiceNo"}));
     EXPECT_EQ(fieldText(movement, "supplier"), "Medimoc");
     EXPECT_EQ(fieldText(movement, "invoiceNo"), "FT 2026/118");
     EXPECT_EQ(fieldReal(movement, "unitCost"), 3.75);

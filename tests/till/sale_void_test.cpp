@@ -171,8 +171,7 @@ TEST_F(SaleVoidTest, ReturnsExactlyTheUnitsEachItemTook) {
     };
     for (const Case& c : cases) {
         const Record sale{{"items", Value(store::ValueList{c.item})}};
-        EXPECT_EQ(soldUnits(shop(), sale),
-                  (std::vector<ProductUnits>{{teste, c.units, {}}}))
+        EXPECT_EQ(soldUnits(shop(), sale), (std::vector<ProductUnits>{{teste, c.units, {}}}))
             << c.label;
     }
 

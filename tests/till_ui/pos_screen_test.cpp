@@ -600,8 +600,8 @@ void POSScreenTest::expiredLotAtTheTill() {
     const QDate today = QDate::currentDate();
     const QString id = ProductsRepo::create(_app->shop(), "Amoxicilina", 0, today.addDays(200),
                                             10.0, 0.0, 0, _cashier);
-    for (const auto& [lot, expiry, units] : {std::tuple{"L-OLD", today.addDays(-1), 1},
-                                             std::tuple{"L-NEW", today.addDays(200), 2}}) {
+    for (const auto& [lot, expiry, units] :
+         {std::tuple{"L-OLD", today.addDays(-1), 1}, std::tuple{"L-NEW", today.addDays(200), 2}}) {
         Delivery delivery;
         delivery.lot = lot;
         delivery.expiry = expiry;

@@ -153,8 +153,8 @@ private:
     // Each delivery is a lot of its own from one of a few suppliers, bought at a little more
     // than half the unit price.
     Delivery delivery(const Record& product, const QDate& day) {
-        static const std::array<const char*, 4> kSuppliers = {
-            "Medimoc", "Farmac Distribuição", "Maputo Pharma", "Agro-Farma Beira"};
+        static const std::array<const char*, 4> kSuppliers = {"Medimoc", "Farmac Distribuição",
+                                                              "Maputo Pharma", "Agro-Farma Beira"};
         ++_deliveries;
         Delivery made;
         made.lot = QStringLiteral("L%1").arg(_deliveries, 6, 10, QLatin1Char('0'));

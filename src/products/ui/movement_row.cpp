@@ -33,8 +33,9 @@ ui::ListRow movementRow(const Record& movement, const QHash<QString, QString>& u
         }
     }
     if (!lots.isEmpty()) {
-        row.subtitle += (lots.size() == 1 ? QStringLiteral(" • Lote ") : QStringLiteral(" • Lotes ")) +
-                        lots.join(QStringLiteral(", "));
+        row.subtitle +=
+            (lots.size() == 1 ? QStringLiteral(" • Lote ") : QStringLiteral(" • Lotes ")) +
+            lots.join(QStringLiteral(", "));
     }
     if (const QString supplier = fieldText(movement, kSupplierField); !supplier.isEmpty()) {
         row.subtitle += QStringLiteral(" • ") + supplier;

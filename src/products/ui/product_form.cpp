@@ -65,9 +65,12 @@ ProductFields fieldsOf(const std::optional<Record>& product) {
         return ProductFields{{}, QStringLiteral("0"), {}, {}, {}, std::nullopt, {}, {}, {}};
     }
     return ProductFields{
-        fieldText(*product, "name"),        wholeText(*product, "stock"),
-        priceText(*product, "priceUnit"),   priceText(*product, "priceBox"),
-        wholeText(*product, "unitsPerBox"), ProductsRepo::parseDate(fieldText(*product, "expiry")),
+        fieldText(*product, "name"),
+        wholeText(*product, "stock"),
+        priceText(*product, "priceUnit"),
+        priceText(*product, "priceBox"),
+        wholeText(*product, "unitsPerBox"),
+        ProductsRepo::parseDate(fieldText(*product, "expiry")),
         fieldText(*product, kBarcodeField),
         {},
         {},

@@ -15,6 +15,7 @@
 #include "accounts/auth.h"
 #include "common/labels.h"
 #include "common/repo_error.h"
+#include "common/shop.h"
 #include "common/utils.h"
 #include "file_open_service.h"
 #include "import_progress.h"
@@ -29,7 +30,6 @@
 #include "ui/row_list_model.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
-#include "common/shop.h"
 
 namespace velastra {
 namespace {
@@ -264,7 +264,8 @@ void ProductsScreen::_bulkCreateNames(const QStringList& names, ImportProgress& 
     name_import::ImportCounts counts;
     try {
         counts = name_import::createProducts(
-            _shop, plan, [&progress](qsizetype done, qsizetype total) { progress.advance(done, total); });
+            _shop, plan,
+            [&progress](qsizetype done, qsizetype total) { progress.advance(done, total); });
     } catch (const std::exception& error) {
         toConsole(error);
         return;

@@ -2,9 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -14,12 +14,12 @@
 
 #include "accounts/auth.h"
 #include "accounts/rights.h"
+#include "common/clock.h"
 #include "common/labels.h"
 #include "common/shop.h"
+#include "common/utils.h"
 #include "movement_row.h"
 #include "product_picker.h"
-#include "common/clock.h"
-#include "common/utils.h"
 #include "products/delivery_form.h"
 #include "products/lots.h"
 #include "products/products_repo.h"
@@ -151,9 +151,9 @@ void StockLogScreen::_addStockEntry() {
     invoice->setObjectName(QStringLiteral("entryInvoice"));
     DeliveryReading reading;
     dialog.setCheck([&] {
-        reading = readDeliveryFields({lot->text(), expiry->text(), cost->text(),
-                                      supplier->currentText(), invoice->text()},
-                                     clock::now().date());
+        reading = readDeliveryFields(
+            {lot->text(), expiry->text(), cost->text(), supplier->currentText(), invoice->text()},
+            clock::now().date());
         return reading.refusal;
     });
     if (dialog.exec() != QDialog::Accepted || !reading.delivery) {
@@ -196,8 +196,8 @@ void StockLogScreen::_writeOffStock() {
         QStringList lines;
         qint64 units = 0;
         for (const Lot& lot : lots) {
-            lines << QStringLiteral("%1 — validade %2").arg(lotUnitsText(lot),
-                                                          Utils::dateYmd(*lot.expiry));
+            lines << QStringLiteral("%1 — validade %2")
+                         .arg(lotUnitsText(lot), Utils::dateYmd(*lot.expiry));
             units += lot.units;
         }
         expired->setText(QStringLiteral("Lotes expirados:\n") + lines.join(QLatin1Char('\n')));
@@ -208,8 +208,8 @@ void StockLogScreen::_writeOffStock() {
     };
     connect(reason, &QComboBox::currentIndexChanged, expired, showExpired);
     connect(fields.product->search(), &QLineEdit::textChanged, expired, showExpired);
-    connect(fields.product->list()->selectionModel(), &QItemSelectionModel::currentChanged,
-            expired, showExpired);
+    connect(fields.product->list()->selectionModel(), &QItemSelectionModel::currentChanged, expired,
+            showExpired);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }

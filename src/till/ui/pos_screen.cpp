@@ -281,10 +281,9 @@ bool POSScreen::_mayBeSold(const Record& product) {
         return true;
     }
     const QString date = Utils::dateYmd(*expired->expiry);
-    const QString notice = expired->code.isEmpty()
-                               ? QStringLiteral("Produto expirado em ") + date
-                               : QStringLiteral("Lote ") + expired->code +
-                                     QStringLiteral(" expirado em ") + date;
+    const QString notice = expired->code.isEmpty() ? QStringLiteral("Produto expirado em ") + date
+                                                   : QStringLiteral("Lote ") + expired->code +
+                                                         QStringLiteral(" expirado em ") + date;
     const std::optional<Record> user = Auth::currentUser(_shop);
     const QString role = user ? fieldText(*user, userfield::kRole) : QString();
     if (role != QLatin1String(kRoleAdmin) && role != QLatin1String(kRolePharmacist)) {

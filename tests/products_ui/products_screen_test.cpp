@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "common/box_names.h"
+#include "products/lots.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
 #include "products/ui/date_picker_dialog.h"
@@ -53,6 +54,7 @@ private slots:
     void expiryColours_data();
     void expiryColours();
     void addsAProductWithItsInitialStock();
+    void theInitialStockTakesItsLotAndCost();
     void commaPricesAndALongName();
     void refusedProducts_data();
     void refusedProducts();
@@ -72,10 +74,12 @@ private:
     void pressRowButton(const QString& name, ProductRowDelegate::Button button);
     QPoint buttonCentre(int row, ProductRowDelegate::Button button) const;
     int rowOf(const QString& name) const;
-    // Opens "Novo Produto", fills it and presses `answer`; picks `expiry` unless it is null.
+    // Opens "Novo Produto", fills it and presses `answer`; picks `expiry` unless it is null,
+    // and types the initial stock's lot and unit cost when given.
     void fillNewProduct(const QString& name, const QString& stock, const QString& unit,
                         const QString& box, const QString& units, const QDate& expiry,
-                        const QString& answer = "Criar");
+                        const QString& answer = "Criar", const QString& lot = {},
+                        const QString& cost = {});
 
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<test::FixedClock> _clock;
@@ -128,7 +132,8 @@ void ProductsScreenTest::pressRowButton(const QString& name, ProductRowDelegate:
 void ProductsScreenTest::fillNewProduct(const QString& name, const QString& stock,
                                         const QString& unit, const QString& box,
                                         const QString& units, const QDate& expiry,
-                                        const QString& answer) {
+                                        const QString& answer, const QString& lot,
+                                        const QString& cost) {
     bool answered = false;
     test::whenDialogOpens([&](QDialog* dialog) {
         QCOMPARE(dialog->windowTitle(), "Novo Produto");
@@ -140,6 +145,8 @@ void ProductsScreenTest::fillNewProduct(const QString& name, const QString& stoc
         QTest::keyClicks(test::field(dialog, "Preço da Unidade (MZN)"), unit);
         QTest::keyClicks(test::field(dialog, "Preço da Caixa (MZN)"), box);
         QTest::keyClicks(test::field(dialog, "Unidades por Caixa"), units);
+        QTest::keyClicks(test::field(dialog, "Lote do stock inicial (opcional)"), lot);
+        QTest::keyClicks(test::field(dialog, "Custo por unidade (MZN, opcional)"), cost);
         auto* dateBox = dialog->findChild<QPushButton*>("dateBox");
         QCOMPARE(dateBox->text(), "— seleccionar —");
         if (!expiry.isNull()) {
@@ -355,6 +362,25 @@ void ProductsScreenTest::addsAProductWithItsInitialStock() {
     // The list was reloaded.
     QCOMPARE(screen()->model()->rowCount(), 1);
     QCOMPARE(screen()->model()->index(0, 0).data().toString(), "Ibuprofeno 400");
+}
+
+// The initial stock's lot expires with the product; a cost that is no amount is refused.
+void ProductsScreenTest::theInitialStockTakesItsLotAndCost() {
+    QVERIFY(open("farmaceutico") != nullptr);
+    fillNewProduct("Amoxicilina", "20", "10", "", "", QDate(2026, 1, 31), "Criar", "L-77", "4x");
+    QCOMPARE(_app->toast(), "Custo inválido: 4x");
+    QVERIFY(ProductsRepo::list(_app->shop()).empty());
+
+    fillNewProduct("Amoxicilina", "20", "10", "", "", QDate(2026, 1, 31), "Criar", "L-77", "4,25");
+    QCOMPARE(ProductsRepo::list(_app->shop()).size(), 1u);
+    const Record created = ProductsRepo::list(_app->shop()).at(0);
+    QCOMPARE(fieldWhole(created, "stock"), 20);
+    QCOMPARE(fieldText(created, "expiry"), "2026-01-31");
+    QVERIFY((lotsOf(created) == std::vector<Lot>{{"", QDate(2026, 1, 31), 0, std::nullopt},
+                                                 {"L-77", QDate(2026, 1, 31), 20, 4.25}}));
+    const Record movement = StockLogRepo::list(_app->shop()).at(0);
+    QCOMPARE(fieldText(movement, "reason"), "Entrada Inicial");
+    QCOMPARE(fieldReal(movement, "unitCost"), 4.25);
 }
 
 void ProductsScreenTest::commaPricesAndALongName() {

@@ -142,8 +142,27 @@ Record withNoted(Record product, const StockNote& note) {
 Record withLocalStock(Record pulled, const std::optional<Record>& local, qint64 stock) {
     pulled.set("stock", Value(stock));
     if (local && keepsLots(*local)) {
-        pulled.set(kLotsField, *local->get(kLotsField));
-        pulled.set("expiry", local->get("expiry") != nullptr ? *local->get("expiry") : Value());
+        // The unnamed lot's expiry is the catalogue's, edited at any till; its units and the
+        // numbered lots are what the movements made here.
+        std::optional<QDate> catalogueExpiry = ProductsRepo::parseDate(fieldText(pulled, "expiry"));
+        if (keepsLots(pulled)) {
+            catalogueExpiry = std::nullopt;
+            for (const Lot& lot : lotsOf(pulled)) {
+                if (lot.code.isEmpty()) {
+                    catalogueExpiry = lot.expiry;
+                }
+            }
+        }
+        std::vector<Lot> lots = lotsOf(*local);
+        for (Lot& lot : lots) {
+            if (lot.code.isEmpty() && catalogueExpiry) {
+                lot.expiry = catalogueExpiry;
+            }
+        }
+        if (local->get("expiry") != nullptr) {
+            pulled.set("expiry", *local->get("expiry"));
+        }
+        setProductLots(pulled, std::move(lots));
     } else if (local) {
         if (keepsLots(pulled)) {
             pulled.set("expiry", local->get("expiry") != nullptr ? *local->get("expiry") : Value());

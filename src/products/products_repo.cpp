@@ -27,7 +27,7 @@ const char* const kStockMoved =
     "Stock should not be updated directly. Use the stock movement screen.";
 const char* const kInitialStockReason = "Entrada Inicial";
 const char* const kExpiryOfLots =
-    "Este produto tem vários lotes: a validade de cada lote é a da sua entrada.";
+    "A validade deste produto é a dos seus lotes: cada lote tem a da sua entrada.";
 const char* const kBadBarcode = "Código de barras inválido: use 4 a 32 letras ou dígitos.";
 
 bool isBarcodeText(const QString& code) {
@@ -288,17 +288,19 @@ void ProductsRepo::update(Shop& shop, const QString& id, const Record& changes) 
         stock != nullptr && !sameStock(*stock, current)) {
         throw RepoError(QString::fromUtf8(kStockMoved));
     }
-    // A product with lots of its own expires with them: a changed date corrects its one lot,
-    // and is refused while it has several.
+    // A product with lots of its own expires with them: a changed date is its unnamed lot's,
+    // the units received without a lot number, and the product's is the earliest again.
     if (const Value* expiry = changes.get("expiry");
         expiry != nullptr && keepsLots(product) &&
         fieldText(original, "expiry") != qs(expiry->toText())) {
         std::vector<Lot> lots = lotsOf(original);
-        if (lots.size() != 1) {
+        const auto unnamed = std::find_if(lots.begin(), lots.end(),
+                                          [](const Lot& lot) { return lot.code.isEmpty(); });
+        if (unnamed == lots.end()) {
             throw RepoError(QString::fromUtf8(kExpiryOfLots));
         }
-        lots.front().expiry = parseDate(qs(expiry->toText()));
-        product.set(kLotsField, lotsValue(lots));
+        unnamed->expiry = parseDate(qs(expiry->toText()));
+        setProductLots(product, std::move(lots));
     }
     if (const Value* barcode = changes.get(kBarcodeField)) {
         const QString code = barcode->isText() ? qs(barcode->text()).trimmed() : QString();

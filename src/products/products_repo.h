@@ -55,6 +55,8 @@ public:
     // with "Produto não encontrado." when there is no record, and refuses a `stock` that is
     // not numerically equal to the stored one (5 and 5.0 are equal); a refusal stores nothing.
     // A `barcode` change is checked as checkBarcode() says; an empty one removes the field.
+    // For a product with lots of its own, a changed `expiry` is its unnamed lot's (lots.h),
+    // and the product's stays the earliest of its lots.
     static void update(Shop& shop, const QString& id, const Record& changes);
 
     // Refuses a barcode that is not 4 to 32 letters or digits, or that another product than

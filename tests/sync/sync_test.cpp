@@ -116,18 +116,27 @@ TEST_F(Sync, TwoTillsSellingFromOneLotEndWithTheSameLots) {
     const auto lotsAt = [&product](TestTill& till) {
         return lotsOf(ProductsRepo::get(till.shop(), product).value());
     };
+    // Without the unnamed lot, empty here since the product was made.
+    const auto numberedAt = [&lotsAt](TestTill& till) {
+        std::vector<Lot> lots = lotsAt(till);
+        std::erase_if(lots, [](const Lot& lot) { return lot.code.isEmpty(); });
+        return lots;
+    };
     EXPECT_EQ(lotsAt(b), lotsAt(a));
     EXPECT_EQ(fieldText(*ProductsRepo::get(b.shop(), product), "expiry"), "2027-01-31");
 
     // Offline, both sell from January's lot: A two units, B four, one more than it holds.
     const QString saleAtA = a.sell(product, 2);
     b.sell(product, 4);
-    EXPECT_EQ(lotsAt(a), (std::vector<Lot>{{"L-JAN", january, 3, 3.5}, {"L-MAR", march, 10, 4.0}}));
-    EXPECT_EQ(lotsAt(b), (std::vector<Lot>{{"L-JAN", january, 1, 3.5}, {"L-MAR", march, 10, 4.0}}));
+    EXPECT_EQ(numberedAt(a),
+              (std::vector<Lot>{{"L-JAN", january, 3, 3.5}, {"L-MAR", march, 10, 4.0}}));
+    EXPECT_EQ(numberedAt(b),
+              (std::vector<Lot>{{"L-JAN", january, 1, 3.5}, {"L-MAR", march, 10, 4.0}}));
     syncAll();
     const std::vector<Lot> overSold{{"L-JAN", january, -1, 3.5}, {"L-MAR", march, 10, 4.0}};
-    EXPECT_EQ(lotsAt(a), overSold) << "the lot sold twice is short by one, as the stock";
-    EXPECT_EQ(lotsAt(b), overSold);
+    EXPECT_EQ(numberedAt(a), overSold) << "the lot sold twice is short by one, as the stock";
+    EXPECT_EQ(numberedAt(b), overSold);
+    EXPECT_EQ(lotsAt(a), lotsAt(b));
     EXPECT_EQ(stockAt(a, product), 9);
     EXPECT_EQ(stockAt(b, product), 9);
     EXPECT_EQ(fieldText(*ProductsRepo::get(a.shop(), product), "expiry"), "2027-03-31")
@@ -137,8 +146,9 @@ TEST_F(Sync, TwoTillsSellingFromOneLotEndWithTheSameLots) {
     voidSale(b.shop(), saleAtA, "Engano", "u_admin");
     syncAll();
     const std::vector<Lot> voided{{"L-JAN", january, 1, 3.5}, {"L-MAR", march, 10, 4.0}};
-    EXPECT_EQ(lotsAt(a), voided);
-    EXPECT_EQ(lotsAt(b), voided);
+    EXPECT_EQ(numberedAt(a), voided);
+    EXPECT_EQ(numberedAt(b), voided);
+    EXPECT_EQ(lotsAt(a), lotsAt(b));
     for (TestTill* till : {&a, &b}) {
         std::map<QString, qint64> byMovements;
         for (const auto& [key, value] : boxContents(till->shop(), boxes::kStockLog)) {
@@ -149,6 +159,12 @@ TEST_F(Sync, TwoTillsSellingFromOneLotEndWithTheSameLots) {
         EXPECT_EQ(byMovements, (std::map<QString, qint64>{{"L-JAN", 1}, {"L-MAR", 10}}));
         EXPECT_EQ(movementSum(*till, product), stockAt(*till, product));
     }
+
+    // An expiry edited at B is the unnamed lot's at A too; A's lots keep their units.
+    ProductsRepo::update(b.shop(), product, Record{{"expiry", "2028-12-31"}});
+    syncAll();
+    EXPECT_EQ(lotsAt(a), lotsAt(b));
+    EXPECT_EQ(lotsAt(a).back(), (Lot{"", QDate(2028, 12, 31), 0, std::nullopt}));
 }
 
 TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwice) {

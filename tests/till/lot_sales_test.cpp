@@ -227,6 +227,13 @@ TEST_F(LotSalesTest, AnExistingShopStartsWithOneLotPerProduct) {
     EXPECT_EQ(fieldText(stored, "expiry"), "2026-11-30");
     EXPECT_EQ(lotsOf(stored), (std::vector<Lot>{{"", QDate(2026, 11, 30), 39, std::nullopt},
                                                 {"L-77", QDate(2028, 2, 29), 60, 1.2}}));
+
+    // The expiry the product dialog changes is then the unnamed lot's.
+    ProductsRepo::update(shop(), "p_old", Record{{"expiry", "2028-06-30"}});
+    stored = ProductsRepo::get(shop(), "p_old").value();
+    EXPECT_EQ(lotsOf(stored), (std::vector<Lot>{{"L-77", QDate(2028, 2, 29), 60, 1.2},
+                                                {"", QDate(2028, 6, 30), 39, std::nullopt}}));
+    EXPECT_EQ(fieldText(stored, "expiry"), "2028-02-29") << "the earliest lot's";
 }
 
 TEST_F(LotSalesTest, AnEntryKeepsItsSupplierInvoiceAndCostAfterTheMovementsFields) {

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 constexpr const char* kShopsDir = "/tmp/velastra-bench-shops";
 // Written last, so that a seed cut short is made again.
 constexpr const char* kDoneMarker = "seeded";
+// Changed whenever the seeder writes other records, so that older shops are not measured:
+// "lots" since deliveries come in lots with suppliers and costs.
+constexpr const char* kSeedGeneration = "lots";
 
 // The copy's bytes on the device before anything is measured: otherwise the first sync of a
 // benchmark (the first sale's) would write back hundreds of megabytes of copying.
@@ -43,7 +46,8 @@ fs::path seededShop(const ShopSize& size) {
     const fs::path dir =
         fs::path(kShopsDir) /
         (std::to_string(size.products) + "-" + std::to_string(size.days) + "-" +
-         std::to_string(size.salesPerDay) + "-" + today.toString(Qt::ISODate).toStdString());
+         std::to_string(size.salesPerDay) + "-" + today.toString(Qt::ISODate).toStdString() +
+         "-" + kSeedGeneration);
     if (fs::exists(dir / kDoneMarker)) {
         return dir;
     }

@@ -212,6 +212,9 @@ void moveLots(Record& product, const ProductDelta& delta, const QDate& today) {
             moveLotUnits(lots, parts);
             continue;
         }
+        if (change == 0) {
+            continue;
+        }
         LotUnits unnamed = lotPartsOf(lots, std::abs(change), today, expiry).front();
         unnamed.units = change;
         moveLotUnits(lots, {unnamed});

@@ -30,6 +30,7 @@
 #include "gui_bench.h"
 #include "products/products_repo.h"
 #include "products/stock_log_repo.h"
+#include "products/suppliers.h"
 #include "reports/sale_digest.h"
 #include "reports/share_service.h"
 #include "seed_shop.h"
@@ -274,6 +275,17 @@ void BM_DrawerClosingFigures(benchmark::State& state) {
     state.counters["cashier_sales_in_the_day"] = static_cast<double>(sales);
 }
 
+// What "Adicionar Stock" reads before it opens: the suppliers of every earlier entry, read in
+// place from years of movements.
+void BM_SuppliersUsed(benchmark::State& state) {
+    shopDirectory();
+    qsizetype suppliers = 0;
+    for (auto _ : state) {
+        suppliers = suppliersUsed(benchShop()).size();
+    }
+    state.counters["suppliers"] = static_cast<double>(suppliers);
+}
+
 // Not a timing: the memory this process holds once the shop is open, every module screen has
 // been opened and closed and the reports screen is open, against the size of the box files.
 // The whole process counts, the application's libraries and this benchmark's own included;
@@ -325,6 +337,7 @@ BENCHMARK_CAPTURE(BM_OpenScreen, expenses, Module::Expenses)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_OpenScreen, reports, Module::Reports)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinishSale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawerClosingFigures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SuppliersUsed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velastra::bench

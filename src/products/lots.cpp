@@ -159,6 +159,14 @@ std::optional<LotUnits> expiredLotReached(const std::vector<Lot>& lots, qint64 u
     return std::nullopt;
 }
 
+std::optional<QDate> nextUnitExpiry(const Record& product, const QDate& today) {
+    if (!keepsLots(product)) {
+        return storedDate(product, "expiry");
+    }
+    const std::optional<Lot> next = lotSoldFirst(lotsOf(product), today);
+    return next ? next->expiry : storedDate(product, "expiry");
+}
+
 std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today) {
     std::vector<Lot> expired;
     for (const Lot* lot : byExpiry(lots)) {

@@ -82,6 +82,10 @@ std::optional<Lot> lotSoldFirst(const std::vector<Lot>& lots, const QDate& today
 // expired units it would take from it; nothing when the good lots hold them all.
 std::optional<LotUnits> expiredLotReached(const std::vector<Lot>& lots, qint64 units,
                                           const QDate& today);
+// The expiry of the unit a sale of the product would take next: of the lot sold first for a
+// product with lots of its own, else the product's `expiry`. Nothing without a date.
+std::optional<QDate> nextUnitExpiry(const Record& product, const QDate& today);
+
 // The lots whose date has passed by `today` and that still hold units, earliest first.
 std::vector<Lot> expiredLots(const std::vector<Lot>& lots, const QDate& today);
 

@@ -612,6 +612,9 @@ void POSScreenTest::expiredLotAtTheTill() {
     _app->shop().store().find(boxes::kUsers)->write(ss(_cashier), user);
     reopenTill();
     const QString date = today.addDays(-1).toString(Qt::ISODate);
+    // The tile shows the date of what is sold.
+    QCOMPARE(tile("Amoxicilina").data(ProductGridModel::ExpiryTextRole).toString(),
+             "Val. " + today.addDays(200).toString(Qt::ISODate));
 
     for (int unit = 1; unit <= 2; ++unit) {
         QCOMPARE(tapAndChoose("Amoxicilina", ""), QString());  // nothing is asked

@@ -7,6 +7,7 @@
 #include "common/search_text.h"
 #include "common/utils.h"
 #include "products/expiry.h"
+#include "products/lots.h"
 #include "products/product_search.h"
 #include "till/cart.h"
 
@@ -97,17 +98,21 @@ QVariant ProductGridModel::data(const QModelIndex& index, int role) const {
             return QStringLiteral("Stock: ") + QString::number(stockLeft(row));
         case OutOfStockRole:
             return stockLeft(row) < 1;
+        // The expiry of what would be sold: a product whose expired lot waits for its
+        // write-off beside good units shows the good units' date.
         case ExpiryStateRole:
-            return static_cast<int>(expiryState(product(row), _today, _warnDays));
+            return static_cast<int>(
+                expiryState(nextUnitExpiry(product(row), _today), _today, _warnDays));
         case ExpiryTextRole: {
-            const ExpiryState state = expiryState(product(row), _today, _warnDays);
+            const std::optional<QDate> expiry = nextUnitExpiry(product(row), _today);
+            const ExpiryState state = expiryState(expiry, _today, _warnDays);
             if (state == ExpiryState::Expired) {
                 return QStringLiteral("Expirado");
             }
             if (state == ExpiryState::Unknown) {
                 return QString();
             }
-            return QStringLiteral("Val. ") + fieldText(product(row), "expiry");
+            return QStringLiteral("Val. ") + Utils::dateYmd(*expiry);
         }
         default:
             return {};

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "common/box_names.h"
 #include "common/record_access.h"
@@ -626,6 +627,18 @@ void POSScreenTest::expiredLotAtTheTill() {
     if (role == "caixa") {
         QCOMPARE(tapAndChoose("Amoxicilina", ""), QString());
         QVERIFY(messages().contains("Lote L-OLD expirado em " + date + ". Não pode ser vendido."));
+        // Nor by the line's "+", nor by a quantity typed on it.
+        for (QToolButton* button : screen()->findChildren<QToolButton*>()) {
+            if (button->accessibleName() == "Aumentar") {
+                test::click(button);
+            }
+        }
+        QCOMPARE(cartTexts().value(0).section('|', -1), "2");
+        QLineEdit* qty = screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty");
+        qty->selectAll();
+        QTest::keyClicks(qty, "3");
+        QTest::keyClick(qty, Qt::Key_Return);
+        QTRY_COMPARE(cartTexts().value(0).section('|', -1), "2");
     } else {
         QString question;
         test::whenDialogOpens([&](QDialog* dialog) {

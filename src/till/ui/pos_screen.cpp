@@ -264,13 +264,13 @@ void POSScreen::_scan(const QString& code) {
     _pick(*products.front(), true);
 }
 
-bool POSScreen::_mayBeSold(const Record& product) {
+bool POSScreen::_mayBeSold(const Record& product, qint64 units) {
     // The lot the next unit would come from: good lots go first, so expired units left on the
     // shelf are only pointed out, for write-off.
     const QDate today = clock::now().date();
     const std::vector<Lot> lots = lotsOf(product);
     const std::optional<LotUnits> expired =
-        expiredLotReached(lots, _cart.unitsInCart(fieldText(product, "id")) + 1, today);
+        expiredLotReached(lots, _cart.unitsInCart(fieldText(product, "id")) + units, today);
     if (!expired) {
         if (const std::vector<Lot> stale = expiredLots(lots, today); !stale.empty()) {
             _toast(QStringLiteral("Atenção: o lote %1 deste produto expirou em %2 (%3 un.): "
@@ -312,7 +312,17 @@ void POSScreen::_addToCart(const Record& product, bool isBox) {
     _cartChanged();
 }
 
+// Whether the cart line may grow by `items`: what the guard at the tiles asks of its units.
+bool POSScreen::_lineMayGrow(const QString& key, qint64 items) {
+    const CartLine* line = _cart.line(key);
+    const Record* product = line != nullptr ? _cart.product(line->productId) : nullptr;
+    return items <= 0 || product == nullptr || _mayBeSold(*product, items * line->unitsPerItem);
+}
+
 void POSScreen::_inc1(const QString& key) {
+    if (!_lineMayGrow(key, 1)) {
+        return;
+    }
     if (const auto refusal = _cart.inc1(key)) {
         _toast(*refusal);
         return;
@@ -321,6 +331,12 @@ void POSScreen::_inc1(const QString& key) {
 }
 
 void POSScreen::_setQty(const QString& key, qint64 qty) {
+    const CartLine* line = _cart.line(key);
+    if (line != nullptr && !_lineMayGrow(key, qty - line->qty)) {
+        _cartChanged();  // the quantity typed goes back to the line's
+        _focusSearch();
+        return;
+    }
     if (const auto refusal = _cart.setQty(key, qty)) {
         _toast(*refusal);
     }

@@ -56,7 +56,10 @@ private:
     // check first, then the sell choice when a box can be sold, else one unit.
     void _pick(const Record& product, bool oneUnit);
     void _scan(const QString& code);
-    bool _mayBeSold(const Record& product);
+    // Whether `units` more of the product may go into the cart: the expiry guard on the lot
+    // they would come from.
+    bool _mayBeSold(const Record& product, qint64 units = 1);
+    bool _lineMayGrow(const QString& key, qint64 items);
     void _showSellChoiceDialog(const Record& product);
     void _addToCart(const Record& product, bool isBox);
     void _setQty(const QString& key, qint64 qty);

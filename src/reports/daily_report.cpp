@@ -1,8 +1,10 @@
 #include "daily_report.h"
 
 #include "common/labels.h"
+#include "common/money.h"
 #include "common/utils.h"
 #include "common/voided_sale.h"
+#include "reports/period_figures.h"
 
 namespace velastra {
 namespace {
@@ -116,6 +118,22 @@ DailyReport dailyReport(const ReportFigures& figures, const ReportShop& shop,
         report.tillLine = tillLabel(*till);
     }
     report.summary = summary(figures._todaySales(now), figures._todayByPay(now));
+    // The day's cost and margin, once some of its sales have a known cost.
+    const QDate today = now.toLocalTime().date();
+    const PeriodFigures day = periodFigures(figures, {today, today}, {});
+    if (day.costedSalesCents > 0) {
+        report.summary.rows.push_back(
+            {QStringLiteral("Custo das vendas"), Utils::money(money::fromCents(day.costCents))});
+        report.summary.rows.push_back(
+            {QStringLiteral("Margem bruta"),
+             Utils::money(money::fromCents(day.marginCents())) + QStringLiteral(" (") +
+                 percentText(day.marginCents(), day.costedSalesCents) + QLatin1Char(')')});
+        if (day.uncostedSalesCents() > 0) {
+            report.summary.rows.push_back(
+                {QStringLiteral("Vendas sem custo conhecido"),
+                 Utils::money(money::fromCents(day.uncostedSalesCents()))});
+        }
+    }
     report.recentSales = recentSales(figures._recentSales(), userNames);
     report.lowStock = lowStock(figures._lowStock(), figures.lowStockThreshold());
     report.expired = expiryTable(QStringLiteral("Stock — Expirados"),

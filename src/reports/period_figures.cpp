@@ -62,24 +62,25 @@ void addItems(const Record& sale, const QHash<QString, ProductNow>& catalogue,
 
 }  // namespace
 
+QString percentText(qint64 part, qint64 whole) {
+    return QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole), 'f', 1) +
+           QLatin1Char('%');
+}
+
 QString marginText(const PeriodFigures& figures) {
     if (figures.costedSalesCents == 0) {
         return QStringLiteral("Margem bruta: sem custo conhecido neste período.");
     }
-    const auto percent = [](qint64 part, qint64 whole) {
-        return QString::number(100.0 * static_cast<double>(part) / static_cast<double>(whole), 'f',
-                               1) +
-               QLatin1Char('%');
-    };
     QString text = QStringLiteral("Custo das vendas: ") +
                    Utils::money(money::fromCents(figures.costCents)) +
                    QStringLiteral(" • Margem bruta: ") +
                    Utils::money(money::fromCents(figures.marginCents())) + QStringLiteral(" (") +
-                   percent(figures.marginCents(), figures.costedSalesCents) + QLatin1Char(')');
+                   percentText(figures.marginCents(), figures.costedSalesCents) + QLatin1Char(')');
     if (figures.uncostedSalesCents() > 0) {
         text += QStringLiteral(" • Vendas sem custo conhecido: ") +
                 Utils::money(money::fromCents(figures.uncostedSalesCents())) +
-                QStringLiteral(" (") + percent(figures.uncostedSalesCents(), figures.salesCents) +
+                QStringLiteral(" (") +
+                percentText(figures.uncostedSalesCents(), figures.salesCents) +
                 QStringLiteral(" do total, fora da margem)");
     }
     return text;

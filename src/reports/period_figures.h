@@ -48,6 +48,8 @@ inline constexpr std::size_t kTopProducts = 20;
 // of the sales had no known cost; "Margem bruta: sem custo conhecido neste período." when none
 // had one.
 QString marginText(const PeriodFigures& figures);
+// `part` as a percentage of `whole` with one decimal: "34.4%".
+QString percentText(qint64 part, qint64 whole);
 
 // The figures of `period` from the sales as loaded in `figures` and from `expenses` (records
 // with `date` and `amount`, in any order). A box item counts its quantity times the units per

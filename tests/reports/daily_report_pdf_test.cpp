@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "pdf_read_back.h"
+#include "products/lots.h"
 #include "recording_share_service.h"
 #include "report_records.h"
 #include "reports/report_export.h"
@@ -222,6 +223,27 @@ TEST_F(DailyReportPdfTest, TodaysSalesFillTheSummaryAndTheTwentyNewestTheRecentT
             EXPECT_NEAR(line.fontSize, 9, 0.5);
         }
     }
+}
+
+// Once some of the day's sales have a known cost, the summary gives the cost and the margin,
+// and what was sold without a known cost.
+TEST_F(DailyReportPdfTest, TheSummaryGivesTheDaysCostAndMarginWhenCostsAreKnown) {
+    const QString moment = Utils::timestamp(QDateTime(now.date(), QTime(8, 0)));
+    Record costed = saleRecord(1, ss(moment).c_str(), 10.0);
+    Record item = costed.get("items")->list()[0].map();
+    item.set("units", 2);
+    item.set("lots", lotPartsValue({LotUnits{"L-1", QDate(2027, 1, 31), 2, 1.25}}));
+    costed.set("items", store::ValueList{Value(item)});
+    putSale(costed);
+    putSale(saleRecord(2, ss(moment).c_str(), 10.0));  // sold before lots: no cost
+
+    const QStringList lines = allLines(PdfReadBack(exportedPdf()));
+    const auto summary = lines.indexOf("Métrica Valor");
+    ASSERT_GE(summary, 0);
+    EXPECT_EQ(lines.mid(summary + 1, 6),
+              (QStringList{"Total do Dia MZN 20.00", "Talões 2", "Dinheiro MZN 20.00",
+                           "Custo das vendas MZN 2.50", "Margem bruta MZN 7.50 (75.0%)",
+                           "Vendas sem custo conhecido MZN 10.00"}));
 }
 
 TEST_F(DailyReportPdfTest, ALongTableRepeatsItsHeaderRowOnTheNextPage) {

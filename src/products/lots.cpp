@@ -43,6 +43,26 @@ LotUnits unitsOf(const Lot& lot, qint64 units) {
     return LotUnits{lot.code, lot.expiry, units, lot.unitCost};
 }
 
+// The lots of a stored list, as a product or a movement keeps them; other values are skipped.
+std::vector<Lot> storedLots(const Value& stored) {
+    std::vector<Lot> lots;
+    if (!stored.isList()) {
+        return lots;
+    }
+    for (const Value& element : stored.list()) {
+        if (!element.isMap()) {
+            continue;
+        }
+        const Record& lot = element.map();
+        const Value* cost = lot.get(kUnitCost);
+        lots.push_back(Lot{fieldText(lot, kCode), storedDate(lot, kExpiry), fieldWhole(lot, kUnits),
+                           cost != nullptr && cost->isNumber()
+                               ? std::optional<double>(cost->toDouble())
+                               : std::nullopt});
+    }
+    return lots;
+}
+
 }  // namespace
 
 QString lotLabel(const QString& code) {
@@ -56,25 +76,12 @@ QString lotUnitsText(const Lot& lot) {
 }
 
 std::vector<Lot> lotsOf(const Record& product) {
-    std::vector<Lot> lots;
     const Value* stored = product.get(kLotsField);
     if (stored == nullptr || !stored->isList()) {
-        lots.push_back(Lot{QString(), storedDate(product, "expiry"), fieldWhole(product, "stock"),
-                           std::nullopt});
-        return lots;
+        return {Lot{QString(), storedDate(product, "expiry"), fieldWhole(product, "stock"),
+                    std::nullopt}};
     }
-    for (const Value& element : stored->list()) {
-        if (!element.isMap()) {
-            continue;
-        }
-        const Record& lot = element.map();
-        const Value* cost = lot.get(kUnitCost);
-        lots.push_back(Lot{fieldText(lot, kCode), storedDate(lot, kExpiry), fieldWhole(lot, kUnits),
-                           cost != nullptr && cost->isNumber()
-                               ? std::optional<double>(cost->toDouble())
-                               : std::nullopt});
-    }
-    return lots;
+    return storedLots(*stored);
 }
 
 Value lotsValue(const std::vector<Lot>& lots) {
@@ -213,7 +220,7 @@ void giveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& given) {
             return isLot(held, part.code, part.expiry);
         });
         if (lot == lots.end()) {
-            lots.push_back(Lot{part.code, part.expiry, part.units, part.unitCost});
+            lots.push_back(part);
             continue;
         }
         // A second delivery of the same lot at another cost: the lot costs what its units
@@ -288,26 +295,8 @@ void setProductLots(Record& product, std::vector<Lot> lots) {
     product.set(kLotsField, lotsValue(lots));
 }
 
-Value lotPartsValue(const std::vector<LotUnits>& parts) {
-    std::vector<Lot> asLots;
-    asLots.reserve(parts.size());
-    for (const LotUnits& part : parts) {
-        asLots.push_back(Lot{part.code, part.expiry, part.units, part.unitCost});
-    }
-    return lotsValue(asLots);
-}
-
 std::vector<LotUnits> lotPartsOf(const Value* stored) {
-    std::vector<LotUnits> parts;
-    if (stored == nullptr || !stored->isList()) {
-        return parts;
-    }
-    Record holder;
-    holder.set(kLotsField, *stored);
-    for (const Lot& lot : lotsOf(holder)) {
-        parts.push_back(LotUnits{lot.code, lot.expiry, lot.units, lot.unitCost});
-    }
-    return parts;
+    return stored != nullptr ? storedLots(*stored) : std::vector<LotUnits>{};
 }
 
 std::optional<double> costOf(const std::vector<LotUnits>& parts) {

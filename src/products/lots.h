@@ -21,17 +21,10 @@ struct Lot {
     bool operator==(const Lot&) const = default;
 };
 
-// Units taken from, or given back to, one lot, with what the lot is: a void gives the units
+// Units taken from, or given back to, one lot, with what the lot is (a void gives the units
 // back even to a lot that has gone meanwhile, and the cost of the goods sold is counted from
-// them.
-struct LotUnits {
-    QString code;
-    std::optional<QDate> expiry;
-    qint64 units = 0;
-    std::optional<double> unitCost;
-
-    bool operator==(const LotUnits&) const = default;
-};
+// them): a lot of its own shape.
+using LotUnits = Lot;
 
 // A lot as the screens name it: its number, or "sem número" for the unnamed lot.
 QString lotLabel(const QString& code);
@@ -112,8 +105,8 @@ void moveLotUnits(std::vector<Lot>& lots, const std::vector<LotUnits>& parts);
 // kept when that has no date either).
 void setProductLots(Record& product, std::vector<Lot> lots);
 
-// Signed lot parts as a movement, a sale item or a stock journal keeps them, and back.
-Value lotPartsValue(const std::vector<LotUnits>& parts);
+// Signed lot parts as a movement, a sale item or a stock journal keeps them (lotsValue writes
+// them), read back; none for a missing value.
 std::vector<LotUnits> lotPartsOf(const Value* stored);
 // The cost of the parts' units, when every part has one.
 std::optional<double> costOf(const std::vector<LotUnits>& parts);

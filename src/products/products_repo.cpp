@@ -155,7 +155,7 @@ Record moveThroughLots(Record& product, qint64 change, const Delivery& delivery,
         }
         moveLotUnits(lots, parts);
         setProductLots(product, std::move(lots));
-        extra.set(kLotsField, lotPartsValue(parts));
+        extra.set(kLotsField, lotsValue(parts));
     }
     if (delivered) {
         if (delivery.unitCost) {
@@ -376,7 +376,7 @@ void ProductsRepo::applyStockStep(Shop& shop, const QString& id, qint64 stock, q
     const QString name = fieldText(product, "name");
     Record extra;
     if (!lots.empty()) {
-        extra.set(kLotsField, lotPartsValue(lots));
+        extra.set(kLotsField, lotsValue(lots));
     }
     if (!onlyLog) {
         if (!lots.empty()) {

@@ -81,7 +81,7 @@ void noteItemLots(store::ValueList& items, const StockJournal& journal) {
                 }
             }
             if (!taken.empty()) {
-                item.set(kLotsField, lotPartsValue(taken));
+                item.set(kLotsField, lotsValue(taken));
             }
         }
     }

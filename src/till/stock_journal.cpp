@@ -40,7 +40,7 @@ Value StockJournal::toValue() const {
                       {"change", Value(step.change)},
                       {"movementId", textValue(step.movementId)}};
         if (!step.lots.empty()) {
-            stored.set(kLotsField, lotPartsValue(step.lots));
+            stored.set(kLotsField, lotsValue(step.lots));
         }
         list.emplace_back(std::move(stored));
     }

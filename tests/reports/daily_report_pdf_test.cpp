@@ -232,7 +232,7 @@ TEST_F(DailyReportPdfTest, TheSummaryGivesTheDaysCostAndMarginWhenCostsAreKnown)
     Record costed = saleRecord(1, ss(moment).c_str(), 10.0);
     Record item = costed.get("items")->list()[0].map();
     item.set("units", 2);
-    item.set("lots", lotPartsValue({LotUnits{"L-1", QDate(2027, 1, 31), 2, 1.25}}));
+    item.set("lots", lotsValue({LotUnits{"L-1", QDate(2027, 1, 31), 2, 1.25}}));
     costed.set("items", store::ValueList{Value(item)});
     putSale(costed);
     putSale(saleRecord(2, ss(moment).c_str(), 10.0));  // sold before lots: no cost

@@ -131,7 +131,7 @@ Value itemFromLots(const char* name, double lineTotal, qint64 units,
                 {"lineTotal", lineTotal},
                 {"units", units}};
     if (!lots.empty()) {
-        sold.set(kLotsField, lotPartsValue(lots));
+        sold.set(kLotsField, lotsValue(lots));
     }
     return Value(std::move(sold));
 }

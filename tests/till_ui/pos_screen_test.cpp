@@ -99,6 +99,8 @@ private:
     // Taps the product's tile and answers the dialog, if one opens, with `choice`; gives the
     // dialog's title, or nothing when no dialog opened.
     QString tapAndChoose(const QString& name, const QString& choice);
+    // Taps the product's tile and gives the expiry question it asks, answered with `answer`.
+    QString tapAndAnswerExpiryQuestion(const QString& name, const QString& answer);
     void choosePayment(const QString& label);
     qint64 storedStock(const QString& id);
     // The message on show and those waiting, in order.
@@ -250,6 +252,21 @@ void POSScreenTest::choosePayment(const QString& label) {
     while (combo->currentIndex() != target) {
         QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
+}
+
+QString POSScreenTest::tapAndAnswerExpiryQuestion(const QString& name, const QString& answer) {
+    QString question;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().contains(" expirado em ")) {
+                question = label->text();
+            }
+        }
+        test::click(test::button(dialog, answer));
+    });
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                      grid()->visualRect(tile(name)).center());
+    return question;
 }
 
 QStringList POSScreenTest::messages() const {
@@ -572,18 +589,8 @@ void POSScreenTest::expiredMedicineAtTheTill() {
         QCOMPARE(messages(),
                  QStringList{"Produto expirado em " + date + ". Não pode ser vendido."});
     } else {
-        QString question;
-        test::whenDialogOpens([&](QDialog* dialog) {
-            for (QLabel* label : dialog->findChildren<QLabel*>()) {
-                if (label->text().startsWith("Produto expirado")) {
-                    question = label->text();
-                }
-            }
-            test::click(test::button(dialog, answer));
-        });
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                          grid()->visualRect(tile("Vitamina C")).center());
-        QCOMPARE(question, "Produto expirado em " + date + ". Vender mesmo assim?");
+        QCOMPARE(tapAndAnswerExpiryQuestion("Vitamina C", answer),
+                 "Produto expirado em " + date + ". Vender mesmo assim?");
     }
     QCOMPARE(cartTexts().size(), sold ? 1 : 0);
 }
@@ -640,18 +647,8 @@ void POSScreenTest::expiredLotAtTheTill() {
         QTest::keyClick(qty, Qt::Key_Return);
         QTRY_COMPARE(cartTexts().value(0).section('|', -1), "2");
     } else {
-        QString question;
-        test::whenDialogOpens([&](QDialog* dialog) {
-            for (QLabel* label : dialog->findChildren<QLabel*>()) {
-                if (label->text().startsWith("Lote")) {
-                    question = label->text();
-                }
-            }
-            test::click(test::button(dialog, answer));
-        });
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
-                          grid()->visualRect(tile("Amoxicilina")).center());
-        QCOMPARE(question, "Lote L-OLD expirado em " + date + ". Vender mesmo assim?");
+        QCOMPARE(tapAndAnswerExpiryQuestion("Amoxicilina", answer),
+                 "Lote L-OLD expirado em " + date + ". Vender mesmo assim?");
     }
     QCOMPARE(cartTexts().value(0).section('|', -1), sold ? "3" : "2");
 }

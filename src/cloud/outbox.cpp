@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "record_facts.h"
 #include "shared_boxes.h"
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
@@ -72,12 +73,17 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
     auto [mark, stopped] = walkUnsent(
         *shop.box(name), acknowledgedMark(state, name), [&] { return out.changes.size() < limit; },
         [&](store::ByteView entry, const store::EntryLayout& layout) {
-            OutgoingChange change{name, layout.key.text(), std::nullopt, std::nullopt};
+            OutgoingChange change;
+            change.box = name;
+            change.key = layout.key.text();
             if (!layout.tombstone) {
                 change.entry = asText(entry);
                 const store::ByteView value = entry.subspan(layout.valueOffset, layout.valueLength);
                 change.identity = recordIdentity(name, value);
                 change.stage = recordStage(name, value);
+                RecordFacts facts = recordFacts(shop, name, value);
+                change.day = std::move(facts.day);
+                change.facts = std::move(facts.json);
             }
             out.changes.push_back(std::move(change));
         });
@@ -119,8 +125,11 @@ void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out)
         if (!key.isText()) {
             continue;
         }
-        out.changes.push_back(
-            OutgoingChange{name, key.text(), currentEntry(shop, name, key.text()), std::nullopt});
+        OutgoingChange change;
+        change.box = name;
+        change.key = key.text();
+        change.entry = currentEntry(shop, name, key.text());
+        out.changes.push_back(std::move(change));
         out.edits[name].push_back(key.text());
     }
 }
@@ -193,6 +202,10 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
         if (answers[i] == PushAnswer::Clash) {
             renameClash(shop, outbox.changes[i]);
             renamed = true;
+        } else if (answers[i] == PushAnswer::Refused) {
+            std::cerr << "Record " << outbox.changes[i].key << " of box " << outbox.changes[i].box
+                      << " was refused by the server: this till may not change the chain's "
+                         "catalogue and users.\n";
         }
     }
     SyncState state = SyncState::load(shop);

@@ -21,10 +21,16 @@ struct OutgoingChange {
     std::optional<std::string> entry;
     std::optional<std::string> identity;
     int stage = 0;  // recordStage
+    // Of a sale or an expense: its local day ("2026-12-18") and the facts the chain's figures
+    // are summed from (recordFacts).
+    std::string day;
+    std::string facts;
 };
 
 // What the server answered for a change.
-enum class PushAnswer { Stored, Same, Older, Clash };
+// Refused: this till may not change the chain's catalogue and users; the server's version
+// stands, as for Older.
+enum class PushAnswer { Stored, Same, Older, Clash, Refused };
 
 // A batch of changes to send, read from the boxes on the thread that writes them, and where
 // each box stands once the server has acknowledged the batch.

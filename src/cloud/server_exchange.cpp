@@ -37,6 +37,10 @@ bool ServerExchange::holdsRecords() {
     return _db.exec("SELECT 1 FROM velastra.records LIMIT 1").rows() > 0;
 }
 
+bool ServerExchange::holdsBranchRecords() {
+    return _db.exec("SELECT 1 FROM velastra.records WHERE branch <> '' LIMIT 1").rows() > 0;
+}
+
 bool ServerExchange::holdsAnyOf(const std::vector<std::pair<std::string, std::string>>& records) {
     for (const auto& [box, key] : records) {
         if (_db.exec("SELECT 1 FROM velastra.records WHERE box = $1 AND key = $2",
@@ -48,10 +52,34 @@ bool ServerExchange::holdsAnyOf(const std::vector<std::pair<std::string, std::st
     return false;
 }
 
-bool ServerExchange::claimTill(const std::string& code, const std::string& token) {
-    const PgResult result =
-        _db.exec("SELECT velastra.claim_till($1, $2)", {PgParam::text(code), PgParam::text(token)});
-    return result.rows() == 1 && result.bytes(0, 0) == std::string_view("\x01", 1);
+TillClaim ServerExchange::claimTill(const std::string& code, const std::string& token) {
+    const PgResult result = _db.exec(
+        "SELECT code, branch, branch_name, edits_chain, claimed "
+        "FROM velastra.claim_till($1, $2)",
+        {PgParam::text(code), PgParam::text(token)});
+    TillClaim claim;
+    if (result.rows() == 1) {
+        claim.code = std::string(result.bytes(0, 0));
+        claim.branch = std::string(result.bytes(0, 1));
+        claim.branchName = std::string(result.bytes(0, 2));
+        claim.editsChain = result.bytes(0, 3) == std::string_view("\x01", 1);
+        claim.claimed = result.bytes(0, 4) == std::string_view("\x01", 1);
+    }
+    return claim;
+}
+
+TillClaim ServerExchange::startSession(const std::string& code, const std::string& token) {
+    checkSchema();
+    const TillClaim claim = claimTill(code, token);
+    if (!claim.claimed) {
+        throw ServerRefusal(
+            claim.code != code
+                ? "This server account is till " + claim.code + "'s, not " + code + "'s."
+                : "Till " + code + " is claimed by another till.",
+            claim.code != code ? "A conta do servidor é a da caixa " + claim.code + "."
+                               : "O código da caixa " + code + " já é usado por outra caixa.");
+    }
+    return claim;
 }
 
 namespace {
@@ -66,27 +94,32 @@ PushAnswer answerOf(std::string_view text) {
     if (text == "clash") {
         return PushAnswer::Clash;
     }
+    if (text == "refused") {
+        return PushAnswer::Refused;
+    }
     return PushAnswer::Stored;
 }
 
 }  // namespace
 
-std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& changes,
-                                             const std::string& tillCode) {
+std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& changes) {
     std::vector<std::vector<PgParam>> rows;
     rows.reserve(changes.size());
     for (const OutgoingChange& change : changes) {
         rows.push_back({PgParam::text(change.box), PgParam::text(change.key),
                         change.entry ? PgParam::raw(*change.entry) : PgParam::none(),
                         change.identity ? PgParam::raw(*change.identity) : PgParam::none(),
-                        PgParam::text(tillCode), PgParam::number(change.stage)});
+                        PgParam::number(change.stage),
+                        change.day.empty() ? PgParam::none() : PgParam::text(change.day),
+                        change.facts.empty() ? PgParam::none() : PgParam::text(change.facts)});
     }
     std::vector<PushAnswer> answers;
     answers.reserve(changes.size());
     _db.run("BEGIN");
     try {
-        const std::vector<PgResult> results =
-            _db.execMany("SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5, $6::int2)", rows);
+        const std::vector<PgResult> results = _db.execMany(
+            "SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5::int2, $6::date, $7::jsonb)",
+            rows);
         for (const PgResult& result : results) {
             answers.push_back(answerOf(result.bytes(0, 0)));
         }

@@ -25,6 +25,15 @@ private:
     std::string _message;
 };
 
+// What the server says of the till an account is bound to.
+struct TillClaim {
+    std::string code;  // the till the account is bound to
+    std::string branch;
+    std::string branchName;
+    bool editsChain = false;  // may change the chain's catalogue and users
+    bool claimed = false;     // the code asked for is that till's, and its token this till's
+};
+
 // The statements a till runs on its server, over one connection on the caller's thread.
 class ServerExchange {
 public:
@@ -36,15 +45,20 @@ public:
     std::string shopId();
     // Whether the server holds any record.
     bool holdsRecords();
+    // Whether the server holds any record of this till's branch (the chain's are not).
+    bool holdsBranchRecords();
     // Whether the server holds any of these (box, key) records.
     bool holdsAnyOf(const std::vector<std::pair<std::string, std::string>>& records);
-    // Claims the till's code with this till's token; false when another till holds it.
-    bool claimTill(const std::string& code, const std::string& token);
+    // Claims the till's code with this till's token, for the till the session's account is
+    // bound to; throws PgError when the account is no till of this shop.
+    TillClaim claimTill(const std::string& code, const std::string& token);
+    // Checks the schema and claims the till, as every session of a linked till starts;
+    // refuses (ServerRefusal) a code that is not this account's, or held by another till.
+    TillClaim startSession(const std::string& code, const std::string& token);
 
     // Sends the changes in one transaction and gives the server's answer to each; nothing is
     // stored when it throws.
-    std::vector<PushAnswer> push(const std::vector<OutgoingChange>& changes,
-                                 const std::string& tillCode);
+    std::vector<PushAnswer> push(const std::vector<OutgoingChange>& changes);
     // Up to `limit` changes of the feed after `feed`, in its order.
     std::vector<IncomingChange> fetch(std::int64_t feed, int limit);
     // Asks to be told of new changes (see PgConnection::takeNotifications).

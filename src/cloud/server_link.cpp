@@ -16,7 +16,8 @@ namespace velastra::sync {
 
 namespace {
 
-const char* const kFields[] = {"host", "port", "database", "user", "till", "token", "shop"};
+const char* const kFields[] = {"host",  "port", "database", "user",       "till",
+                               "token", "shop", "branch",   "branchName", "editsChain"};
 
 // A field of a password file line: ':' and '\' are escaped there.
 QString passFileField(const QString& text) {
@@ -58,6 +59,11 @@ std::optional<ServerLink> readServerLink(Shop& shop) {
     link.tillCode = fieldText(*stored, "till");
     link.token = fieldText(*stored, "token");
     link.shopId = fieldText(*stored, "shop");
+    link.branch = fieldText(*stored, "branch");
+    link.branchName = fieldText(*stored, "branchName");
+    if (const Value* edits = stored->get("editsChain"); edits != nullptr && edits->isBool()) {
+        link.editsChain = edits->boolean();
+    }
     return link;
 }
 
@@ -71,6 +77,12 @@ void writeServerLink(Shop& shop, const ServerLink& link) {
         {Value(kFields[5]), textValue(link.token)},
         {Value(kFields[6]), textValue(link.shopId)},
     };
+    // A link made before branches is stored as it was.
+    if (!link.branch.isEmpty()) {
+        stored.set(kFields[7], textValue(link.branch));
+        stored.set(kFields[8], textValue(link.branchName));
+        stored.set(kFields[9], Value(link.editsChain));
+    }
     shop.box(settings::kBox)->write(settings::kServerLink, Value(std::move(stored)));
 }
 

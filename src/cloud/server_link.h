@@ -23,6 +23,11 @@ struct ServerLink {
     QString tillCode;
     QString token;   // proves this till's claim on its code
     QString shopId;  // the server's shop, so that no till merges two shops' histories
+    // The branch of the chain the till belongs to, as the server named it at the link, and
+    // whether the till may change the chain's catalogue and users.
+    QString branch;
+    QString branchName;
+    bool editsChain = true;
 
     // libpq's connection options; `passwordFile` is where the password is kept.
     std::vector<std::pair<std::string, std::string>> connectionOptions(

@@ -144,6 +144,222 @@ GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, text, smallint)
 UPDATE velastra.meta SET value = '2' WHERE name = 'schema_version';
 )sql";
 
+// Branches. The catalogue and the users are the chain's (branch ''); every other record is
+// its branch's. Each till is one login role bound to one till of one branch: the role reads
+// the chain's records and its branch's alone (row-level security, also for the tables'
+// owner), and writes only through put(), which takes the till and branch from the session's
+// role and never from the caller. The owners' role reads every branch, for the chain's
+// figures. Sales and expenses carry their local day and a few facts (totals, payment, items),
+// sent by the till that wrote them, so that those figures are summed here.
+const char* const kVersion3 = R"sql(
+CREATE TABLE velastra.branches (
+    code text PRIMARY KEY CHECK (code ~ '^[A-Za-z0-9]{1,8}$'),
+    name text NOT NULL CHECK (length(name) BETWEEN 1 AND 80)
+);
+CREATE TABLE velastra.owners (account name PRIMARY KEY);
+ALTER TABLE velastra.tills
+    ADD COLUMN branch text REFERENCES velastra.branches,
+    ADD COLUMN account name UNIQUE,
+    ADD COLUMN edits_chain boolean NOT NULL DEFAULT false,
+    ALTER COLUMN token DROP NOT NULL,
+    ALTER COLUMN claimed_at DROP NOT NULL,
+    ALTER COLUMN claimed_at DROP DEFAULT;
+-- A shop's server from before branches is the chain's first branch; its tills keep editing
+-- the catalogue, as they did, and each account is bound to the till it claims next.
+DO $$ BEGIN
+    IF EXISTS (SELECT 1 FROM velastra.tills) OR EXISTS (SELECT 1 FROM velastra.records) THEN
+        INSERT INTO velastra.branches VALUES ('1', 'Loja');
+        UPDATE velastra.tills SET branch = '1', edits_chain = true;
+    END IF;
+END $$;
+ALTER TABLE velastra.records
+    ADD COLUMN branch text NOT NULL DEFAULT '',
+    ADD COLUMN day date,
+    ADD COLUMN facts jsonb;
+UPDATE velastra.records SET branch = '1' WHERE box NOT IN ('products', 'users');
+ALTER TABLE velastra.records DROP CONSTRAINT records_pkey,
+    ADD PRIMARY KEY (box, branch, key);
+CREATE INDEX records_by_day ON velastra.records (day, branch) WHERE day IS NOT NULL;
+
+-- The till of the session's role, when it is one of this chain's.
+CREATE FUNCTION velastra.session_till() RETURNS velastra.tills
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT * FROM velastra.tills WHERE account = session_user
+$$;
+CREATE FUNCTION velastra.session_branch() RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT branch FROM velastra.tills WHERE account = session_user
+$$;
+CREATE FUNCTION velastra.session_is_owner() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT EXISTS (SELECT 1 FROM velastra.owners WHERE account = session_user)
+$$;
+
+DO $$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'velastra_owner') THEN
+        CREATE ROLE velastra_owner NOLOGIN;
+    END IF;
+END $$;
+ALTER TABLE velastra.records ENABLE ROW LEVEL SECURITY;
+ALTER TABLE velastra.records FORCE ROW LEVEL SECURITY;
+-- The subqueries are computed once per statement, not once per row.
+CREATE POLICY tills_read ON velastra.records FOR SELECT TO velastra_till
+    USING (branch = (SELECT velastra.session_branch())
+           OR (branch = '' AND (SELECT velastra.session_branch()) IS NOT NULL));
+CREATE POLICY owners_read ON velastra.records FOR SELECT TO velastra_owner
+    USING ((SELECT velastra.session_is_owner()));
+-- The functions below run as the schema's owner, who is bound by the policies too.
+DO $$ BEGIN
+    EXECUTE format('CREATE POLICY schema_owner ON velastra.records TO %I USING (true) '
+                   'WITH CHECK (true)', current_user);
+END $$;
+
+DROP FUNCTION velastra.put(text, text, bytea, bytea, text, smallint);
+DROP FUNCTION velastra.claim_till(text, text);
+
+-- Stores one change of the session's till, as version 2 did, in the record's branch.
+-- 'refused': a till that may not edit the chain's catalogue and users sent one of them.
+CREATE FUNCTION velastra.put(p_box text, p_key text, p_entry bytea, p_identity bytea,
+                             p_stage smallint, p_day date, p_facts jsonb) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    me velastra.tills%ROWTYPE;
+    held velastra.records%ROWTYPE;
+    target text;
+BEGIN
+    SELECT * INTO me FROM velastra.tills WHERE account = session_user;
+    IF NOT FOUND OR me.token IS NULL THEN
+        RAISE EXCEPTION 'the account % is no linked till of this shop', session_user
+            USING ERRCODE = '42501';
+    END IF;
+    IF p_box IN ('products', 'users') THEN
+        IF NOT me.edits_chain THEN
+            RETURN 'refused';
+        END IF;
+        target := '';
+    ELSIF p_box IN ('kv', 'stock_log', 'sales', 'expenses', 'cash_sessions') THEN
+        target := me.branch;
+    ELSE
+        RAISE EXCEPTION 'no box %', p_box USING ERRCODE = '22023';
+    END IF;
+    PERFORM pg_advisory_xact_lock(7377001);
+    SELECT * INTO held FROM velastra.records
+     WHERE box = p_box AND branch = target AND key = p_key FOR UPDATE;
+    IF NOT FOUND THEN
+        INSERT INTO velastra.records (box, branch, key, entry, identity, till, feed, stage, day,
+                                      facts)
+            VALUES (p_box, target, p_key, p_entry, p_identity, me.code,
+                    nextval('velastra.feed_numbers'), p_stage, p_day, p_facts);
+        PERFORM pg_notify('velastra_changes', '');
+        RETURN 'stored';
+    END IF;
+    IF held.entry IS NOT DISTINCT FROM p_entry THEN
+        RETURN 'same';
+    END IF;
+    IF held.entry IS NULL THEN
+        RETURN 'older';
+    END IF;
+    IF p_entry IS NOT NULL AND held.identity IS DISTINCT FROM p_identity THEN
+        RETURN 'clash';
+    END IF;
+    IF p_stage < held.stage OR (p_stage = held.stage AND held.stage > 0) THEN
+        RETURN 'older';
+    END IF;
+    UPDATE velastra.records
+       SET entry = p_entry, till = me.code, stage = p_stage, day = p_day, facts = p_facts,
+           feed = nextval('velastra.feed_numbers')
+     WHERE box = p_box AND branch = target AND key = p_key;
+    PERFORM pg_notify('velastra_changes', '');
+    RETURN 'stored';
+END $$;
+
+-- Claims the session's till for the one who holds `p_token`. Gives the till the session's
+-- account is bound to, its branch and the branch's name, whether it edits the chain's
+-- catalogue and users, and whether the claim holds: false when `p_code` is another till's, or
+-- another holds the till's token. An account from before branches is bound to the till whose
+-- token it holds.
+CREATE FUNCTION velastra.claim_till(p_code text, p_token text)
+RETURNS TABLE (code text, branch text, branch_name text, edits_chain boolean, claimed boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM velastra.tills t WHERE t.account = session_user) THEN
+        UPDATE velastra.tills t SET account = session_user
+         WHERE t.code = p_code AND t.account IS NULL AND t.token = p_token;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'the account % is no till of this shop', session_user
+                USING ERRCODE = '42501';
+        END IF;
+    END IF;
+    UPDATE velastra.tills t SET token = p_token, claimed_at = now()
+     WHERE t.account = session_user AND t.code = p_code AND t.token IS NULL;
+    RETURN QUERY
+        SELECT t.code, t.branch, b.name, t.edits_chain,
+               t.code = p_code AND t.token = p_token
+          FROM velastra.tills t JOIN velastra.branches b ON b.code = t.branch
+         WHERE t.account = session_user;
+END $$;
+
+-- The figures of a period, of one branch or of all (p_branch null), from the facts of the
+-- sales and expenses: voided and removed sales count in nothing.
+CREATE FUNCTION velastra.period_figures(p_branch text, p_first date, p_last date)
+RETURNS jsonb LANGUAGE sql STABLE SET search_path = pg_catalog, velastra AS $$
+WITH sales AS (
+    SELECT r.branch, r.day, r.feed, r.facts FROM velastra.records r
+     WHERE r.box = 'sales' AND r.day BETWEEN p_first AND p_last AND r.stage = 0
+       AND r.entry IS NOT NULL AND (p_branch IS NULL OR r.branch = p_branch)
+), expenses AS (
+    SELECT r.branch, (r.facts->>'cents')::int8 AS cents FROM velastra.records r
+     WHERE r.box = 'expenses' AND r.day BETWEEN p_first AND p_last AND r.entry IS NOT NULL
+       AND (p_branch IS NULL OR r.branch = p_branch)
+), items AS (
+    SELECT i->>'id' AS id, i->>'name' AS name, (i->>'units')::int8 AS units,
+           (i->>'cents')::int8 AS cents
+      FROM sales s, jsonb_array_elements(s.facts->'items') i
+)
+SELECT jsonb_build_object(
+    'salesCents', (SELECT coalesce(sum((facts->>'cents')::int8), 0) FROM sales),
+    'saleCount', (SELECT count(*) FROM sales),
+    'expensesCents', (SELECT coalesce(sum(cents), 0) FROM expenses),
+    'byPay', (SELECT coalesce(jsonb_agg(jsonb_build_array(pay, cents) ORDER BY first), '[]')
+                FROM (SELECT facts->>'pay' AS pay, sum((facts->>'cents')::int8) AS cents,
+                             min(feed) AS first
+                        FROM sales GROUP BY 1) p),
+    'byDay', (SELECT coalesce(jsonb_agg(jsonb_build_array(day, cents) ORDER BY day), '[]')
+                FROM (SELECT day, sum((facts->>'cents')::int8) AS cents
+                        FROM sales GROUP BY day) d),
+    'top', (SELECT coalesce(jsonb_agg(jsonb_build_array(id, name, units, cents)
+                                      ORDER BY units DESC, cents DESC, name), '[]')
+              FROM (SELECT id, max(name) AS name, sum(units) AS units, sum(cents) AS cents
+                      FROM items GROUP BY id
+                     ORDER BY sum(units) DESC, sum(cents) DESC, max(name) LIMIT 20) t),
+    'branches', (SELECT coalesce(jsonb_agg(jsonb_build_array(b.code, b.name,
+                                 coalesce(s.cents, 0), coalesce(s.count, 0),
+                                 coalesce(e.cents, 0)) ORDER BY b.code), '[]')
+                   FROM velastra.branches b
+                   LEFT JOIN (SELECT branch, sum((facts->>'cents')::int8) AS cents,
+                                     count(*) AS count
+                                FROM sales GROUP BY branch) s ON s.branch = b.code
+                   LEFT JOIN (SELECT branch, sum(cents) AS cents
+                                FROM expenses GROUP BY branch) e ON e.branch = b.code
+                  WHERE p_branch IS NULL OR b.code = p_branch))
+$$;
+
+REVOKE ALL ON velastra.meta, velastra.records, velastra.tills, velastra.branches,
+    velastra.owners FROM PUBLIC;
+GRANT SELECT ON velastra.branches TO velastra_till, velastra_owner;
+GRANT USAGE ON SCHEMA velastra TO velastra_owner;
+GRANT SELECT ON velastra.meta, velastra.records TO velastra_owner;
+REVOKE ALL ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
+    velastra.claim_till(text, text), velastra.period_figures(text, date, date),
+    velastra.session_till(), velastra.session_branch(), velastra.session_is_owner() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
+    velastra.claim_till(text, text), velastra.session_branch(), velastra.session_is_owner()
+    TO velastra_till;
+GRANT EXECUTE ON FUNCTION velastra.period_figures(text, date, date), velastra.session_branch(),
+    velastra.session_is_owner() TO velastra_owner;
+UPDATE velastra.meta SET value = '3' WHERE name = 'schema_version';
+)sql";
+
 }  // namespace
 
 int serverSchemaVersion(PgConnection& connection) {
@@ -174,6 +390,9 @@ void createOrUpgradeSchema(PgConnection& connection) {
         if (version < 2) {
             connection.run(kVersion2);
         }
+        if (version < 3) {
+            connection.run(kVersion3);
+        }
         connection.run("COMMIT");
     } catch (...) {
         if (!connection.isBroken()) {
@@ -183,7 +402,9 @@ void createOrUpgradeSchema(PgConnection& connection) {
     }
 }
 
-std::string addTillAccount(PgConnection& connection, const std::string& accountName) {
+namespace {
+
+std::string newPassword() {
     static const char kAlphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::random_device source;
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
@@ -191,14 +412,67 @@ std::string addTillAccount(PgConnection& connection, const std::string& accountN
     for (int i = 0; i < 24; ++i) {
         password.push_back(kAlphabet[pick(source)]);
     }
-    // Role names and passwords cannot be parameters of CREATE ROLE: both are quoted by the
-    // server's own functions.
+    return password;
+}
+
+// Creates a login role, a member of `group`, with a new password, and gives the password.
+// Role names and passwords cannot be parameters of CREATE ROLE: both are quoted by the
+// server's own functions.
+std::string createLogin(PgConnection& connection, const std::string& account, const char* group) {
+    const std::string password = newPassword();
     const PgResult statement = connection.exec(
-        "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE velastra_till', $1::text, "
-        "$2::text)",
-        {PgParam::text(accountName), PgParam::text(password)});
+        "SELECT format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', $1::text, $2::text, "
+        "$3::text)",
+        {PgParam::text(account), PgParam::text(password), PgParam::text(group)});
     connection.run(std::string(statement.bytes(0, 0)));
     return password;
+}
+
+template <typename Steps>
+auto inTransaction(PgConnection& connection, Steps steps) {
+    connection.run("BEGIN");
+    try {
+        auto result = steps();
+        connection.run("COMMIT");
+        return result;
+    } catch (...) {
+        if (!connection.isBroken()) {
+            connection.run("ROLLBACK");
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+void addBranch(PgConnection& connection, const std::string& code, const std::string& name) {
+    connection.exec("INSERT INTO velastra.branches (code, name) VALUES ($1, $2)",
+                    {PgParam::text(code), PgParam::text(name)});
+}
+
+TillAccount addTill(PgConnection& connection, const std::string& branch, const std::string& code,
+                    bool editsChain) {
+    return inTransaction(connection, [&] {
+        TillAccount till;
+        const PgResult account = connection.exec(
+            "SELECT lower(current_database() || '_' || $1::text)", {PgParam::text(code)});
+        till.account = std::string(account.bytes(0, 0));
+        connection.exec(
+            "INSERT INTO velastra.tills (code, branch, account, edits_chain) "
+            "VALUES ($1, $2, $3, $4::text::boolean)",
+            {PgParam::text(code), PgParam::text(branch), PgParam::text(till.account),
+             PgParam::text(editsChain ? "true" : "false")});
+        till.password = createLogin(connection, till.account, kTillRole);
+        return till;
+    });
+}
+
+std::string addOwner(PgConnection& connection, const std::string& account) {
+    return inTransaction(connection, [&] {
+        connection.exec("INSERT INTO velastra.owners (account) VALUES ($1)",
+                        {PgParam::text(account)});
+        return createLogin(connection, account, kOwnerRole);
+    });
 }
 
 }  // namespace velastra::sync

@@ -66,7 +66,8 @@ void SyncController::relink() {
         return;
     }
     _tillCode = link->tillCode.toStdString();
-    _worker = new SyncWorker(link->connectionOptions(_passwordFile));
+    _worker = new SyncWorker(link->connectionOptions(_passwordFile), _tillCode,
+                             link->token.toStdString());
     _worker->moveToThread(&_thread);
     connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
     connect(_worker, &SyncWorker::woken, this, [this] {
@@ -149,8 +150,7 @@ void SyncController::sendNext() {
         fetchNext();
         return;
     }
-    QMetaObject::invokeMethod(
-        _worker, [worker = _worker, outbox, till = _tillCode] { worker->push(outbox, till); });
+    QMetaObject::invokeMethod(_worker, [worker = _worker, outbox] { worker->push(outbox); });
 }
 
 void SyncController::fetchNext() {

@@ -2,20 +2,22 @@
 
 #include "outbox.h"
 #include "server_exchange.h"
+#include "server_link.h"
 
 namespace velastra::sync {
 
 CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode) {
     CycleResult result;
     ServerExchange server(connection);
-    server.checkSchema();
+    const std::optional<ServerLink> link = readServerLink(shop);
+    server.startSession(tillCode, link ? link->token.toStdString() : std::string());
     settlePullPending(shop);
     for (;;) {
         const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
         if (outbox.empty()) {
             break;
         }
-        const std::vector<PushAnswer> answers = server.push(outbox.changes, tillCode);
+        const std::vector<PushAnswer> answers = server.push(outbox.changes);
         const bool renamed = acknowledgePush(shop, outbox, answers);
         result.sent += outbox.changes.size();
         if (!outbox.more && !renamed) {

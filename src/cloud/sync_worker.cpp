@@ -6,8 +6,9 @@
 
 namespace velastra::sync {
 
-SyncWorker::SyncWorker(std::vector<std::pair<std::string, std::string>> options)
-    : _options(std::move(options)) {}
+SyncWorker::SyncWorker(std::vector<std::pair<std::string, std::string>> options,
+                       std::string tillCode, std::string token)
+    : _options(std::move(options)), _tillCode(std::move(tillCode)), _token(std::move(token)) {}
 
 SyncWorker::~SyncWorker() {
     drop();
@@ -25,7 +26,7 @@ PgConnection& SyncWorker::connection() {
     if (!_connection) {
         _connection = std::make_unique<PgConnection>(_options);
         ServerExchange server(*_connection);
-        server.checkSchema();
+        server.startSession(_tillCode, _token);
         server.listen();
         _notifier = std::make_unique<QSocketNotifier>(_connection->socket(), QSocketNotifier::Read);
         connect(_notifier.get(), &QSocketNotifier::activated, this, [this] {
@@ -51,11 +52,10 @@ QString consoleLine(const char* step, const std::exception& error) {
 
 }  // namespace
 
-void SyncWorker::push(std::shared_ptr<const Outbox> outbox, const std::string& tillCode) {
+void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
     try {
         ServerExchange server(connection());
-        auto answers =
-            std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes, tillCode));
+        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes));
         emit pushed(std::move(outbox), std::move(answers));
     } catch (const std::exception& error) {
         drop();

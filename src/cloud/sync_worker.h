@@ -22,11 +22,13 @@ class SyncWorker final : public QObject {
     Q_OBJECT
 
 public:
-    explicit SyncWorker(std::vector<std::pair<std::string, std::string>> options);
+    // `tillCode` and `token`: the claim each new connection makes first.
+    SyncWorker(std::vector<std::pair<std::string, std::string>> options, std::string tillCode,
+               std::string token);
     ~SyncWorker() override;
 
     // Each runs on the worker's thread and answers with one signal.
-    void push(std::shared_ptr<const Outbox> outbox, const std::string& tillCode);
+    void push(std::shared_ptr<const Outbox> outbox);
     void fetch(std::int64_t feed, int limit);
 
 signals:
@@ -42,6 +44,8 @@ private:
     void drop();
 
     std::vector<std::pair<std::string, std::string>> _options;
+    std::string _tillCode;
+    std::string _token;
     std::unique_ptr<PgConnection> _connection;
     std::unique_ptr<QSocketNotifier> _notifier;
 };

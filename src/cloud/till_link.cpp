@@ -62,6 +62,7 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
     // A new till of a shop whose server holds records: what it was set up with at its first
     // start (its first administrator, the shop's texts as typed there) gives way to the shop's.
     bool joining = false;
+    bool branchIsNew = false;
     try {
         server.checkSchema();
         const QString shopId = QString::fromStdString(server.shopId());
@@ -78,11 +79,30 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
                              ? before->token
                              : ids::secureRandom(24, ids::kLettersAndDigits);
         }
-        if (!server.claimTill(link.tillCode.toStdString(), link.token.toStdString())) {
+        TillClaim claim;
+        try {
+            claim = server.claimTill(link.tillCode.toStdString(), link.token.toStdString());
+        } catch (const PgError& error) {
+            if (error.sqlState() != "42501") {
+                throw;
+            }
+            throw LinkRefusal(QStringLiteral("A conta %1 não é a de uma caixa deste servidor: "
+                                             "crie-a com velastra-server add-till.")
+                                  .arg(link.user));
+        }
+        if (claim.code != link.tillCode.toStdString()) {
+            throw LinkRefusal(QStringLiteral("A conta do servidor é a da caixa %1.")
+                                  .arg(QString::fromStdString(claim.code)));
+        }
+        if (!claim.claimed) {
             throw LinkRefusal(QStringLiteral("O código da caixa %1 já é usado por outra caixa.")
                                   .arg(link.tillCode));
         }
         link.shopId = shopId;
+        link.branch = QString::fromStdString(claim.branch);
+        link.branchName = QString::fromStdString(claim.branchName);
+        link.editsChain = claim.editsChain;
+        branchIsNew = !server.holdsBranchRecords();
     } catch (const LinkRefusal&) {
         throw;
     } catch (const std::exception& error) {
@@ -101,22 +121,26 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
             sharedSettings.push_back(key);
         }
     }
-    if (joining) {
-        // The shop's texts as the other tills show them: those the server holds arrive with
+    if (joining && !branchIsNew) {
+        // The branch's texts as its other tills show them: those the server holds arrive with
         // the first pull, and where it holds none, the other tills show the default too.
         kv->removeAll(sharedSettings);
     }
     writeServerLink(shop, link);
-    if (joining) {
+    if (joining && !branchIsNew) {
         return;
     }
-    // What this till held before the link is the shop's too: every shared record is sent.
-    for (const char* name : {boxes::kProducts, boxes::kUsers}) {
-        std::vector<std::string> keys;
-        for (const store::Key& key : shop.box(name)->keys()) {
-            keys.push_back(key.text());
+    // What this till held before the link is the shop's too: every shared record is sent,
+    // the catalogue and the users by a till that may change them. The first till of a new
+    // branch gives the branch its texts.
+    if (!joining && link.editsChain) {
+        for (const char* name : {boxes::kProducts, boxes::kUsers}) {
+            std::vector<std::string> keys;
+            for (const store::Key& key : shop.box(name)->keys()) {
+                keys.push_back(key.text());
+            }
+            noteSharedEdit(shop, name, keys);
         }
-        noteSharedEdit(shop, name, keys);
     }
     std::vector<std::string> settingsKeys;
     for (const store::Key& key : sharedSettings) {

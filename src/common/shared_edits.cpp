@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/box_names.h"
 #include "common/record_access.h"
+#include "common/repo_error.h"
 #include "common/shop.h"
 #include "store/settings_keys.h"
 
@@ -18,10 +20,25 @@ QString linkedTillCode(Shop& shop) {
     return link ? fieldText(*link, "till") : QString();
 }
 
+QString linkedBranchCode(Shop& shop) {
+    const std::optional<Record> link =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    return link ? fieldText(*link, "branch") : QString();
+}
+
 void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>& keys) {
     const auto kv = shop.box(settings::kBox);
-    if (keys.empty() || !kv->containsKey(settings::kServerLink)) {
+    if (keys.empty()) {
         return;
+    }
+    const std::optional<Record> link = asRecord(kv->read(settings::kServerLink));
+    if (!link) {
+        return;
+    }
+    if (const Value* edits = link->get("editsChain");
+        edits != nullptr && edits->isBool() && !edits->boolean() &&
+        (std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers)) {
+        throw RepoError(QString::fromUtf8(kChainEditRefused));
     }
     store::Map noted;
     if (const std::optional<Record> stored = asRecord(kv->read(settings::kSyncEdited))) {

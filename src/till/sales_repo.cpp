@@ -37,6 +37,9 @@ QString SalesRepo::createSale(Shop& shop, const store::ValueList& items,
     sale.set("userId", textValue(userId));
     if (const QString till = linkedTillCode(shop); !till.isEmpty()) {
         sale.set(kTillField, textValue(till));
+        if (const QString branch = linkedBranchCode(shop); !branch.isEmpty()) {
+            sale.set(kBranchField, textValue(branch));
+        }
     }
     if (!paymentRef.isEmpty()) {
         sale.set(kPaymentRefField, textValue(paymentRef));

@@ -21,18 +21,49 @@ std::string environment(const char* name, const char* fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// The server's own password, taken out of the environment at the first use: libpq would
+// give it for every login, before a till's password file.
+const std::string& ownersPassword() {
+    static const std::string password = [] {
+        std::string given = environment("PGPASSWORD", "");
+        unsetenv("PGPASSWORD");
+        return given;
+    }();
+    return password;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database) {
-    return {{"host", environment("PGHOST", "localhost")},
-            {"port", environment("PGPORT", "5432")},
-            {"user", environment("PGUSER", "postgres")},
-            {"dbname", database},
-            {"connect_timeout", "5"}};
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"host", environment("PGHOST", "localhost")},
+        {"port", environment("PGPORT", "5432")},
+        {"user", environment("PGUSER", "postgres")},
+        {"dbname", database},
+        {"connect_timeout", "5"}};
+    if (!ownersPassword().empty()) {
+        options.emplace_back("password", ownersPassword());
+    }
+    return options;
 }
 
-TestTill::TestTill(const std::string& database, const QString& code)
-    : _database(database), _code(code), _shop(std::make_unique<Shop>(_dir.path())) {
+std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database,
+                                                               const std::string& user,
+                                                               const std::string& password) {
+    auto options = serverOptions(database);
+    options[2].second = user;
+    std::erase_if(options, [](const auto& option) { return option.first == "password"; });
+    options.emplace_back("password", password);
+    return options;
+}
+
+TestTill::TestTill(const std::string& database, const QString& code, const std::string& branch,
+                   bool editsChain)
+    : _database(database),
+      _code(code),
+      _branch(branch),
+      _editsChain(editsChain),
+      _shop(std::make_unique<Shop>(_dir.path())) {
     openBoxes();
 }
 
@@ -63,21 +94,30 @@ QString TestTill::passwordFile() const {
 }
 
 void TestTill::link(quint16 port) {
-    sync::PgConnection connection(serverOptions(_database));
+    if (_account.empty()) {
+        sync::PgConnection owner(serverOptions(_database));
+        const sync::TillAccount made =
+            sync::addTill(owner, _branch, _code.toStdString(), _editsChain);
+        _account = made.account;
+        _password = made.password;
+    }
+    const auto connection = connect();
     sync::ServerLink link;
     const auto options = serverOptions(_database);
     link.host = port == 0 ? QString::fromStdString(options[0].second) : QString("127.0.0.1");
     link.port = port == 0 ? std::stoi(options[1].second) : port;
-    link.user = QString::fromStdString(options[2].second);
+    link.user = QString::fromStdString(_account);
     link.database = QString::fromStdString(_database);
     link.tillCode = _code;
-    sync::linkTill(*_shop, connection, link, QString::fromStdString(environment("PGPASSWORD", "")),
-                   passwordFile());
+    sync::linkTill(*_shop, *connection, link, QString::fromStdString(_password), passwordFile());
+}
+
+std::unique_ptr<sync::PgConnection> TestTill::connect() const {
+    return std::make_unique<sync::PgConnection>(serverOptions(_database, _account, _password));
 }
 
 sync::CycleResult TestTill::sync() {
-    sync::PgConnection connection(serverOptions(_database));
-    return sync::syncOnce(*_shop, connection, _code.toStdString());
+    return sync::syncOnce(*_shop, *connect(), _code.toStdString());
 }
 
 QString TestTill::addProduct(const QString& name, qint64 stock, double price) {
@@ -124,13 +164,24 @@ void ServerTest::SetUp() {
     _database = "velastra_test_" + std::to_string(QRandomGenerator::system()->generate());
     sync::PgConnection admin(serverOptions("postgres"));
     admin.run("CREATE DATABASE " + _database);
-    sync::createOrUpgradeSchema(*connect());
+    const auto owner = connect();
+    sync::createOrUpgradeSchema(*owner);
+    sync::addBranch(*owner, kTestBranch, "Loja");
 }
 
 void ServerTest::TearDown() {
+    std::vector<std::string> accounts;
+    for (const auto& [code, till] : _tills) {
+        if (!till->account().empty()) {
+            accounts.push_back(till->account());
+        }
+    }
     _tills.clear();
     sync::PgConnection admin(serverOptions("postgres"));
     admin.run("DROP DATABASE IF EXISTS " + _database + " WITH (FORCE)");
+    for (const std::string& account : accounts) {
+        admin.run("DROP ROLE IF EXISTS \"" + account + "\"");
+    }
 }
 
 void SeededServerTest::SetUp() {
@@ -146,10 +197,10 @@ std::unique_ptr<sync::PgConnection> ServerTest::connect() const {
     return std::make_unique<sync::PgConnection>(serverOptions(_database));
 }
 
-TestTill& ServerTest::till(const QString& code) {
+TestTill& ServerTest::till(const QString& code, const std::string& branch, bool editsChain) {
     auto& slot = _tills[code];
     if (!slot) {
-        slot = std::make_unique<TestTill>(_database, code);
+        slot = std::make_unique<TestTill>(_database, code, branch, editsChain);
     }
     return *slot;
 }

@@ -22,11 +22,20 @@ namespace velastra::test {
 // Libpq's options for a database of the server that the test run was started beside
 // (pg_virtualenv sets PGHOST, PGPORT, PGUSER and PGPASSWORD).
 std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database);
+// The same, as another login.
+std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database,
+                                                               const std::string& user,
+                                                               const std::string& password);
 
-// One till: its own boxes in a fresh folder, linked to the test's database.
+// The branch every test till belongs to unless told otherwise.
+inline constexpr const char* kTestBranch = "1";
+
+// One till: its own boxes in a fresh folder, linked to the test's database with a login of
+// its own, made as `velastra-server add-till` makes it.
 class TestTill {
 public:
-    TestTill(const std::string& database, const QString& code);
+    TestTill(const std::string& database, const QString& code,
+             const std::string& branch = kTestBranch, bool editsChain = true);
     ~TestTill();
 
     Shop& shop() { return *_shop; }
@@ -35,6 +44,9 @@ public:
     // throws what linking throws.
     void link(quint16 port = 0);
     QString passwordFile() const;
+    // A connection to the server as this till's login (made at the first link).
+    std::unique_ptr<sync::PgConnection> connect() const;
+    const std::string& account() const { return _account; }
     // One whole exchange with the server.
     sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.
@@ -56,6 +68,10 @@ private:
 
     std::string _database;
     QString _code;
+    std::string _branch;
+    bool _editsChain;
+    std::string _account;
+    std::string _password;
     QTemporaryDir _dir;
     std::unique_ptr<Shop> _shop;
 };
@@ -66,8 +82,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // As the database's owner.
     std::unique_ptr<sync::PgConnection> connect() const;
-    TestTill& till(const QString& code);
+    TestTill& till(const QString& code, const std::string& branch = kTestBranch,
+                   bool editsChain = true);
     // Tills "A" and "B", both linked.
     std::pair<TestTill&, TestTill&> linkedTills();
     // Syncs every till, then every till again, so that each holds what the others sent.

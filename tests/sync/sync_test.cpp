@@ -177,12 +177,12 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
         sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100);
     ASSERT_FALSE(outbox.changes.empty());
     EXPECT_EQ(sync::unsentCount(a.shop()), outbox.changes.size()) << "counted as collected";
-    auto db = connect();
+    auto db = a.connect();
     sync::ServerExchange server(*db);
-    const auto first = server.push(outbox.changes, "A");
+    const auto first = server.push(outbox.changes);
     const std::int64_t rows = serverRecords();
     // The reply was lost: the same batch goes again.
-    const auto second = server.push(outbox.changes, "A");
+    const auto second = server.push(outbox.changes);
     EXPECT_EQ(serverRecords(), rows);
     for (const sync::PushAnswer answer : second) {
         EXPECT_EQ(answer, sync::PushAnswer::Same);
@@ -200,12 +200,13 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
 }
 
 TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
-    auto first = connect();
-    auto second = connect();
-    auto reader = connect();
-    first->exec("SELECT velastra.claim_till('A', 't')");
+    TestTill& a = till("A");
+    a.link();
+    auto first = a.connect();
+    auto second = a.connect();
+    auto reader = a.connect();
     const auto put = [](sync::PgConnection& db, const char* key) {
-        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 'A', 0::int2)",
+        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 0::int2, NULL, NULL)",
                 {sync::PgParam::text(key)});
     };
     first->run("BEGIN");
@@ -280,8 +281,8 @@ TEST_F(Sync, ASaleVoidedAtTwoTillsWhileOfflineIsVoidedOnceAndItsUnitsComeBackOnc
         }
     }
     ASSERT_EQ(resent.size(), 1U);
-    auto db = connect();
-    EXPECT_EQ(sync::ServerExchange(*db).push(resent, "A"),
+    auto db = a.connect();
+    EXPECT_EQ(sync::ServerExchange(*db).push(resent),
               std::vector<sync::PushAnswer>{sync::PushAnswer::Older});
     syncAll();
     EXPECT_TRUE(isVoided(*SalesRepo::get(b.shop(), sale)));
@@ -346,22 +347,29 @@ TEST_F(Sync, ATakenCodeAndAnotherShopsHistoryAreRefused) {
     a.addProduct("Aspirina", 4);
     a.sync();
     TestTill& other = till("A2");
-    EXPECT_THROW(
-        {
-            try {
-                sync::PgConnection connection(serverOptions(_database));
-                sync::ServerLink link;
-                link.host = "h";
-                link.database = QString::fromStdString(_database);
-                link.tillCode = "A";
-                sync::linkTill(other.shop(), connection, link, "",
-                               QDir::temp().filePath("x.pgpass"));
-            } catch (const sync::LinkRefusal& refusal) {
-                EXPECT_TRUE(refusal.message().contains("já é usado"));
-                throw;
-            }
-        },
-        sync::LinkRefusal);
+    // A's login typed at another till: with A's code, another's token; with another code; and
+    // a login that is no till's.
+    struct Attempt {
+        bool asA;
+        QString code;
+        QString said;
+    };
+    for (const Attempt& attempt :
+         {Attempt{true, "A", "já é usado por outra caixa"}, Attempt{true, "A2", "é a da caixa A"},
+          Attempt{false, "A2", "não é a de uma caixa deste servidor"}}) {
+        const auto connection = attempt.asA ? a.connect() : connect();
+        sync::ServerLink link;
+        link.host = "h";
+        link.database = QString::fromStdString(_database);
+        link.user = attempt.asA ? QString::fromStdString(a.account()) : QString("dono");
+        link.tillCode = attempt.code;
+        try {
+            sync::linkTill(other.shop(), *connection, link, "", QDir::temp().filePath("x.pgpass"));
+            ADD_FAILURE() << "linked as " << ss(attempt.code);
+        } catch (const sync::LinkRefusal& refusal) {
+            EXPECT_TRUE(refusal.message().contains(attempt.said)) << ss(refusal.message());
+        }
+    }
     other.addProduct("Outro produto de outra loja", 1);
     try {
         other.link();
@@ -426,7 +434,7 @@ TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
         a.sell(product, 2);
     }
     a.sync();
-    auto db = connect();
+    auto db = b.connect();
     const std::vector<sync::IncomingChange> changes =
         sync::ServerExchange(*db).fetch(sync::SyncState::load(b.shop()).feed, 100);
 
@@ -466,7 +474,7 @@ TEST_F(Sync, AnEditNotYetSentIsNotOverwrittenByAnOlderOneArrivingMeanwhile) {
     b.sync();
     // A's edit is made while its worker fetches B's: the pull lands before A's push.
     ProductsRepo::update(a.shop(), product, Record{{"priceUnit", Value(20.0)}});
-    auto db = connect();
+    auto db = a.connect();
     sync::applyIncoming(
         a.shop(), sync::ServerExchange(*db).fetch(sync::SyncState::load(a.shop()).feed, 100), "A");
     EXPECT_EQ(fieldReal(*ProductsRepo::get(a.shop(), product), "priceUnit"), 20.0);

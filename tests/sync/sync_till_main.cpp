@@ -7,7 +7,10 @@
 
 #include <iostream>
 
+#include <QDir>
+
 #include "cloud/pg_connection.h"
+#include "cloud/server_link.h"
 #include "cloud/sync_cycle.h"
 #include "common/box_names.h"
 #include "common/shop.h"
@@ -25,7 +28,13 @@ int main(int argc, char** argv) {
         for (const char* name : boxes::kStartupOrder) {
             shop.store().open(name);
         }
-        sync::PgConnection connection(test::serverOptions(argv[2]));
+        // As the till's own login, with the password its link keeps beside its boxes.
+        const std::optional<sync::ServerLink> link = sync::readServerLink(shop);
+        auto options = test::serverOptions(argv[2]);
+        options[2].second = link ? link->user.toStdString() : std::string();
+        std::erase_if(options, [](const auto& option) { return option.first == "password"; });
+        options.emplace_back("passfile", QDir(argv[1]).filePath("server.pgpass").toStdString());
+        sync::PgConnection connection(options);
         for (;;) {
             const sync::CycleResult result = sync::syncOnce(shop, connection, argv[3]);
             std::cout << "sent " << result.sent << " received " << result.received << std::endl;

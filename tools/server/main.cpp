@@ -1,7 +1,14 @@
-// velastra-server: prepares a PostgreSQL database as a shop's server.
+// velastra-server: prepares a PostgreSQL database as the server of a shop or a chain.
 //
-//   velastra-server setup [CONNINFO]             create or upgrade the schema
-//   velastra-server add-till ACCOUNT [CONNINFO]  a login for a till; its password is shown once
+//   velastra-server setup [CONNINFO]                  create or upgrade the schema
+//   velastra-server add-branch CODE NAME [CONNINFO]   a branch ("Filial") of the chain
+//   velastra-server add-till BRANCH CODE [--catalogue] [CONNINFO]
+//                                                     a till of a branch, with a login of its
+//                                                     own whose password is shown once;
+//                                                     --catalogue: it may change the chain's
+//                                                     catalogue and users
+//   velastra-server add-owner ACCOUNT [CONNINFO]      an owner's login, reading every branch's
+//                                                     figures; its password is shown once
 //
 // CONNINFO is a libpq connection string ("host=... dbname=..."); without it libpq's
 // environment (PGHOST, PGDATABASE, ...) is used. Run it as the database's owner.
@@ -18,7 +25,9 @@ namespace {
 
 int usage() {
     std::cerr << "usage: velastra-server setup [CONNINFO]\n"
-                 "       velastra-server add-till ACCOUNT [CONNINFO]\n";
+                 "       velastra-server add-branch CODE NAME [CONNINFO]\n"
+                 "       velastra-server add-till BRANCH CODE [--catalogue] [CONNINFO]\n"
+                 "       velastra-server add-owner ACCOUNT [CONNINFO]\n";
     return 2;
 }
 
@@ -26,33 +35,46 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace velastra::sync;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         return usage();
     }
-    try {
-        const std::string& command = args[0];
-        const auto connect = [&](std::size_t at) {
-            return std::make_unique<PgConnection>(
-                std::vector<std::pair<std::string, std::string>>{
-                    {"dbname", at < args.size() ? args[at] : std::string()},
-                    {"application_name", "velastra-server"}},
-                true);
-        };
-        if (command == "setup" && args.size() <= 2) {
-            auto db = connect(1);
-            createOrUpgradeSchema(*db);
-            std::cout << "The server's schema is at version " << serverSchemaVersion(*db) << ".\n";
-            return 0;
-        }
-        if (command == "add-till" && (args.size() == 2 || args.size() == 3)) {
-            auto db = connect(2);
-            const std::string password = addTillAccount(*db, args[1]);
-            std::cout << "Till account " << args[1] << " created. Its password (shown once):\n"
-                      << password << "\n";
-            return 0;
-        }
+    bool catalogue = false;
+    if (args[0] == "add-till" && args.size() >= 4 && args[3] == "--catalogue") {
+        catalogue = true;
+        args.erase(args.begin() + 3);
+    }
+    // The words each command takes before its optional connection string.
+    const std::string& command = args[0];
+    const std::size_t words = command == "setup"                                 ? 1
+                              : command == "add-branch" || command == "add-till" ? 3
+                              : command == "add-owner"                           ? 2
+                                                                                 : 0;
+    if (words == 0 || args.size() < words || args.size() > words + 1) {
         return usage();
+    }
+    try {
+        PgConnection db({{"dbname", args.size() > words ? args[words] : std::string()},
+                         {"application_name", "velastra-server"}},
+                        true);
+        if (command == "setup") {
+            createOrUpgradeSchema(db);
+            std::cout << "The server's schema is at version " << serverSchemaVersion(db) << ".\n";
+        } else if (command == "add-branch") {
+            addBranch(db, args[1], args[2]);
+            std::cout << "Branch " << args[1] << " (" << args[2] << ") added.\n";
+        } else if (command == "add-till") {
+            const TillAccount till = addTill(db, args[1], args[2], catalogue);
+            std::cout << "Till " << args[2] << " of branch " << args[1] << " added"
+                      << (catalogue ? ", editing the chain's catalogue and users" : "")
+                      << ".\nIts account: " << till.account << "\nIts password (shown once):\n"
+                      << till.password << "\n";
+        } else {
+            const std::string password = addOwner(db, args[1]);
+            std::cout << "Owner account " << args[1] << " created. Its password (shown once):\n"
+                      << password << "\n";
+        }
+        return 0;
     } catch (const std::exception& error) {
         std::cerr << "velastra-server: " << error.what() << "\n";
         return 1;

@@ -42,18 +42,33 @@ std::string env(const char* name, const char* fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-std::vector<std::pair<std::string, std::string>> options(const std::string& database) {
+// The server's own password, out of the environment before any till connects: libpq would
+// give it for every login, before a till's password file.
+const std::string& ownersPassword() {
+    static const std::string password = [] {
+        std::string given = env("PGPASSWORD", "");
+        unsetenv("PGPASSWORD");
+        return given;
+    }();
+    return password;
+}
+
+// As the database's owner, or as a till's login.
+std::vector<std::pair<std::string, std::string>> options(const std::string& database,
+                                                         const sync::TillAccount& till = {}) {
     return {{"host", env("PGHOST", "localhost")},
             {"port", env("PGPORT", "5432")},
-            {"user", env("PGUSER", "postgres")},
+            {"user", till.account.empty() ? env("PGUSER", "postgres") : till.account},
+            {"password", till.account.empty() ? ownersPassword() : till.password},
             {"dbname", database}};
 }
 
-sync::ServerLink linkFor(const std::string& database, const QString& code, int port = 0) {
+sync::ServerLink linkFor(const std::string& database, const QString& code,
+                         const sync::TillAccount& till) {
     sync::ServerLink link;
     link.host = QString::fromStdString(env("PGHOST", "localhost"));
-    link.port = port != 0 ? port : std::stoi(env("PGPORT", "5432"));
-    link.user = QString::fromStdString(env("PGUSER", "postgres"));
+    link.port = std::stoi(env("PGPORT", "5432"));
+    link.user = QString::fromStdString(till.account);
     link.database = QString::fromStdString(database);
     link.tillCode = code;
     return link;
@@ -102,9 +117,14 @@ int main(int argc, char** argv) {
     const std::string database =
         "velastra_bench_" + std::to_string(QRandomGenerator::system()->generate());
     sync::PgConnection(options("postgres")).run("CREATE DATABASE " + database);
+    sync::TillAccount tillA;
+    sync::TillAccount tillB;
     {
         sync::PgConnection db(options(database));
         sync::createOrUpgradeSchema(db);
+        sync::addBranch(db, "1", "Loja");
+        tillA = sync::addTill(db, "1", "A", true);
+        tillB = sync::addTill(db, "1", "B", false);
     }
     std::printf("shop of %d years\n", years);
     bench::openSeededShop(bench::yearsOfSales(years));
@@ -112,17 +132,21 @@ int main(int argc, char** argv) {
     const QString admin = fieldText(*Auth::validateLogin(first, "ana", "velastra"), "id");
 
     QTemporaryDir passwords;
-    const QString passFile = passwords.filePath("pgpass");
+    const QString passFile = passwords.filePath("pgpass-a");
+    const QString passFileB = passwords.filePath("pgpass-b");
     {
-        sync::PgConnection db(options(database));
-        sync::linkTill(first, db, linkFor(database, "A"), "", passFile);
+        sync::PgConnection db(options(database, tillA));
+        sync::linkTill(first, db, linkFor(database, "A", tillA),
+                       QString::fromStdString(tillA.password), passFile);
         QElapsedTimer timer;
         timer.start();
         const sync::CycleResult pushed = sync::syncOnce(first, db, "A");
         std::printf("first till's first push: %zu records in %.1f s\n", pushed.sent,
                     seconds(timer));
-        const double size = static_cast<double>(
-            db.exec("SELECT pg_database_size(current_database())").number(0, 0));
+        const double size =
+            static_cast<double>(sync::PgConnection(options(database))
+                                    .exec("SELECT pg_database_size(current_database())")
+                                    .number(0, 0));
         std::printf("server database: %.0f MB, %.0f MB per year of sales\n", size / 1e6,
                     size / 1e6 / years);
     }
@@ -133,8 +157,9 @@ int main(int argc, char** argv) {
         second.store().open(name);
     }
     {
-        sync::PgConnection db(options(database));
-        sync::linkTill(second, db, linkFor(database, "B"), "", passFile);
+        sync::PgConnection db(options(database, tillB));
+        sync::linkTill(second, db, linkFor(database, "B", tillB),
+                       QString::fromStdString(tillB.password), passFileB);
         QElapsedTimer timer;
         timer.start();
         const sync::CycleResult pulled = sync::syncOnce(second, db, "B");
@@ -146,12 +171,13 @@ int main(int argc, char** argv) {
 
     // A day offline: 500 sales at the first till, then the second comes back.
     {
-        sync::PgConnection db(options(database));
+        sync::PgConnection atA(options(database, tillA));
+        sync::PgConnection atB(options(database, tillB));
         timeSales(first, admin, 500);
-        sync::syncOnce(first, db, "A");
+        sync::syncOnce(first, atA, "A");
         QElapsedTimer timer;
         timer.start();
-        const sync::CycleResult caught = sync::syncOnce(second, db, "B");
+        const sync::CycleResult caught = sync::syncOnce(second, atB, "B");
         std::printf("catching up on 500 sales: %zu records in %.2f s (goal < 5 s)\n",
                     caught.received, seconds(timer));
     }
@@ -160,7 +186,7 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     {
         sync::SyncController atA(first, passFile);
-        sync::SyncController atB(second, passFile);
+        sync::SyncController atB(second, passFileB);
         QDeadlineTimer ready(10000);
         while (atB.statusText() != "Servidor: ligado" && !ready.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -218,6 +244,10 @@ int main(int argc, char** argv) {
 
     bench::closeBenchShop();
     second.store().closeAll();
-    sync::PgConnection(options("postgres")).run("DROP DATABASE " + database + " WITH (FORCE)");
+    sync::PgConnection owner(options("postgres"));
+    owner.run("DROP DATABASE " + database + " WITH (FORCE)");
+    for (const sync::TillAccount* till : {&tillA, &tillB}) {
+        owner.run("DROP ROLE \"" + till->account + "\"");
+    }
     return 0;
 }

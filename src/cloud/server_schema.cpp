@@ -1,5 +1,6 @@
 #include "server_schema.h"
 
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -374,7 +375,7 @@ int serverSchemaVersion(PgConnection& connection) {
     return version.rows() == 0 ? 0 : static_cast<int>(version.number(0, 0));
 }
 
-void createOrUpgradeSchema(PgConnection& connection) {
+void createOrUpgradeSchema(PgConnection& connection, int upTo) {
     connection.run("BEGIN");
     try {
         connection.run("LOCK TABLE pg_catalog.pg_namespace IN SHARE ROW EXCLUSIVE MODE");
@@ -384,14 +385,10 @@ void createOrUpgradeSchema(PgConnection& connection) {
                                      ") is newer than this program's (version " +
                                      std::to_string(kServerSchemaVersion) + ")");
         }
-        if (version < 1) {
-            connection.run(kVersion1);
-        }
-        if (version < 2) {
-            connection.run(kVersion2);
-        }
-        if (version < 3) {
-            connection.run(kVersion3);
+        const char* const steps[] = {kVersion1, kVersion2, kVersion3};
+        static_assert(std::size(steps) == kServerSchemaVersion);
+        for (int next = version + 1; next <= upTo; ++next) {
+            connection.run(steps[next - 1]);
         }
         connection.run("COMMIT");
     } catch (...) {

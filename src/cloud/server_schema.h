@@ -18,7 +18,8 @@ inline constexpr const char* kChangesChannel = "velastra_changes";
 
 // Creates the schema in a database that has none, or upgrades an older one to this version,
 // in one transaction. Refuses a schema newer than this program. Needs the database's owner.
-void createOrUpgradeSchema(PgConnection& connection);
+// `upTo` stops at an earlier version: to try an upgrade.
+void createOrUpgradeSchema(PgConnection& connection, int upTo = kServerSchemaVersion);
 
 // The server's schema version; 0 when the database has none.
 int serverSchemaVersion(PgConnection& connection);

@@ -1,5 +1,6 @@
 #include "modules.h"
 
+#include "cloud/server_chain_figures.h"
 #include "documents/ui/system_print_service.h"
 #include "expenses/ui/expenses_screen.h"
 #include "folder_service.h"
@@ -31,7 +32,8 @@ std::unique_ptr<ui::Screen> createModuleScreen(Shop& shop, Module module,
         case Module::Pos:
             return std::make_unique<POSScreen>(shop, services.print);
         case Module::Reports:
-            return std::make_unique<ReportsScreen>(shop, services.print, services.share);
+            return std::make_unique<ReportsScreen>(shop, services.print, services.share,
+                                                   &shop.part<sync::ServerChainFigures>());
     }
     for (const ModuleCardInfo& card : kModuleCards) {
         if (card.module == module) {

@@ -170,7 +170,7 @@ void ServerTest::SetUp() {
 }
 
 void ServerTest::TearDown() {
-    std::vector<std::string> accounts;
+    std::vector<std::string> accounts = _roles;
     for (const auto& [code, till] : _tills) {
         if (!till->account().empty()) {
             accounts.push_back(till->account());

@@ -95,6 +95,8 @@ protected:
 
     std::string _database;
     std::map<QString, std::unique_ptr<TestTill>> _tills;
+    // Logins a test made besides its tills': roles outlive the database, so all are dropped.
+    std::vector<std::string> _roles;
 };
 
 // A server test whose random choices are seeded: a failure names its seed, and

@@ -60,10 +60,13 @@ ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect
 void ServerScreen::render() {
     const std::optional<sync::ServerLink> link = sync::readServerLink(_shop);
     if (link) {
+        const QString till = link->branch.isEmpty()
+                                 ? QStringLiteral("Caixa %1").arg(link->tillCode)
+                                 : QStringLiteral("Caixa %1 da filial %2 (%3)")
+                                       .arg(link->tillCode, link->branch, link->branchName);
         _details->setText(
-            QStringLiteral("Caixa %1 ligada a %2:%3, base de dados %4, utilizador %5.")
-                .arg(link->tillCode, link->host, QString::number(link->port), link->database,
-                     link->user));
+            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.")
+                .arg(till, link->host, QString::number(link->port), link->database, link->user));
     } else {
         _details->setText(QStringLiteral(
             "Esta caixa não está ligada a um servidor: os dados ficam só neste computador."));

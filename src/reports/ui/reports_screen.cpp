@@ -1,5 +1,6 @@
 #include "reports_screen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +38,10 @@
 #include "till/ui/sale_details_dialog.h"
 #include "ui/choice_box.h"
 #include "ui/flow_layout.h"
+#include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 
@@ -68,6 +71,25 @@ QListView* rowList(std::vector<ui::ListRow> rows, QWidget* owner) {
     ui::configureListView(list);
     list->setModel(model);
     list->setItemDelegate(new ui::RowDelegate(list));
+    return list;
+}
+
+QWidget* topProductsList(const std::vector<ProductSales>& products, QWidget* owner) {
+    if (products.empty()) {
+        return emptyText(QStringLiteral("Nenhuma venda neste período."));
+    }
+    std::vector<ui::ListRow> rows;
+    for (const ProductSales& product : products) {
+        ui::ListRow row;
+        row.icon = ui::Icon::Medication;
+        row.iconColor = ui::colors().primary;
+        row.title = product.name;
+        row.subtitle = QStringLiteral("Unidades: ") + QString::number(product.units);
+        row.trailing = Utils::money(money::fromCents(product.cents));
+        rows.push_back(std::move(row));
+    }
+    QListView* list = rowList(std::move(rows), owner);
+    list->setObjectName(QStringLiteral("topProducts"));
     return list;
 }
 
@@ -122,11 +144,13 @@ Summary summaryBlock(const QString& heading) {
 }  // namespace
 
 ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
-                             std::shared_ptr<ShareService> shareService, QWidget* parent)
+                             std::shared_ptr<ShareService> shareService, ChainFiguresSource* chain,
+                             QWidget* parent)
     : ui::Screen(QStringLiteral("Relatórios"), parent),
       _shop(shop),
       _printService(std::move(printService)),
       _shareService(std::move(shareService)),
+      _chain(chain),
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;
     refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().primary, 22));
@@ -148,6 +172,11 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     _tillChoice->setObjectName(QStringLiteral("tillChoice"));
     _tillChoice->setAccessibleName(QStringLiteral("Caixa"));
     titleBar()->addAction(_tillChoice);
+    _branchChoice = new ui::ChoiceBox;
+    _branchChoice->setObjectName(QStringLiteral("branchChoice"));
+    _branchChoice->setAccessibleName(QStringLiteral("Filial"));
+    titleBar()->addAction(_branchChoice);
+    _pdf = pdf;
     _actions = {refresh, alerts, shopInfo, pdf, csv};
     // The shop's settings are the administrators'; the others do not see them.
     _shopSettings = {alerts, shopInfo};
@@ -158,6 +187,7 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     _period = periodOf(PeriodChoice::Today, clock::now().date());
     connect(_periodChoice, &QComboBox::activated, this, &ReportsScreen::_choosePeriod);
     connect(_tillChoice, &QComboBox::activated, this, &ReportsScreen::_chooseTill);
+    connect(_branchChoice, &QComboBox::activated, this, &ReportsScreen::_chooseBranch);
     connect(csv, &QPushButton::clicked, this, &ReportsScreen::_exportCsv);
     connect(refresh, &QToolButton::clicked, this, &ReportsScreen::_refresh);
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
@@ -175,6 +205,7 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     body()->addWidget(_pages, 1);
 
     _userNames = readUserNames(_shop);
+    _fillBranchChoice();
     _draw();
     // Drawn once in its loading state before the figures are read.
     QTimer::singleShot(0, this, &ReportsScreen::_refresh);
@@ -221,10 +252,13 @@ void ReportsScreen::_draw() {
             std::find(_shopSettings.begin(), _shopSettings.end(), action) != _shopSettings.end();
         action->setVisible(!_loading && (!shopSetting || _mayChangeTheShop));
     }
+    // The daily report is this branch's own.
+    _pdf->setVisible(!_loading && !_chainBranch);
     _periodChoice->setVisible(!_loading);
     // Sales made before a till was linked carry no code: one code alone is the unlinked shop.
-    _tillChoice->setVisible(!_loading && !_tillCodes.empty() &&
+    _tillChoice->setVisible(!_loading && !_chainBranch && !_tillCodes.empty() &&
                             !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));
+    _branchChoice->setVisible(!_loading && _branchChoice->count() > 0);
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_salesList != nullptr) {
         _salesSearch = _salesList->search();
@@ -249,6 +283,16 @@ void ReportsScreen::_draw() {
     auto* column = new QVBoxLayout(_loaded);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (_chainBranch) {
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(_chainSummary());
+        column->addWidget(scroll, 1);
+        _pages->addWidget(_loaded);
+        _pages->setCurrentWidget(_loaded);
+        return;
+    }
     column->addWidget(_periodFigures ? _periodSummary() : _summary());
     column->addWidget(divider());
     _tabs = new QTabBar;
@@ -591,6 +635,15 @@ void ReportsScreen::_computePeriod() {
     if (_choice != PeriodChoice::Other) {
         _period = periodOf(_choice, clock::now().date());
     }
+    if (_chainBranch) {
+        try {
+            _chainFigures = _chain->figures(*_chainBranch, _period);
+            _chainFailure.clear();
+        } catch (const ChainUnavailable& failure) {
+            _chainFigures.reset();
+            _chainFailure = failure.message();
+        }
+    }
     if (_choice == PeriodChoice::Today) {
         _periodFigures.reset();
         return;
@@ -624,22 +677,133 @@ QWidget* ReportsScreen::_periodSummary() {
 }
 
 QWidget* ReportsScreen::_buildTopProductsTab() {
-    if (!_periodFigures || _periodFigures->topProducts.empty()) {
-        return emptyText(QStringLiteral("Nenhuma venda neste período."));
+    return topProductsList(
+        _periodFigures ? _periodFigures->topProducts : std::vector<ProductSales>{}, this);
+}
+
+void ReportsScreen::_fillBranchChoice() {
+    _branchChoice->clear();
+    if (_chain == nullptr || !_mayChangeTheShop || !_chain->isChainTill()) {
+        return;
     }
-    std::vector<ui::ListRow> rows;
-    for (const ProductSales& product : _periodFigures->topProducts) {
-        ui::ListRow row;
-        row.icon = ui::Icon::Medication;
-        row.iconColor = ui::colors().primary;
-        row.title = product.name;
-        row.subtitle = QStringLiteral("Unidades: ") + QString::number(product.units);
-        row.trailing = Utils::money(money::fromCents(product.cents));
-        rows.push_back(std::move(row));
+    const BranchFigures own = _chain->ownBranch();
+    _branchChoice->addItem(QStringLiteral("Esta filial (%1)").arg(own.name));
+    _branchChoice->addItem(QStringLiteral("Todas as filiais"));
+    for (const BranchFigures& branch : _branches) {
+        _branchChoice->addItem(QStringLiteral("Filial %1 — %2").arg(branch.code, branch.name));
     }
-    QListView* list = rowList(std::move(rows), this);
-    list->setObjectName(QStringLiteral("topProducts"));
-    return list;
+    _branchChoice->setCurrentIndex(_branchIndex);
+}
+
+bool ReportsScreen::_signInToChain() {
+    ui::FormDialog dialog(QStringLiteral("Conta do proprietário"), QStringLiteral("Entrar"), this);
+    dialog.addText(QStringLiteral(
+        "Os números de todas as filiais são lidos no servidor com a conta do proprietário."));
+    ui::TextField* account = dialog.addTextField(QStringLiteral("Conta"));
+    ui::TextField* password = dialog.addTextField(QStringLiteral("Palavra-passe"), true);
+    dialog.setCheck([&]() -> QString {
+        if (account->text().trimmed().isEmpty()) {
+            return QStringLiteral("Indique a conta.");
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            _chain->signIn(account->text().trimmed(), password->text());
+            QApplication::restoreOverrideCursor();
+        } catch (const ChainUnavailable& failure) {
+            QApplication::restoreOverrideCursor();
+            return failure.message();
+        }
+        return {};
+    });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ReportsScreen::_chooseBranch(int index) {
+    if (index < 0 || index >= _branchChoice->count()) {
+        return;
+    }
+    if (index > 0 && !_chain->isSignedIn()) {
+        if (!_signInToChain()) {
+            _branchChoice->setCurrentIndex(_branchIndex);
+            return;
+        }
+        try {
+            _branches = _chain->branches();
+        } catch (const ChainUnavailable& failure) {
+            _toast(failure.message());
+        }
+        _branchIndex = index;
+        _fillBranchChoice();
+    }
+    _branchIndex = index;
+    if (index == 0) {
+        _chainBranch.reset();
+        _chainFigures.reset();
+    } else if (index == 1) {
+        _chainBranch.emplace(std::nullopt);
+    } else {
+        _chainBranch.emplace(_branches[static_cast<std::size_t>(index - 2)].code);
+    }
+    _showNewChoice();
+}
+
+QString ReportsScreen::_chainScope() const {
+    return _chainBranch && *_chainBranch ? QStringLiteral("filial_") + **_chainBranch
+                                         : QStringLiteral("todas_as_filiais");
+}
+
+QWidget* ReportsScreen::_chainSummary() {
+    const QString scope = _branchChoice->itemText(_branchIndex);
+    const Summary summary =
+        summaryBlock(scope + QStringLiteral(" — ") + _periodChoice->itemText(_choiceIndex) + " (" +
+                     periodText(_period) + ")");
+    if (!_chainFigures) {
+        auto* failure = emptyText(_chainFailure);
+        failure->setObjectName(QStringLiteral("chainFailure"));
+        summary.column->addWidget(failure);
+        summary.column->addStretch();
+        return summary.block;
+    }
+    const PeriodFigures& figures = _chainFigures->figures;
+    summary.cards->addWidget(metricCard(QStringLiteral("Total de Vendas"),
+                                        Utils::money(money::fromCents(figures.salesCents)),
+                                        ui::Icon::Payments));
+    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
+                                        QString::number(figures.saleCount), ui::Icon::Receipt));
+    summary.cards->addWidget(metricCard(QStringLiteral("Despesas"),
+                                        Utils::money(money::fromCents(figures.expensesCents)),
+                                        ui::Icon::MoneyOff));
+    summary.cards->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
+                                        Utils::money(money::fromCents(figures.netCents())),
+                                        ui::Icon::Wallet));
+    _addPaymentChips(summary.column, figures.byPay);
+    summary.column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
+    if (_chainFigures->branches.size() > 1) {
+        summary.column->addWidget(
+            heading(QStringLiteral("Por filial"), ui::colors().primary.rgba()));
+        std::vector<ui::ListRow> rows;
+        for (const BranchFigures& branch : _chainFigures->branches) {
+            ui::ListRow row;
+            row.icon = ui::Icon::Storefront;
+            row.iconColor = ui::colors().primary;
+            row.title = QStringLiteral("Filial %1 — %2").arg(branch.code, branch.name);
+            row.subtitle = QStringLiteral("Talões: %1 • Despesas: %2")
+                               .arg(QString::number(branch.saleCount),
+                                    Utils::money(money::fromCents(branch.expensesCents)));
+            row.trailing = Utils::money(money::fromCents(branch.salesCents));
+            rows.push_back(std::move(row));
+        }
+        QListView* list = rowList(std::move(rows), summary.block);
+        list->setObjectName(QStringLiteral("branchFigures"));
+        list->setMinimumHeight(static_cast<int>(_chainFigures->branches.size()) * 56);
+        summary.column->addWidget(list);
+    }
+    summary.column->addWidget(
+        heading(QStringLiteral("Mais Vendidos"), ui::colors().primary.rgba()));
+    QWidget* top = topProductsList(figures.topProducts, summary.block);
+    top->setMinimumHeight(std::min<int>(static_cast<int>(figures.topProducts.size()), 8) * 56 + 40);
+    summary.column->addWidget(top);
+    return summary.block;
 }
 
 void ReportsScreen::_exportCsv() {
@@ -647,11 +811,17 @@ void ReportsScreen::_exportCsv() {
         return;
     }
     try {
-        const std::vector<CsvExport> files = {
-            salesCsv(_figures, _period, _userNames),
-            expensesCsv(_expenses, _period, _userNames, _figures.chosenTill()),
-            stockCsv(_figures.products(), clock::now().date()),
-        };
+        if (_chainBranch && !_chainFigures) {
+            _toast(_chainFailure);
+            return;
+        }
+        const std::vector<CsvExport> files =
+            _chainBranch ? chainCsv(*_chainFigures, _chainScope())
+                         : std::vector<CsvExport>{
+                               salesCsv(_figures, _period, _userNames),
+                               expensesCsv(_expenses, _period, _userNames, _figures.chosenTill()),
+                               stockCsv(_figures.products(), clock::now().date()),
+                           };
         const std::optional<QString> message = exportPeriodCsv(files, *_shareService);
         if (message && !isGone()) {
             _toast(*message);

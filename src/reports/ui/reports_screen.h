@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/record_access.h"
+#include "reports/chain_figures.h"
 #include "reports/period_figures.h"
 #include "reports/report_figures.h"
 #include "reports/report_period.h"
@@ -38,11 +39,17 @@ class ShareService;
 // alert thresholds and the shop details and exports the daily report and the period's CSV files.
 // With a period other than "Hoje" the summary shows that period's sales, expenses and a chart by
 // day, and a fourth tab its best-selling products. User names are read once, when the screen opens.
+// On a till of a chain, administrators choose in the title bar "Esta filial" (the figures above),
+// "Todas as filiais" or one branch: the period's figures then come from the chain's server,
+// asked through an owner's login, with each branch's totals and the best sellers; offline, the
+// screen says "Sem ligação ao servidor".
 class ReportsScreen final : public ui::Screen {
     Q_OBJECT
 public:
+    // `chain`: where a chain's figures are asked for; none on a till of no chain.
     ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
-                  std::shared_ptr<ShareService> shareService, QWidget* parent = nullptr);
+                  std::shared_ptr<ShareService> shareService, ChainFiguresSource* chain = nullptr,
+                  QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
     const ReportFigures& figures() const { return _figures; }
@@ -52,6 +59,11 @@ public:
     QComboBox* periodChoice() const { return _periodChoice; }
     // "Todas as caixas" and each till that made sales; shown once a till is linked.
     QComboBox* tillChoice() const { return _tillChoice; }
+    // "Esta filial", "Todas as filiais" and each branch; shown to administrators of a chain.
+    QComboBox* branchChoice() const { return _branchChoice; }
+    // The chain's figures shown now, while "Todas as filiais" or a branch is chosen and the
+    // server answered.
+    const std::optional<ChainFigures>& chainFigures() const { return _chainFigures; }
     // The days shown now, and their figures when the period is not "Hoje".
     const ReportPeriod& period() const { return _period; }
     const std::optional<PeriodFigures>& periodFigures() const { return _periodFigures; }
@@ -76,6 +88,13 @@ private:
     // The figures of the period or till just chosen, from their first page of sales.
     void _showNewChoice();
     void _fillTillChoice();
+    void _fillBranchChoice();
+    void _chooseBranch(int index);
+    // Asks for the owner's login until it is accepted; false when declined.
+    bool _signInToChain();
+    QWidget* _chainSummary();
+    // What a file of the chain's figures adds to its name.
+    QString _chainScope() const;
     void _chooseTill(int index);
     void _computePeriod();
     void _exportCsv();
@@ -99,7 +118,17 @@ private:
     std::optional<PeriodFigures> _periodFigures;
     QComboBox* _periodChoice = nullptr;
     QComboBox* _tillChoice = nullptr;
+    QAbstractButton* _pdf = nullptr;
     std::vector<QString> _tillCodes;  // as the till choice lists them, after "Todas as caixas"
+    ChainFiguresSource* _chain = nullptr;
+    QComboBox* _branchChoice = nullptr;
+    std::vector<BranchFigures> _branches;  // as the branch choice lists them, after the two
+    int _branchIndex = 0;
+    // The chain's figures chosen: of every branch (nullopt inside) or of one; none for this
+    // branch's own.
+    std::optional<std::optional<QString>> _chainBranch;
+    std::optional<ChainFigures> _chainFigures;
+    QString _chainFailure;
     bool _loading = true;
     bool _loadedOnce = false;
     QList<QAbstractButton*> _actions;

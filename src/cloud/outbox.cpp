@@ -169,6 +169,9 @@ void renameClash(Shop& shop, const OutgoingChange& change) {
 
 Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
     Outbox out;
+    out.epoch = state.epoch;
+    out.serial = state.serial + 1;
+    out.feed = state.feed;
     for (const SharedBox& shared : sharedBoxes()) {
         if (shared.sharing == Sharing::Appended) {
             collectAppended(shop, shared.name, state, limit, out);
@@ -239,12 +242,29 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
                     std::erase(left, Value(change.key));
                     *keys = Value(std::move(left));
                 }
+                state.sentEdits.push_back({outbox.serial, change.box, change.key});
             }
             kv->write(settings::kSyncEdited, Value(std::move(*noted)));
         }
     }
+    state.serial = std::max(state.serial, outbox.serial);
+    std::erase_if(state.sentEdits,
+                  [&](const SentEdit& sent) { return sent.serial <= state.serial - kKeptPushes; });
     state.save(shop);
     return renamed;
+}
+
+std::string marksJson(const Outbox& outbox) {
+    std::string json = "{";
+    for (const auto& [name, mark] : outbox.marksAfter) {
+        if (json.size() > 1) {
+            json += ',';
+        }
+        // Box names are plain words: nothing to escape.
+        json += '"' + name + "\":[" + std::to_string(mark.end) + ',' +
+                std::to_string(mark.lastStart) + ']';
+    }
+    return json + '}';
 }
 
 }  // namespace velastra::sync

@@ -39,6 +39,11 @@ struct Outbox {
     std::map<std::string, BoxMark> marksAfter;              // appended boxes read
     std::map<std::string, std::vector<std::string>> edits;  // edited keys sent, by box
     bool more = false;  // the limit stopped the reading: send again at once
+    // From the state it was read against: the server's copy it is for, the push's number and
+    // the feed read so far, which the server keeps with the marks.
+    std::string epoch;
+    std::int64_t serial = 0;
+    std::int64_t feed = 0;
 
     bool empty() const { return changes.empty() && marksAfter.empty(); }
 };
@@ -54,5 +59,12 @@ std::size_t countOutgoing(Shop& shop, const SyncState& state);
 // it. The state is saved; edits written again since the batch was read stay noted. True when
 // a record was given a new key, which is then to be sent.
 bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers);
+
+// How many acknowledged pushes' edits are kept to be sent again after a failover.
+inline constexpr std::int64_t kKeptPushes = 1000;
+
+// The appended boxes' marks after the outbox as the server keeps them: {"sales": [end,
+// lastStart], ...}.
+std::string marksJson(const Outbox& outbox);
 
 }  // namespace velastra::sync

@@ -102,7 +102,23 @@ PushAnswer answerOf(std::string_view text) {
 
 }  // namespace
 
-std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& changes) {
+ServerTillState ServerExchange::tillState() {
+    const PgResult result =
+        _db.exec("SELECT epoch, marks, serial, feed FROM velastra.till_state()");
+    ServerTillState state;
+    if (result.rows() == 1) {
+        state.epoch = std::string(result.bytes(0, 0));
+        if (!result.isNull(0, 1)) {
+            state.marks = parseServerMarks(result.bytes(0, 1));
+            state.serial = result.number(0, 2);
+            state.feed = result.number(0, 3);
+        }
+    }
+    return state;
+}
+
+std::vector<PushAnswer> ServerExchange::push(const Outbox& outbox) {
+    const std::vector<OutgoingChange>& changes = outbox.changes;
     std::vector<std::vector<PgParam>> rows;
     rows.reserve(changes.size());
     for (const OutgoingChange& change : changes) {
@@ -117,11 +133,17 @@ std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& 
     answers.reserve(changes.size());
     _db.run("BEGIN");
     try {
+        _db.exec("SELECT velastra.check_epoch($1)", {PgParam::text(outbox.epoch)});
         const std::vector<PgResult> results = _db.execMany(
             "SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5::int2, $6::date, $7::jsonb)",
             rows);
         for (const PgResult& result : results) {
             answers.push_back(answerOf(result.bytes(0, 0)));
+        }
+        if (!outbox.marksAfter.empty()) {
+            _db.exec("SELECT velastra.note_push($1::jsonb, $2::int8, $3::int8)",
+                     {PgParam::text(marksJson(outbox)), PgParam::number(outbox.serial),
+                      PgParam::number(outbox.feed)});
         }
         _db.run("COMMIT");
     } catch (...) {
@@ -136,7 +158,9 @@ std::vector<PushAnswer> ServerExchange::push(const std::vector<OutgoingChange>& 
     return answers;
 }
 
-std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit) {
+std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit,
+                                                  const std::string& epoch) {
+    _db.exec("SELECT velastra.check_epoch($1)", {PgParam::text(epoch)});
     const PgResult result = _db.exec(
         "SELECT box, key, entry, till, feed FROM velastra.records WHERE feed > $1::int8 "
         "ORDER BY feed LIMIT $2::int8",

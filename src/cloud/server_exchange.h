@@ -8,6 +8,7 @@
 
 #include "inbox.h"
 #include "outbox.h"
+#include "server_failover.h"
 
 namespace velastra::sync {
 
@@ -34,6 +35,9 @@ struct TillClaim {
     bool claimed = false;     // the code asked for is that till's, and its token this till's
 };
 
+// The server's answer when a till last spoke with another copy of it.
+inline constexpr const char* kServerMoved = "VL001";
+
 // The statements a till runs on its server, over one connection on the caller's thread.
 class ServerExchange {
 public:
@@ -56,11 +60,17 @@ public:
     // refuses (ServerRefusal) a code that is not this account's, or held by another till.
     TillClaim startSession(const std::string& code, const std::string& token);
 
-    // Sends the changes in one transaction and gives the server's answer to each; nothing is
-    // stored when it throws.
-    std::vector<PushAnswer> push(const std::vector<OutgoingChange>& changes);
-    // Up to `limit` changes of the feed after `feed`, in its order.
-    std::vector<IncomingChange> fetch(std::int64_t feed, int limit);
+    // Where the server stands with this till: its copy, and what it holds of the till's
+    // pushes.
+    ServerTillState tillState();
+
+    // Sends the outbox's changes in one transaction, with where the till's boxes then stand,
+    // and gives the server's answer to each; nothing is stored when it throws. Refused
+    // (PgError kServerMoved) when the outbox was read against another copy of the server.
+    std::vector<PushAnswer> push(const Outbox& outbox);
+    // Up to `limit` changes of the feed after `feed`, in its order; refused as push is when
+    // `epoch` names another copy of the server.
+    std::vector<IncomingChange> fetch(std::int64_t feed, int limit, const std::string& epoch = {});
     // Asks to be told of new changes (see PgConnection::takeNotifications).
     void listen();
 

@@ -345,16 +345,58 @@ SELECT jsonb_build_object(
                   WHERE p_branch IS NULL OR b.code = p_branch))
 $$;
 
+-- Where each till's pushes stand on this server, written in the push's own transaction: a
+-- standby promoted after the primary's loss holds exactly the pushes it received, and a till
+-- sends again from there what it lacks. The server's copy is named by its timeline, which a
+-- promotion or a restored copy changes.
+CREATE TABLE velastra.till_marks (
+    till text PRIMARY KEY REFERENCES velastra.tills ON DELETE CASCADE,
+    marks jsonb NOT NULL,
+    serial bigint NOT NULL,
+    feed bigint NOT NULL
+);
+CREATE FUNCTION velastra.server_epoch() RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+    SELECT substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8)
+$$;
+-- Refuses a till that last spoke with another copy of the server ('' is not checked).
+CREATE FUNCTION velastra.check_epoch(p_epoch text) RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+BEGIN
+    IF p_epoch <> '' AND p_epoch IS DISTINCT FROM velastra.server_epoch() THEN
+        RAISE EXCEPTION 'the server is another copy of the shop''s (a standby promoted, or a '
+                        'copy restored): the till sends again what it lacks'
+            USING ERRCODE = 'VL001';
+    END IF;
+END $$;
+CREATE FUNCTION velastra.note_push(p_marks jsonb, p_serial bigint, p_feed bigint) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    INSERT INTO velastra.till_marks (till, marks, serial, feed)
+        SELECT code, p_marks, p_serial, p_feed FROM velastra.tills WHERE account = session_user
+    ON CONFLICT (till) DO UPDATE
+        SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed
+$$;
+CREATE FUNCTION velastra.till_state()
+RETURNS TABLE (epoch text, marks text, serial bigint, feed bigint)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT velastra.server_epoch(), m.marks::text, m.serial, m.feed
+      FROM velastra.tills t LEFT JOIN velastra.till_marks m ON m.till = t.code
+     WHERE t.account = session_user
+$$;
+
 REVOKE ALL ON velastra.meta, velastra.records, velastra.tills, velastra.branches,
-    velastra.owners FROM PUBLIC;
+    velastra.owners, velastra.till_marks FROM PUBLIC;
 GRANT SELECT ON velastra.branches TO velastra_till, velastra_owner;
 GRANT USAGE ON SCHEMA velastra TO velastra_owner;
 GRANT SELECT ON velastra.meta, velastra.records TO velastra_owner;
 REVOKE ALL ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
     velastra.claim_till(text, text), velastra.period_figures(text, date, date),
-    velastra.session_till(), velastra.session_branch(), velastra.session_is_owner() FROM PUBLIC;
+    velastra.session_till(), velastra.session_branch(), velastra.session_is_owner(),
+    velastra.server_epoch(), velastra.check_epoch(text), velastra.note_push(jsonb, bigint, bigint),
+    velastra.till_state() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
-    velastra.claim_till(text, text), velastra.session_branch(), velastra.session_is_owner()
+    velastra.claim_till(text, text), velastra.session_branch(), velastra.session_is_owner(),
+    velastra.check_epoch(text), velastra.note_push(jsonb, bigint, bigint), velastra.till_state()
     TO velastra_till;
 GRANT EXECUTE ON FUNCTION velastra.period_figures(text, date, date), velastra.session_branch(),
     velastra.session_is_owner() TO velastra_owner;

@@ -78,6 +78,14 @@ void SyncController::relink() {
         }
     });
     connect(_worker, &SyncWorker::failed, this, &SyncController::cycleFailed);
+    connect(_worker, &SyncWorker::sessionStarted, this,
+            [this](std::shared_ptr<const ServerTillState> state) {
+                try {
+                    followServer(_shop, *state);
+                } catch (const std::exception& error) {
+                    storeFailed(error);
+                }
+            });
     connect(_worker, &SyncWorker::pushed, this,
             [this](std::shared_ptr<const Outbox> outbox,
                    std::shared_ptr<const std::vector<PushAnswer>> answers) {
@@ -154,15 +162,16 @@ void SyncController::sendNext() {
 }
 
 void SyncController::fetchNext() {
-    std::int64_t feed = 0;
+    SyncState state;
     try {
-        feed = SyncState::load(_shop).feed;
+        state = SyncState::load(_shop);
     } catch (const std::exception& error) {
         storeFailed(error);
         return;
     }
-    QMetaObject::invokeMethod(
-        _worker, [worker = _worker, feed] { worker->fetch(feed, static_cast<int>(kBatchSize)); });
+    QMetaObject::invokeMethod(_worker, [worker = _worker, feed = state.feed, epoch = state.epoch] {
+        worker->fetch(feed, static_cast<int>(kBatchSize), epoch);
+    });
 }
 
 std::vector<std::uint64_t> SyncController::boxEnds() const {

@@ -11,13 +11,14 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     ServerExchange server(connection);
     const std::optional<ServerLink> link = readServerLink(shop);
     server.startSession(tillCode, link ? link->token.toStdString() : std::string());
+    followServer(shop, server.tillState());
     settlePullPending(shop);
     for (;;) {
         const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
         if (outbox.empty()) {
             break;
         }
-        const std::vector<PushAnswer> answers = server.push(outbox.changes);
+        const std::vector<PushAnswer> answers = server.push(outbox);
         const bool renamed = acknowledgePush(shop, outbox, answers);
         result.sent += outbox.changes.size();
         if (!outbox.more && !renamed) {
@@ -25,8 +26,9 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         }
     }
     for (;;) {
+        const SyncState state = SyncState::load(shop);
         const std::vector<IncomingChange> changes =
-            server.fetch(SyncState::load(shop).feed, static_cast<int>(kBatchSize));
+            server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
         if (changes.empty()) {
             break;
         }

@@ -31,6 +31,17 @@ SyncState SyncState::load(Shop& shop) {
         return state;
     }
     state.feed = fieldWhole(*stored, "feed", 0);
+    state.epoch = ss(fieldText(*stored, "epoch"));
+    state.serial = fieldWhole(*stored, "serial", 0);
+    if (const Value* sent = stored->get("sentEdits"); sent != nullptr && sent->isList()) {
+        const store::ValueList& parts = sent->list();
+        for (std::size_t i = 0; i + 2 < parts.size(); i += 3) {
+            if (parts[i].isWhole() && parts[i + 1].isText() && parts[i + 2].isText()) {
+                state.sentEdits.push_back(
+                    {parts[i].whole(), parts[i + 1].text(), parts[i + 2].text()});
+            }
+        }
+    }
     const Value* boxes = stored->get("boxes");
     if (boxes == nullptr || !boxes->isMap()) {
         return state;
@@ -72,10 +83,23 @@ void SyncState::save(Shop& shop) const {
                            {Value("pulled"), Value(std::move(bounds))},
                        }));
     }
-    shop.box(settings::kBox)
-        ->write(settings::kSyncState,
-                Value(store::Map{{Value("feed"), Value(feed)},
-                                 {Value("boxes"), Value(std::move(boxesValue))}}));
+    store::Map stored{{Value("feed"), Value(feed)}, {Value("boxes"), Value(std::move(boxesValue))}};
+    if (!epoch.empty()) {
+        stored.set("epoch", Value(epoch));
+    }
+    if (serial != 0) {
+        stored.set("serial", Value(serial));
+    }
+    if (!sentEdits.empty()) {
+        store::ValueList parts;
+        for (const SentEdit& sent : sentEdits) {
+            parts.emplace_back(sent.serial);
+            parts.emplace_back(sent.box);
+            parts.emplace_back(sent.key);
+        }
+        stored.set("sentEdits", Value(std::move(parts)));
+    }
+    shop.box(settings::kBox)->write(settings::kSyncState, Value(std::move(stored)));
 }
 
 }  // namespace velastra::sync

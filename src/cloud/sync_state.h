@@ -24,10 +24,25 @@ struct BoxMark {
     bool wasPulled(std::uint64_t entryStart) const;
 };
 
+// An edited record sent by the acknowledged push numbered `serial`.
+struct SentEdit {
+    std::int64_t serial = 0;
+    std::string box;
+    std::string key;
+
+    bool operator==(const SentEdit&) const = default;
+};
+
 // Where this till stands with its server, kept in the settings box ("sync_state").
 struct SyncState {
     std::int64_t feed = 0;  // the last change of the server's feed applied here
     std::map<std::string, BoxMark> boxes;
+    // The copy of the server last spoken with (its timeline), and how many pushes it has
+    // acknowledged. A promoted standby may lack the last of them: the edits they sent are kept
+    // for a while, to be sent again.
+    std::string epoch;
+    std::int64_t serial = 0;
+    std::vector<SentEdit> sentEdits;
 
     static SyncState load(Shop& shop);
     void save(Shop& shop) const;

@@ -27,6 +27,7 @@ PgConnection& SyncWorker::connection() {
         _connection = std::make_unique<PgConnection>(_options);
         ServerExchange server(*_connection);
         server.startSession(_tillCode, _token);
+        emit sessionStarted(std::make_shared<const ServerTillState>(server.tillState()));
         server.listen();
         _notifier = std::make_unique<QSocketNotifier>(_connection->socket(), QSocketNotifier::Read);
         connect(_notifier.get(), &QSocketNotifier::activated, this, [this] {
@@ -55,7 +56,7 @@ QString consoleLine(const char* step, const std::exception& error) {
 void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
     try {
         ServerExchange server(connection());
-        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(outbox->changes));
+        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(*outbox));
         emit pushed(std::move(outbox), std::move(answers));
     } catch (const std::exception& error) {
         drop();
@@ -63,10 +64,11 @@ void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
     }
 }
 
-void SyncWorker::fetch(std::int64_t feed, int limit) {
+void SyncWorker::fetch(std::int64_t feed, int limit, const std::string& epoch) {
     try {
         ServerExchange server(connection());
-        emit fetched(std::make_shared<std::vector<IncomingChange>>(server.fetch(feed, limit)));
+        emit fetched(
+            std::make_shared<std::vector<IncomingChange>>(server.fetch(feed, limit, epoch)));
     } catch (const std::exception& error) {
         drop();
         emit failed(serverFailureMessage(error), consoleLine("pull", error));

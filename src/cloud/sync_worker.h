@@ -10,6 +10,7 @@
 
 #include "inbox.h"
 #include "outbox.h"
+#include "server_failover.h"
 
 namespace velastra::sync {
 
@@ -29,12 +30,15 @@ public:
 
     // Each runs on the worker's thread and answers with one signal.
     void push(std::shared_ptr<const Outbox> outbox);
-    void fetch(std::int64_t feed, int limit);
+    void fetch(std::int64_t feed, int limit, const std::string& epoch);
 
 signals:
     void pushed(std::shared_ptr<const Outbox> outbox,
                 std::shared_ptr<const std::vector<PushAnswer>> answers);
     void fetched(std::shared_ptr<const std::vector<IncomingChange>> changes);
+    // A connection was made: where the server stands with this till (followServer), sent
+    // before any answer on that connection.
+    void sessionStarted(std::shared_ptr<const ServerTillState> state);
     // `message` for the status line, `console` the English line for standard error.
     void failed(const QString& message, const QString& console);
     void woken();

@@ -179,10 +179,10 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
     EXPECT_EQ(sync::unsentCount(a.shop()), outbox.changes.size()) << "counted as collected";
     auto db = a.connect();
     sync::ServerExchange server(*db);
-    const auto first = server.push(outbox.changes);
+    const auto first = server.push(outbox);
     const std::int64_t rows = serverRecords();
     // The reply was lost: the same batch goes again.
-    const auto second = server.push(outbox.changes);
+    const auto second = server.push(outbox);
     EXPECT_EQ(serverRecords(), rows);
     for (const sync::PushAnswer answer : second) {
         EXPECT_EQ(answer, sync::PushAnswer::Same);
@@ -282,7 +282,9 @@ TEST_F(Sync, ASaleVoidedAtTwoTillsWhileOfflineIsVoidedOnceAndItsUnitsComeBackOnc
     }
     ASSERT_EQ(resent.size(), 1U);
     auto db = a.connect();
-    EXPECT_EQ(sync::ServerExchange(*db).push(resent),
+    sync::Outbox resending;
+    resending.changes = resent;
+    EXPECT_EQ(sync::ServerExchange(*db).push(resending),
               std::vector<sync::PushAnswer>{sync::PushAnswer::Older});
     syncAll();
     EXPECT_TRUE(isVoided(*SalesRepo::get(b.shop(), sale)));

@@ -59,6 +59,13 @@ QString serverFailureMessage(const std::exception& error) {
         if (failure->isAuthentication()) {
             return QStringLiteral("Palavra-passe do servidor recusada.");
         }
+        if (failure->isCaUnreadable()) {
+            return QStringLiteral("O certificado do servidor (CA) não pôde ser lido.");
+        }
+        if (failure->isCertificateRefused()) {
+            return QStringLiteral(
+                "O certificado do servidor não foi aceite: a ligação foi recusada.");
+        }
         if (failure->isConnectionLost()) {
             return QStringLiteral("Servidor inacessível.");
         }

@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include <cstdlib>
@@ -181,6 +183,17 @@ std::map<std::string, Value> boxContents(Shop& shop, const char* box) {
         return true;
     });
     return contents;
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace velastra::test

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,5 +93,8 @@ protected:
 
 // The live records of a box, by key.
 std::map<std::string, Value> boxContents(Shop& shop, const char* box);
+
+// Runs the event loop until `done` holds or `seconds` pass; whether it held.
+bool waitFor(const std::function<bool()>& done, int seconds = 20);
 
 }  // namespace velastra::test

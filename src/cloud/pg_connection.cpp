@@ -34,6 +34,20 @@ std::string firstLine(const char* message) {
     return text.empty() ? std::string("connection failed") : text;
 }
 
+// libpq's own words, in English, for a connection refused over the server's certificate.
+PgError::Certificate certificateFailure(const std::string& text) {
+    const auto says = [&text](const char* words) { return text.find(words) != std::string::npos; };
+    if (says("root certificate file")) {
+        return PgError::Certificate::CaUnreadable;
+    }
+    // "SSL SYSCALL error" is the connection cut in the middle of the handshake.
+    if (says("certificate") || says("does not match host name") || says("SSL error") ||
+        says("does not support SSL")) {
+        return PgError::Certificate::Refused;
+    }
+    return PgError::Certificate::Fine;
+}
+
 }  // namespace
 
 PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>>& options,
@@ -62,7 +76,7 @@ PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>
                              text.find("no pg_hba.conf entry") != std::string::npos;
         PQfinish(_conn);
         _conn = nullptr;
-        throw PgError(text, refused ? "28P01" : "");
+        throw PgError(text, refused ? "28P01" : "", certificateFailure(text));
     }
 }
 

@@ -16,16 +16,25 @@ namespace velastra::sync {
 // code, empty when the connection itself failed; the text is the server's, in English.
 class PgError : public std::runtime_error {
 public:
-    PgError(const std::string& text, std::string sqlState)
-        : std::runtime_error(text), _sqlState(std::move(sqlState)) {}
+    // What was wrong with the server's certificate when a connection could not be made.
+    enum class Certificate { Fine, Refused, CaUnreadable };
+
+    PgError(const std::string& text, std::string sqlState,
+            Certificate certificate = Certificate::Fine)
+        : std::runtime_error(text), _sqlState(std::move(sqlState)), _certificate(certificate) {}
     const std::string& sqlState() const { return _sqlState; }
     // The server refused the user name or password (28P01, 28000).
     bool isAuthentication() const;
     // The connection is gone or could not be made: try again later.
     bool isConnectionLost() const { return _sqlState.empty() || _sqlState.starts_with("08"); }
+    // The connection was refused because the server's certificate was not accepted (or the
+    // server offered none), or because the CA file could not be read.
+    bool isCertificateRefused() const { return _certificate == Certificate::Refused; }
+    bool isCaUnreadable() const { return _certificate == Certificate::CaUnreadable; }
 
 private:
     std::string _sqlState;
+    Certificate _certificate = Certificate::Fine;
 };
 
 // One parameter of a statement: a text, or bytes sent as they are (bytea).

@@ -18,6 +18,8 @@ namespace {
 
 const char* const kFields[] = {"host",  "port", "database", "user",       "till",
                                "token", "shop", "branch",   "branchName", "editsChain"};
+// Stored only when set, so that a link without it stays as it was stored before.
+const char* const kCaField = "ca";
 
 // A field of a password file line: ':' and '\' are escaped there.
 QString passFileField(const QString& text) {
@@ -27,11 +29,27 @@ QString passFileField(const QString& text) {
     return escaped;
 }
 
+// Writes `bytes` to `path`, readable and writable by the user alone before anything is in it
+// (libpq refuses a password file that others can read).
+void writePrivateFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw std::runtime_error(ss(file.errorString()));
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(bytes);
+    if (!file.commit()) {
+        throw std::runtime_error(ss(file.errorString()));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
     const QString& passwordFile) const {
-    return {
+    std::vector<std::pair<std::string, std::string>> options{
         {"host", ss(host)},
         {"port", std::to_string(port)},
         {"dbname", ss(database)},
@@ -43,6 +61,23 @@ std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
         {"keepalives_interval", "5"},
         {"keepalives_count", "3"},
     };
+    if (caFile.isEmpty()) {
+        // Said so on the screen: such a link is for this machine or the local network alone.
+        options.emplace_back("sslmode", "disable");
+    } else {
+        options.emplace_back("sslmode", "verify-full");
+        options.emplace_back("sslrootcert", ss(caFile));
+    }
+    return options;
+}
+
+std::vector<std::pair<std::string, std::string>> ServerLink::linkingOptions(
+    const QString& password) const {
+    auto options = connectionOptions(QString());
+    // The typed password is checked before it is kept: it goes to libpq alone.
+    std::erase_if(options, [](const auto& option) { return option.first == "passfile"; });
+    options.emplace_back("password", ss(password));
+    return options;
 }
 
 std::optional<ServerLink> readServerLink(Shop& shop) {
@@ -64,6 +99,7 @@ std::optional<ServerLink> readServerLink(Shop& shop) {
     if (const Value* edits = stored->get("editsChain"); edits != nullptr && edits->isBool()) {
         link.editsChain = edits->boolean();
     }
+    link.caFile = fieldText(*stored, kCaField);
     return link;
 }
 
@@ -82,6 +118,9 @@ void writeServerLink(Shop& shop, const ServerLink& link) {
         stored.set(kFields[7], textValue(link.branch));
         stored.set(kFields[8], textValue(link.branchName));
         stored.set(kFields[9], Value(link.editsChain));
+    }
+    if (!link.caFile.isEmpty()) {
+        stored.set(kCaField, textValue(link.caFile));
     }
     shop.box(settings::kBox)->write(settings::kServerLink, Value(std::move(stored)));
 }
@@ -104,23 +143,29 @@ QString defaultPasswordFile() {
 }
 
 void storeServerPassword(const QString& path, const ServerLink& link, const QString& password) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw std::runtime_error(ss(file.errorString()));
-    }
-    // Readable by the user alone before the password is in it (libpq refuses a file that
-    // others can read).
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString line = passFileField(link.host) + QLatin1Char(':') + QString::number(link.port) +
                          QLatin1Char(':') + passFileField(link.database) + QLatin1Char(':') +
                          passFileField(link.user) + QLatin1Char(':') + passFileField(password) +
                          QLatin1Char('\n');
-    file.write(line.toUtf8());
-    if (!file.commit()) {
-        throw std::runtime_error(ss(file.errorString()));
+    writePrivateFile(path, line.toUtf8());
+}
+
+QString serverCaCopy(const QString& passwordFile) {
+    return QFileInfo(passwordFile).dir().filePath(QStringLiteral("server-ca.pem"));
+}
+
+void storeServerCa(const QString& from, const QString& to) {
+    QFile original(from);
+    if (!original.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(ss(original.errorString()));
     }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Read whole before writing: relinking may name the copy itself.
+    const QByteArray bytes = original.readAll();
+    if (original.error() != QFileDevice::NoError) {
+        throw std::runtime_error(ss(original.errorString()));
+    }
+    original.close();
+    writePrivateFile(to, bytes);
 }
 
 }  // namespace velastra::sync

@@ -28,10 +28,16 @@ struct ServerLink {
     QString branch;
     QString branchName;
     bool editsChain = true;
+    // The server's CA certificate: with it the link is encrypted and the server's certificate
+    // verified against its host name; without it the link is not encrypted. A stored link
+    // names the till's own copy.
+    QString caFile;
 
     // libpq's connection options; `passwordFile` is where the password is kept.
     std::vector<std::pair<std::string, std::string>> connectionOptions(
         const QString& passwordFile) const;
+    // As connectionOptions with the typed password itself: for linking, before it is kept.
+    std::vector<std::pair<std::string, std::string>> linkingOptions(const QString& password) const;
 };
 
 std::optional<ServerLink> readServerLink(Shop& shop);
@@ -45,5 +51,11 @@ QString defaultPasswordFile();
 // Writes the password file with this one line, readable and writable by the user alone
 // (on Windows in the user's own folder). Throws std::runtime_error with the system's text.
 void storeServerPassword(const QString& path, const ServerLink& link, const QString& password);
+
+// Where the till keeps its copy of the server's CA certificate: beside the password file.
+QString serverCaCopy(const QString& passwordFile);
+// Copies the CA certificate at `from` to `to`, readable and writable by the user alone, so
+// that the link outlives the original. Throws std::runtime_error with the system's text.
+void storeServerCa(const QString& from, const QString& to);
 
 }  // namespace velastra::sync

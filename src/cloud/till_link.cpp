@@ -36,6 +36,19 @@ std::vector<std::pair<std::string, std::string>> sampleKeys(Shop& shop) {
     return keys;
 }
 
+// The till's own copy of the CA file, beside the password file, so that the link survives
+// the original being moved.
+QString keepServerCa(const QString& original, const QString& passwordFile) {
+    const QString copy = serverCaCopy(passwordFile);
+    try {
+        storeServerCa(original, copy);
+    } catch (const std::exception& error) {
+        throw LinkRefusal(QStringLiteral("O certificado do servidor (CA) não pôde ser guardado: ") +
+                          QString::fromStdString(error.what()));
+    }
+    return copy;
+}
+
 }  // namespace
 
 QString serverFailureMessage(const std::exception& error) {
@@ -45,6 +58,13 @@ QString serverFailureMessage(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const PgError*>(&error)) {
         if (failure->isAuthentication()) {
             return QStringLiteral("Palavra-passe do servidor recusada.");
+        }
+        if (failure->isCaUnreadable()) {
+            return QStringLiteral("O certificado do servidor (CA) não pôde ser lido.");
+        }
+        if (failure->isCertificateRefused()) {
+            return QStringLiteral(
+                "O certificado do servidor não foi aceite: a ligação foi recusada.");
         }
         if (failure->isConnectionLost()) {
             return QStringLiteral("Servidor inacessível.");
@@ -57,6 +77,10 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
               const QString& passwordFile) {
     if (!isValidTillCode(link.tillCode)) {
         throw LinkRefusal(QStringLiteral("Código da caixa: de 1 a 8 letras ou algarismos."));
+    }
+    if (!link.caFile.isEmpty()) {
+        // Before the till's code is claimed, so that a failure here leaves no claim behind.
+        link.caFile = keepServerCa(link.caFile, passwordFile);
     }
     ServerExchange server(connection);
     // A new till of a shop whose server holds records: what it was set up with at its first

@@ -30,7 +30,8 @@ private:
 // (the password in `passwordFile`). A till that holds records and links to an empty server
 // sends all it holds at its first push; a till without products, sales, movements or expenses
 // that links to a server holding records is a new till of that shop: it pulls the shop's users
-// and texts and sends none of its own. Throws LinkRefusal with the user's sentence.
+// and texts and sends none of its own. A link with a CA file keeps a copy of it beside the
+// password file and names the copy. Throws LinkRefusal with the user's sentence.
 void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QString& password,
               const QString& passwordFile);
 

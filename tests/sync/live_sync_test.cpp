@@ -2,12 +2,9 @@
 // server, through a relay that the test cuts.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <cstdlib>
-#include <functional>
 
 #include "cloud/sync_controller.h"
 #include "common/box_names.h"
@@ -16,18 +13,6 @@
 
 namespace velastra::test {
 namespace {
-
-// Runs the event loop until `done` holds or `seconds` pass; whether it held.
-bool waitFor(const std::function<bool()>& done, int seconds = 20) {
-    const QDeadlineTimer deadline(seconds * 1000);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 class LiveSync : public ServerTest {
 protected:

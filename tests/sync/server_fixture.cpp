@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
 
 #include <cstdlib>
@@ -93,7 +95,7 @@ QString TestTill::passwordFile() const {
     return QDir(_dir.path()).filePath("server.pgpass");
 }
 
-void TestTill::link(quint16 port) {
+void TestTill::makeAccount() {
     if (_account.empty()) {
         sync::PgConnection owner(serverOptions(_database));
         const sync::TillAccount made =
@@ -101,6 +103,10 @@ void TestTill::link(quint16 port) {
         _account = made.account;
         _password = made.password;
     }
+}
+
+void TestTill::link(quint16 port) {
+    makeAccount();
     const auto connection = connect();
     sync::ServerLink link;
     const auto options = serverOptions(_database);
@@ -232,6 +238,17 @@ std::map<std::string, Value> boxContents(Shop& shop, const char* box) {
         return true;
     });
     return contents;
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+    const QDeadlineTimer deadline(seconds * 1000);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace velastra::test

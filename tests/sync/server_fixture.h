@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ public:
     // A connection to the server as this till's login (made at the first link).
     std::unique_ptr<sync::PgConnection> connect() const;
     const std::string& account() const { return _account; }
+    const std::string& password() const { return _password; }
+    // Makes the till's login on the server, as `velastra-server add-till` does, once.
+    void makeAccount();
     // One whole exchange with the server.
     sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.
@@ -112,5 +116,8 @@ protected:
 
 // The live records of a box, by key.
 std::map<std::string, Value> boxContents(Shop& shop, const char* box);
+
+// Runs the event loop until `done` holds or `seconds` pass; whether it held.
+bool waitFor(const std::function<bool()>& done, int seconds = 20);
 
 }  // namespace velastra::test

@@ -1,12 +1,17 @@
 #include "server_screen.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cloud/link_safety.h"
 #include "cloud/pg_connection.h"
 #include "cloud/server_link.h"
 #include "cloud/sync_controller.h"
@@ -19,25 +24,24 @@
 
 namespace velastra {
 
-namespace {
-
-std::unique_ptr<sync::PgConnection> connectWithPassword(const sync::ServerLink& link,
-                                                        const QString& password) {
-    auto options = link.connectionOptions(QString());
-    // The typed password is checked before it is kept: it goes to libpq alone.
-    std::erase_if(options, [](const auto& option) { return option.first == "passfile"; });
-    options.emplace_back("password", password.toStdString());
-    return std::make_unique<sync::PgConnection>(options);
+std::unique_ptr<sync::PgConnection> connectWithTypedPassword(const sync::ServerLink& link,
+                                                             const QString& password) {
+    return std::make_unique<sync::PgConnection>(link.linkingOptions(password));
 }
 
-}  // namespace
+QString askForCaFile(QWidget* parent) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Certificado do servidor (CA)"), QString(),
+        QStringLiteral("Certificados (*.pem *.crt *.cer);;Todos os ficheiros (*)"));
+}
 
 ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect connect,
-                           QWidget* parent)
+                           ChooseFile chooseCaFile, QWidget* parent)
     : ui::Screen(QStringLiteral("Servidor"), parent),
       _shop(shop),
       _controller(controller),
-      _connect(connect ? std::move(connect) : Connect(connectWithPassword)),
+      _connect(connect ? std::move(connect) : Connect(connectWithTypedPassword)),
+      _chooseCaFile(chooseCaFile ? std::move(chooseCaFile) : ChooseFile(askForCaFile)),
       _status(new sync::ServerStatusLine(controller)),
       _details(new QLabel),
       _link(new QPushButton(QStringLiteral("Ligar"))),
@@ -64,9 +68,13 @@ void ServerScreen::render() {
                                  ? QStringLiteral("Caixa %1").arg(link->tillCode)
                                  : QStringLiteral("Caixa %1 da filial %2 (%3)")
                                        .arg(link->tillCode, link->branch, link->branchName);
-        _details->setText(
-            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.")
-                .arg(till, link->host, QString::number(link->port), link->database, link->user));
+        const QString encryption =
+            link->caFile.isEmpty()
+                ? QStringLiteral("Ligação não cifrada: use-a só nesta máquina ou na rede local.")
+                : QStringLiteral("Ligação cifrada e verificada (certificado do servidor).");
+        _details->setText(QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.\n%6")
+                              .arg(till, link->host, QString::number(link->port), link->database,
+                                   link->user, encryption));
     } else {
         _details->setText(QStringLiteral(
             "Esta caixa não está ligada a um servidor: os dados ficam só neste computador."));
@@ -75,9 +83,12 @@ void ServerScreen::render() {
     _unlink->setVisible(link.has_value());
 }
 
-QString ServerScreen::link(const sync::ServerLink& link, const QString& password) {
+QString ServerScreen::link(const sync::ServerLink& link, const QString& password,
+                           bool confirmedNearby) {
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Before any connection: nothing unencrypted goes beyond the local network.
+        sync::checkLinkSafety(link, confirmedNearby);
         const std::unique_ptr<sync::PgConnection> connection = _connect(link, password);
         sync::linkTill(_shop, *connection, link, password, sync::defaultPasswordFile());
         QApplication::restoreOverrideCursor();
@@ -102,6 +113,28 @@ void ServerScreen::askToLink() {
     ui::TextField* user = dialog.addTextField(QStringLiteral("Utilizador"));
     ui::TextField* password = dialog.addTextField(QStringLiteral("Palavra-passe"), true);
     ui::TextField* code = dialog.addTextField(QStringLiteral("Código da caixa"));
+    auto* caRow = new QWidget;
+    auto* caFile = new ui::TextField(QStringLiteral("Certificado do servidor (CA)"),
+                                     ui::TextField::Echo::Shown, caRow);
+    auto* choose = new QPushButton(QStringLiteral("Escolher…"), caRow);
+    choose->setAutoDefault(false);
+    auto* caLayout = new QHBoxLayout(caRow);
+    caLayout->setContentsMargins(0, 0, 0, 0);
+    caLayout->addWidget(caFile, 1);
+    caLayout->addWidget(choose, 0, Qt::AlignBottom);
+    dialog.addWidget(caRow);
+    QObject::connect(choose, &QPushButton::clicked, &dialog, [this, &dialog, caFile] {
+        const QString chosen = _chooseCaFile(&dialog);
+        if (!chosen.isEmpty()) {
+            caFile->edit()->setText(chosen);
+        }
+    });
+    dialog.addText(
+        QStringLiteral("Com o certificado, a ligação é cifrada e o servidor verificado. Sem ele, "
+                       "a ligação não é cifrada."));
+    auto* nearby = new QCheckBox(
+        QStringLiteral("Confirmo que o servidor está nesta máquina ou na rede local da farmácia."));
+    dialog.addWidget(nearby);
     dialog.setCheck([&]() -> QString {
         bool portRead = false;
         const int portNumber = port->text().trimmed().toInt(&portRead);
@@ -121,7 +154,10 @@ void ServerScreen::askToLink() {
         typed.database = database->text().trimmed();
         typed.user = user->text().trimmed();
         typed.tillCode = code->text().trimmed().toUpper();
-        return link(typed, password->text());
+        if (const QString ca = caFile->text().trimmed(); !ca.isEmpty()) {
+            typed.caFile = QFileInfo(ca).absoluteFilePath();
+        }
+        return link(typed, password->text(), nearby->isChecked());
     });
     dialog.exec();
 }

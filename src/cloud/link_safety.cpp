@@ -14,7 +14,8 @@ void checkLinkSafety(const ServerLink& link, bool confirmedNearby) {
         }
         return;
     }
-    if (!isLocalServerHost(link.host)) {
+    if (!isLocalServerHost(link.host) ||
+        (!link.standbyHost.isEmpty() && !isLocalServerHost(link.standbyHost))) {
         throw LinkRefusal(
             QStringLiteral("Sem o certificado do servidor (CA), só é possível ligar a um servidor "
                            "nesta máquina ou na rede local."));

@@ -18,8 +18,10 @@ namespace {
 
 const char* const kFields[] = {"host",  "port", "database", "user",       "till",
                                "token", "shop", "branch",   "branchName", "editsChain"};
-// Stored only when set, so that a link without it stays as it was stored before.
+// Stored only when set, so that a link without them stays as it was stored before.
 const char* const kCaField = "ca";
+const char* const kStandbyHostField = "standbyHost";
+const char* const kStandbyPortField = "standbyPort";
 
 // A field of a password file line: ':' and '\' are escaped there.
 QString passFileField(const QString& text) {
@@ -49,9 +51,11 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
 
 std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
     const QString& passwordFile) const {
+    const bool withStandby = !standbyHost.isEmpty();
     std::vector<std::pair<std::string, std::string>> options{
-        {"host", ss(host)},
-        {"port", std::to_string(port)},
+        {"host", withStandby ? ss(host) + "," + ss(standbyHost) : ss(host)},
+        {"port", withStandby ? std::to_string(port) + "," + std::to_string(standbyPort)
+                             : std::to_string(port)},
         {"dbname", ss(database)},
         {"user", ss(user)},
         {"passfile", ss(passwordFile)},
@@ -61,6 +65,10 @@ std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
         {"keepalives_interval", "5"},
         {"keepalives_count", "3"},
     };
+    if (withStandby) {
+        // The one of the two that is the primary now: a standby not yet promoted only reads.
+        options.emplace_back("target_session_attrs", "read-write");
+    }
     if (caFile.isEmpty()) {
         // Said so on the screen: such a link is for this machine or the local network alone.
         options.emplace_back("sslmode", "disable");
@@ -100,6 +108,8 @@ std::optional<ServerLink> readServerLink(Shop& shop) {
         link.editsChain = edits->boolean();
     }
     link.caFile = fieldText(*stored, kCaField);
+    link.standbyHost = fieldText(*stored, kStandbyHostField);
+    link.standbyPort = static_cast<int>(fieldWhole(*stored, kStandbyPortField, 5432));
     return link;
 }
 
@@ -122,7 +132,42 @@ void writeServerLink(Shop& shop, const ServerLink& link) {
     if (!link.caFile.isEmpty()) {
         stored.set(kCaField, textValue(link.caFile));
     }
+    if (!link.standbyHost.isEmpty()) {
+        stored.set(kStandbyHostField, textValue(link.standbyHost));
+        stored.set(kStandbyPortField, Value(static_cast<std::int64_t>(link.standbyPort)));
+    }
     shop.box(settings::kBox)->write(settings::kServerLink, Value(std::move(stored)));
+}
+
+std::optional<std::pair<QString, int>> readServerAddress(const QString& typed, int defaultPort) {
+    QString host = typed;
+    QString port;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close < 0) {
+            return std::nullopt;
+        }
+        const QString rest = host.mid(close + 1);
+        host = host.mid(1, close - 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':'))) {
+                return std::nullopt;
+            }
+            port = rest.mid(1);
+        }
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        port = host.section(QLatin1Char(':'), 1);
+        host = host.section(QLatin1Char(':'), 0, 0);
+    }
+    int number = defaultPort;
+    if (!port.isNull()) {
+        bool read = false;
+        number = port.toInt(&read);
+        if (!read || number < 1 || number > 65535 || host.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    return std::pair{host, number};
 }
 
 bool isValidTillCode(const QString& code) {
@@ -143,11 +188,17 @@ QString defaultPasswordFile() {
 }
 
 void storeServerPassword(const QString& path, const ServerLink& link, const QString& password) {
-    const QString line = passFileField(link.host) + QLatin1Char(':') + QString::number(link.port) +
-                         QLatin1Char(':') + passFileField(link.database) + QLatin1Char(':') +
-                         passFileField(link.user) + QLatin1Char(':') + passFileField(password) +
-                         QLatin1Char('\n');
-    writePrivateFile(path, line.toUtf8());
+    // One line per server the till may reach: libpq looks the password up by host and port.
+    const auto line = [&](const QString& host, int port) {
+        return passFileField(host) + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') +
+               passFileField(link.database) + QLatin1Char(':') + passFileField(link.user) +
+               QLatin1Char(':') + passFileField(password) + QLatin1Char('\n');
+    };
+    QString lines = line(link.host, link.port);
+    if (!link.standbyHost.isEmpty()) {
+        lines += line(link.standbyHost, link.standbyPort);
+    }
+    writePrivateFile(path, lines.toUtf8());
 }
 
 QString serverCaCopy(const QString& passwordFile) {

@@ -32,6 +32,10 @@ struct ServerLink {
     // verified against its host name; without it the link is not encrypted. A stored link
     // names the till's own copy.
     QString caFile;
+    // A standby of the server (PostgreSQL streaming replication), tried when the server is
+    // out of reach; the till writes only to whichever of the two accepts writes.
+    QString standbyHost;
+    int standbyPort = 5432;
 
     // libpq's connection options; `passwordFile` is where the password is kept.
     std::vector<std::pair<std::string, std::string>> connectionOptions(
@@ -46,10 +50,16 @@ void writeServerLink(Shop& shop, const ServerLink& link);
 // 1 to 8 letters or digits.
 bool isValidTillCode(const QString& code);
 
+// A server typed as "address" or "address:port" (an IPv6 address in brackets when a port
+// follows: "[fd00::5]:5433"), the port `defaultPort` when none is typed; ("", port) for the
+// empty text; nothing when the port is no port.
+std::optional<std::pair<QString, int>> readServerAddress(const QString& typed, int defaultPort);
+
 // The password file in the program's configuration folder.
 QString defaultPasswordFile();
-// Writes the password file with this one line, readable and writable by the user alone
-// (on Windows in the user's own folder). Throws std::runtime_error with the system's text.
+// Writes the password file with the link's line (and its standby's), readable and writable by the
+// user alone (on Windows in the user's own folder). Throws std::runtime_error with the system's
+// text.
 void storeServerPassword(const QString& path, const ServerLink& link, const QString& password);
 
 // Where the till keeps its copy of the server's CA certificate: beside the password file.

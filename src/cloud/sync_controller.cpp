@@ -78,6 +78,10 @@ void SyncController::relink() {
         }
     });
     connect(_worker, &SyncWorker::failed, this, &SyncController::cycleFailed);
+    connect(_worker, &SyncWorker::moved, this, [this] {
+        _busy = false;
+        startCycle();
+    });
     connect(_worker, &SyncWorker::sessionStarted, this,
             [this](std::shared_ptr<const ServerTillState> state) {
                 try {

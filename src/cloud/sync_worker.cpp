@@ -53,14 +53,24 @@ QString consoleLine(const char* step, const std::exception& error) {
 
 }  // namespace
 
+void SyncWorker::fail(const char* step, const std::exception& error) {
+    // A new session follows the server's state whatever happened (sessionStarted).
+    drop();
+    if (const auto* refusal = dynamic_cast<const PgError*>(&error);
+        refusal != nullptr && refusal->sqlState() == kServerMoved) {
+        emit moved();
+        return;
+    }
+    emit failed(serverFailureMessage(error), consoleLine(step, error));
+}
+
 void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
     try {
         ServerExchange server(connection());
         auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(*outbox));
         emit pushed(std::move(outbox), std::move(answers));
     } catch (const std::exception& error) {
-        drop();
-        emit failed(serverFailureMessage(error), consoleLine("push", error));
+        fail("push", error);
     }
 }
 
@@ -70,8 +80,7 @@ void SyncWorker::fetch(std::int64_t feed, int limit, const std::string& epoch) {
         emit fetched(
             std::make_shared<std::vector<IncomingChange>>(server.fetch(feed, limit, epoch)));
     } catch (const std::exception& error) {
-        drop();
-        emit failed(serverFailureMessage(error), consoleLine("pull", error));
+        fail("pull", error);
     }
 }
 

@@ -39,6 +39,9 @@ signals:
     // A connection was made: where the server stands with this till (followServer), sent
     // before any answer on that connection.
     void sessionStarted(std::shared_ptr<const ServerTillState> state);
+    // A push or pull prepared against another copy of the server was refused: start again at
+    // once, on a new session that follows the server's state (sessionStarted).
+    void moved();
     // `message` for the status line, `console` the English line for standard error.
     void failed(const QString& message, const QString& console);
     void woken();
@@ -46,6 +49,8 @@ signals:
 private:
     PgConnection& connection();
     void drop();
+    // Drops the connection and reports why, or reports a move of the server.
+    void fail(const char* step, const std::exception& error);
 
     std::vector<std::pair<std::string, std::string>> _options;
     std::string _tillCode;

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "cloud/server_address.h"
+#include "cloud/server_link.h"
 
 namespace velastra::sync {
 namespace {
@@ -107,6 +108,29 @@ TEST(ServerAddress, TheSystemResolverFindsThisMachineForLocalhost) {
     for (const QHostAddress& address : addresses) {
         EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
         EXPECT_TRUE(isLocalAddress(address)) << address.toString().toStdString();
+    }
+}
+
+TEST(ServerAddress, AStandbyIsTypedAsAnAddressWithOrWithoutItsPort) {
+    struct Typed {
+        const char* text;
+        std::optional<std::pair<QString, int>> read;
+    };
+    const Typed cases[] = {
+        {"", std::pair{QString(), 5432}},
+        {"192.168.1.21", std::pair{QString("192.168.1.21"), 5432}},
+        {"reserva:5433", std::pair{QString("reserva"), 5433}},
+        {"[fd00::5]:5434", std::pair{QString("fd00::5"), 5434}},
+        {"[fd00::5]", std::pair{QString("fd00::5"), 5432}},
+        {"fd00::5", std::pair{QString("fd00::5"), 5432}},
+        {"reserva:porta", std::nullopt},
+        {"reserva:70000", std::nullopt},
+        {":5433", std::nullopt},
+        {"[fd00::5", std::nullopt},
+        {"[fd00::5]5433", std::nullopt},
+    };
+    for (const Typed& typed : cases) {
+        EXPECT_EQ(readServerAddress(typed.text, 5432), typed.read) << typed.text;
     }
 }
 

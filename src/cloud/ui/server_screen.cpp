@@ -109,6 +109,8 @@ void ServerScreen::askToLink() {
     ui::TextField* host = dialog.addTextField(QStringLiteral("Servidor"));
     ui::TextField* port = dialog.addTextField(QStringLiteral("Porta"));
     port->edit()->setText(QStringLiteral("5432"));
+    ui::TextField* standby = dialog.addTextField(QStringLiteral("Servidor de reserva (opcional)"));
+    standby->edit()->setPlaceholderText(QStringLiteral("endereço ou endereço:porta"));
     ui::TextField* database = dialog.addTextField(QStringLiteral("Base de dados"));
     ui::TextField* user = dialog.addTextField(QStringLiteral("Utilizador"));
     ui::TextField* password = dialog.addTextField(QStringLiteral("Palavra-passe"), true);
@@ -148,7 +150,14 @@ void ServerScreen::askToLink() {
         if (!sync::isValidTillCode(code->text().trimmed())) {
             return QStringLiteral("Código da caixa: de 1 a 8 letras ou algarismos.");
         }
+        const std::optional<std::pair<QString, int>> reserve =
+            sync::readServerAddress(standby->text().trimmed(), portNumber);
+        if (!reserve) {
+            return QStringLiteral("Servidor de reserva inválido: use endereço ou endereço:porta.");
+        }
         sync::ServerLink typed;
+        typed.standbyHost = reserve->first;
+        typed.standbyPort = reserve->second;
         typed.host = host->text().trimmed();
         typed.port = portNumber;
         typed.database = database->text().trimmed();

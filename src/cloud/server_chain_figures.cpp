@@ -136,40 +136,49 @@ PgConnection& ServerChainFigures::connection() {
     return *_connection;
 }
 
+template <typename Question>
+auto ServerChainFigures::ask(Question question) {
+    for (int attempt = 0;; ++attempt) {
+        const bool kept = _connection != nullptr;
+        try {
+            return question(connection());
+        } catch (const ChainUnavailable&) {
+            throw;
+        } catch (const PgError& error) {
+            _connection.reset();
+            if (!(kept && attempt == 0 && error.isConnectionLost())) {
+                throw unavailable(error);
+            }
+        } catch (const std::exception& error) {
+            _connection.reset();
+            throw unavailable(error);
+        }
+    }
+}
+
 std::vector<BranchFigures> ServerChainFigures::branches() {
-    try {
-        const PgResult result =
-            connection().exec("SELECT code, name FROM velastra.branches ORDER BY code");
+    return ask([](PgConnection& db) {
+        const PgResult result = db.exec("SELECT code, name FROM velastra.branches ORDER BY code");
         std::vector<BranchFigures> all;
         for (int row = 0; row < result.rows(); ++row) {
             all.push_back(
                 {QString::fromUtf8(result.bytes(row, 0)), QString::fromUtf8(result.bytes(row, 1))});
         }
         return all;
-    } catch (const ChainUnavailable&) {
-        throw;
-    } catch (const std::exception& error) {
-        _connection.reset();
-        throw unavailable(error);
-    }
+    });
 }
 
 ChainFigures ServerChainFigures::figures(const std::optional<QString>& branch,
                                          const ReportPeriod& period) {
-    try {
+    return ask([&](PgConnection& db) {
         const PgResult result =
-            connection().exec("SELECT velastra.period_figures($1, $2::date, $3::date)::text",
-                              {branch ? PgParam::text(branch->toStdString()) : PgParam::none(),
-                               PgParam::text(period.first.toString(Qt::ISODate).toStdString()),
-                               PgParam::text(period.last.toString(Qt::ISODate).toStdString())});
+            db.exec("SELECT velastra.period_figures($1, $2::date, $3::date)::text",
+                    {branch ? PgParam::text(branch->toStdString()) : PgParam::none(),
+                     PgParam::text(period.first.toString(Qt::ISODate).toStdString()),
+                     PgParam::text(period.last.toString(Qt::ISODate).toStdString())});
         const std::string_view json = result.bytes(0, 0);
         return parseFigures(QByteArray(json.data(), static_cast<qsizetype>(json.size())), period);
-    } catch (const ChainUnavailable&) {
-        throw;
-    } catch (const std::exception& error) {
-        _connection.reset();
-        throw unavailable(error);
-    }
+    });
 }
 
 }  // namespace velastra::sync

@@ -33,6 +33,10 @@ public:
 
 private:
     PgConnection& connection();
+    // Runs `question` on the connection; one kept from before that is found gone (a server
+    // restarted, a standby promoted) is made again once before the failure is said.
+    template <typename Question>
+    auto ask(Question question);
     std::unique_ptr<PgConnection> connect(const QString& account, const QString& password) const;
 
     Shop& _shop;

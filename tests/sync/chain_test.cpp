@@ -353,9 +353,16 @@ TEST_F(Chain, TheOwnersFiguresAreSummedByTheServerForEveryBranchOrOne) {
     EXPECT_EQ(one.figures.expensesCents, atMatola.expensesCents);
     ASSERT_EQ(one.branches.size(), 1U);
 
+    // The owner's connection cut (a server restarted, a standby promoted): made again at once.
+    const auto cutOwner = [&] {
+        connect()->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
+                        {sync::PgParam::text(ownerAccount())});
+    };
+    cutOwner();
+    EXPECT_EQ(source.figures(std::nullopt, period).figures.saleCount, all.figures.saleCount);
+
     // The server out of reach: the link now names a port where nothing listens.
-    connect()->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = $1",
-                    {sync::PgParam::text(ownerAccount())});
+    cutOwner();
     Record link = *asRecord(baixa.shop().box(settings::kBox)->read(settings::kServerLink));
     link.set("port", Value(qint64{1}));
     baixa.shop().box(settings::kBox)->write(settings::kServerLink, Value(link));

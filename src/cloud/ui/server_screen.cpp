@@ -72,9 +72,15 @@ void ServerScreen::render() {
             link->caFile.isEmpty()
                 ? QStringLiteral("Ligação não cifrada: use-a só nesta máquina ou na rede local.")
                 : QStringLiteral("Ligação cifrada e verificada (certificado do servidor).");
-        _details->setText(QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.\n%6")
-                              .arg(till, link->host, QString::number(link->port), link->database,
-                                   link->user, encryption));
+        const QString standby =
+            link->standbyHost.isEmpty()
+                ? QString()
+                : QStringLiteral(" Reserva: %1:%2.")
+                      .arg(link->standbyHost, QString::number(link->standbyPort));
+        _details->setText(
+            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.%6\n%7")
+                .arg(till, link->host, QString::number(link->port), link->database, link->user,
+                     standby, encryption));
     } else {
         _details->setText(QStringLiteral(
             "Esta caixa não está ligada a um servidor: os dados ficam só neste computador."));

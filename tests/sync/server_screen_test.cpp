@@ -23,6 +23,7 @@
 #include "cloud/sync_controller.h"
 #include "cloud/ui/server_screen.h"
 #include "server_fixture.h"
+#include "support/test_app.h"
 #include "tls_server.h"
 #include "ui/form_dialog.h"
 
@@ -38,51 +39,6 @@ const QString kConfirmation =
 
 QString environment(const char* name) {
     return QString::fromLocal8Bit(qgetenv(name));
-}
-
-// Answers the next modal dialog as soon as it is the active modal widget.
-void whenDialogOpens(std::function<void(QDialog*)> answer) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, qApp, [poll, tries, answer = std::move(answer)] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            answer(dialog);
-        } else if (++*tries > 500) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "no dialog opened";
-        }
-    });
-    poll->start();
-}
-
-QPushButton* buttonIn(QWidget* root, const QString& text) {
-    for (QPushButton* button : root->findChildren<QPushButton*>()) {
-        if (button->text() == text && button->isVisibleTo(root)) {
-            return button;
-        }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-QLineEdit* fieldIn(QWidget* root, const QString& label) {
-    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
-        if (edit->accessibleName() == label) {
-            return edit;
-        }
-    }
-    ADD_FAILURE() << "no field " << label.toStdString();
-    return nullptr;
-}
-
-void click(QAbstractButton* button) {
-    if (button != nullptr) {
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
 }
 
 // The form as one round of an administrator's typing: what the fields read when "Ligar" is
@@ -156,21 +112,21 @@ protected:
             auto* form = qobject_cast<ui::FormDialog*>(dialog);
             ASSERT_NE(form, nullptr);
             _formTitle = form->windowTitle();
-            QTest::keyClicks(fieldIn(form, "Base de dados"), QString::fromStdString(_database));
-            QTest::keyClicks(fieldIn(form, "Utilizador"), QString::fromStdString(_till->account()));
-            QTest::keyClicks(fieldIn(form, "Palavra-passe"),
+            QTest::keyClicks(field(form, "Base de dados"), QString::fromStdString(_database));
+            QTest::keyClicks(field(form, "Utilizador"), QString::fromStdString(_till->account()));
+            QTest::keyClicks(field(form, "Palavra-passe"),
                              QString::fromStdString(_till->password()));
-            QTest::keyClicks(fieldIn(form, "Código da caixa"), "a");
-            QLineEdit* port = fieldIn(form, "Porta");
+            QTest::keyClicks(field(form, "Código da caixa"), "a");
+            QLineEdit* port = field(form, "Porta");
             port->clear();
             QTest::keyClicks(port, environment("PGPORT"));
             for (const Typed& round : rounds) {
-                QLineEdit* host = fieldIn(form, "Servidor");
+                QLineEdit* host = field(form, "Servidor");
                 host->clear();
                 QTest::keyClicks(host, round.host);
-                QLineEdit* ca = fieldIn(form, "Certificado do servidor (CA)");
+                QLineEdit* ca = field(form, "Certificado do servidor (CA)");
                 if (round.chooseCa) {
-                    click(buttonIn(form, "Escolher…"));
+                    click(button(form, "Escolher…"));
                 } else {
                     ca->clear();
                     QTest::keyClicks(ca, round.caFile);
@@ -188,9 +144,9 @@ protected:
                     return;
                 }
             }
-            click(buttonIn(form, "Cancelar"));
+            click(button(form, "Cancelar"));
         });
-        click(buttonIn(_screen.get(), "Ligar"));
+        click(button(_screen.get(), "Ligar"));
         return refusals;
     }
 

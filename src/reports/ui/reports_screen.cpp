@@ -141,6 +141,21 @@ Summary summaryBlock(const QString& heading) {
     return {block, column, cardFlow};
 }
 
+// A period's four figures as metric cards.
+void addPeriodCards(const Summary& summary, const PeriodFigures& figures) {
+    summary.cards->addWidget(metricCard(QStringLiteral("Total de Vendas"),
+                                        Utils::money(money::fromCents(figures.salesCents)),
+                                        ui::Icon::Payments));
+    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
+                                        QString::number(figures.saleCount), ui::Icon::Receipt));
+    summary.cards->addWidget(metricCard(QStringLiteral("Despesas"),
+                                        Utils::money(money::fromCents(figures.expensesCents)),
+                                        ui::Icon::MoneyOff));
+    summary.cards->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
+                                        Utils::money(money::fromCents(figures.netCents())),
+                                        ui::Icon::Wallet));
+}
+
 }  // namespace
 
 ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
@@ -655,17 +670,7 @@ QWidget* ReportsScreen::_periodSummary() {
     const PeriodFigures& figures = *_periodFigures;
     const Summary summary = summaryBlock(_periodChoice->itemText(_choiceIndex) + " (" +
                                          periodText(figures.period) + ")");
-    summary.cards->addWidget(metricCard(QStringLiteral("Total de Vendas"),
-                                        Utils::money(money::fromCents(figures.salesCents)),
-                                        ui::Icon::Payments));
-    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
-                                        QString::number(figures.saleCount), ui::Icon::Receipt));
-    summary.cards->addWidget(metricCard(QStringLiteral("Despesas"),
-                                        Utils::money(money::fromCents(figures.expensesCents)),
-                                        ui::Icon::MoneyOff));
-    summary.cards->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
-                                        Utils::money(money::fromCents(figures.netCents())),
-                                        ui::Icon::Wallet));
+    addPeriodCards(summary, figures);
     _addPaymentChips(summary.column, figures.byPay);
     auto* margin = new QLabel(marginText(figures));
     margin->setObjectName(QStringLiteral("periodMargin"));
@@ -765,17 +770,7 @@ QWidget* ReportsScreen::_chainSummary() {
         return summary.block;
     }
     const PeriodFigures& figures = _chainFigures->figures;
-    summary.cards->addWidget(metricCard(QStringLiteral("Total de Vendas"),
-                                        Utils::money(money::fromCents(figures.salesCents)),
-                                        ui::Icon::Payments));
-    summary.cards->addWidget(metricCard(QStringLiteral("Talões"),
-                                        QString::number(figures.saleCount), ui::Icon::Receipt));
-    summary.cards->addWidget(metricCard(QStringLiteral("Despesas"),
-                                        Utils::money(money::fromCents(figures.expensesCents)),
-                                        ui::Icon::MoneyOff));
-    summary.cards->addWidget(metricCard(QStringLiteral("Vendas − Despesas"),
-                                        Utils::money(money::fromCents(figures.netCents())),
-                                        ui::Icon::Wallet));
+    addPeriodCards(summary, figures);
     _addPaymentChips(summary.column, figures.byPay);
     summary.column->addWidget(new SalesChart(figures.period.first, figures.centsByDay));
     if (_chainFigures->branches.size() > 1) {

@@ -182,11 +182,7 @@ ALTER TABLE velastra.records DROP CONSTRAINT records_pkey,
     ADD PRIMARY KEY (box, branch, key);
 CREATE INDEX records_by_day ON velastra.records (day, branch) WHERE day IS NOT NULL;
 
--- The till of the session's role, when it is one of this chain's.
-CREATE FUNCTION velastra.session_till() RETURNS velastra.tills
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
-    SELECT * FROM velastra.tills WHERE account = session_user
-$$;
+-- The branch of the session's role, when it is one of this chain's tills.
 CREATE FUNCTION velastra.session_branch() RETURNS text
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
     SELECT branch FROM velastra.tills WHERE account = session_user
@@ -391,9 +387,9 @@ GRANT USAGE ON SCHEMA velastra TO velastra_owner;
 GRANT SELECT ON velastra.meta, velastra.records TO velastra_owner;
 REVOKE ALL ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
     velastra.claim_till(text, text), velastra.period_figures(text, date, date),
-    velastra.session_till(), velastra.session_branch(), velastra.session_is_owner(),
-    velastra.server_epoch(), velastra.check_epoch(text), velastra.note_push(jsonb, bigint, bigint),
-    velastra.till_state() FROM PUBLIC;
+    velastra.session_branch(), velastra.session_is_owner(), velastra.server_epoch(),
+    velastra.check_epoch(text), velastra.note_push(jsonb, bigint, bigint), velastra.till_state()
+    FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb),
     velastra.claim_till(text, text), velastra.session_branch(), velastra.session_is_owner(),
     velastra.check_epoch(text), velastra.note_push(jsonb, bigint, bigint), velastra.till_state()

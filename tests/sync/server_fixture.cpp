@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -247,11 +248,15 @@ std::map<std::string, Value> boxContents(Shop& shop, const char* box) {
 
 bool waitFor(const std::function<bool()>& done, int seconds) {
     const QDeadlineTimer deadline(seconds * 1000);
+    // Sleeps until the next event, and looks again at least every 20 ms, rather than spinning:
+    // the tills' worker threads and the server share the machine's few cores with this one.
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

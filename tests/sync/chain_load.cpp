@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -456,6 +457,11 @@ void ChainLoad::report(const load::LoadLog::Deliveries& latencies) {
     latencyRow("  outside the faults", latencies.undisturbed);
     latencyRow("  all", latencies.all);
     row("  never heard of at a till") << latencies.unheard << '\n';
+    for (const auto& slow : latencies.slowest) {
+        row("  slow outside the faults")
+            << slow.latency << " ms, " << slow.from.toStdString() << " to " << slow.to.toStdString()
+            << ", sold at " << secondsBetween(_startedAt, slow.soldAt) << " s\n";
+    }
     row("selling / until all caught up") << selling << " s / " << seconds << " s\n";
     const double sales = static_cast<double>(std::max<std::size_t>(_serverSales, 1));
     row("sales on the server") << _serverSales << " ("
@@ -484,6 +490,11 @@ void ChainLoad::report(const load::LoadLog::Deliveries& latencies) {
     row("server database size") << static_cast<double>(_databaseBytes) / (1024.0 * 1024.0)
                                 << " MiB\n";
     row("set-up") << _setUpSeconds << " s\n";
+    // The machine's other work (another build, say) weighs on every figure above.
+    std::ifstream loadAverage("/proc/loadavg");
+    std::string lastMinute;
+    loadAverage >> lastMinute;
+    row("machine's load average at the end") << lastMinute << '\n';
     std::cout << out.str() << std::flush;
 }
 

@@ -113,7 +113,7 @@ bool LoadLog::disturbed(const QString& till, Ms from, Ms to) const {
     return false;
 }
 
-LoadLog::Deliveries LoadLog::deliveries() const {
+LoadLog::Deliveries LoadLog::deliveries(std::size_t slowest) const {
     std::vector<Ms> all;
     std::vector<Ms> undisturbed;
     Deliveries figures;
@@ -133,9 +133,13 @@ LoadLog::Deliveries LoadLog::deliveries() const {
             if (!disturbed(sale.till, sale.at, arrival->second) &&
                 !disturbed(till, sale.at, arrival->second)) {
                 undisturbed.push_back(latency);
+                figures.slowest.push_back({latency, sale.till, till, sale.at});
             }
         }
     }
+    std::sort(figures.slowest.begin(), figures.slowest.end(),
+              [](const auto& one, const auto& other) { return one.latency > other.latency; });
+    figures.slowest.resize(std::min(slowest, figures.slowest.size()));
     figures.all = latenciesOf(std::move(all));
     figures.undisturbed = latenciesOf(std::move(undisturbed));
     return figures;

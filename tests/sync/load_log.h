@@ -48,8 +48,16 @@ public:
         Latencies undisturbed;
         // Sales told finished that a till of their branch was never heard to store.
         std::size_t unheard = 0;
+        // The slowest outside the faults, slowest first, to see what held them up.
+        struct Slow {
+            Ms latency;
+            QString from;
+            QString to;
+            Ms soldAt;
+        };
+        std::vector<Slow> slowest;
     };
-    Deliveries deliveries() const;
+    Deliveries deliveries(std::size_t slowest = 5) const;
 
 private:
     struct Sale {

@@ -182,6 +182,7 @@ ChainLoad::Till& ChainLoad::tillOf(const QString& code) {
 }
 
 void ChainLoad::startTills() {
+    _startedAt = monotonicMs();
     for (std::size_t i = 0; i < _tills.size(); ++i) {
         Till& till = _tills[i];
         TillProcess::Settings settings;
@@ -193,9 +194,13 @@ void ChainLoad::startTills() {
         settings.maxGapMs = _options.maxGapMs;
         till.process = std::make_unique<TillProcess>(
             settings, [this](const QString& code, const std::string& line) { onLine(code, line); });
+        // Until its first exchange a till starting is as one cut off: what is sold meanwhile
+        // waits for it, and no goal is missed by that.
+        const Ms now = monotonicMs();
+        _log.status(settings.code, now, QStringLiteral("starting"));
+        _log.fault(settings.code, now, now);
         till.process->start();
     }
-    _startedAt = monotonicMs();
 }
 
 void ChainLoad::sell() {

@@ -70,8 +70,9 @@ BoxMark acknowledgedMark(const SyncState& state, const char* name) {
 
 void collectAppended(Shop& shop, const char* name, const SyncState& state, std::size_t limit,
                      Outbox& out) {
+    const BoxMark acknowledged = acknowledgedMark(state, name);
     auto [mark, stopped] = walkUnsent(
-        *shop.box(name), acknowledgedMark(state, name), [&] { return out.changes.size() < limit; },
+        *shop.box(name), acknowledged, [&] { return out.changes.size() < limit; },
         [&](store::ByteView entry, const store::EntryLayout& layout) {
             OutgoingChange change;
             change.box = name;
@@ -87,6 +88,8 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
             }
             out.changes.push_back(std::move(change));
         });
+    out.marksMoved = out.marksMoved || mark.end != acknowledged.end ||
+                     mark.lastStart != acknowledged.lastStart || mark.pulled != acknowledged.pulled;
     out.marksAfter[name] = std::move(mark);
     out.more = out.more || stopped;
 }

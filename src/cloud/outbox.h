@@ -39,13 +39,17 @@ struct Outbox {
     std::map<std::string, BoxMark> marksAfter;              // appended boxes read
     std::map<std::string, std::vector<std::string>> edits;  // edited keys sent, by box
     bool more = false;  // the limit stopped the reading: send again at once
+    // An appended box's mark moved since the last acknowledged push (past entries a pull
+    // wrote, or to a file rewritten): noted on the server even without a change to send.
+    bool marksMoved = false;
     // From the state it was read against: the server's copy it is for, the push's number and
     // the feed read so far, which the server keeps with the marks.
     std::string epoch;
     std::int64_t serial = 0;
     std::int64_t feed = 0;
 
-    bool empty() const { return changes.empty() && marksAfter.empty(); }
+    // Nothing to send nor to note: an idle till's cycle then only reads the feed.
+    bool empty() const { return changes.empty() && !marksMoved; }
 };
 
 // Reads up to about `limit` changes written here since the last acknowledged push.

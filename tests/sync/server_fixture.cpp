@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -132,8 +133,13 @@ QString TestTill::addProduct(const QString& name, qint64 stock, double price) {
 }
 
 QString TestTill::sell(const QString& productId, qint64 units, const QString& userId) {
+    return sellAt(*_shop, _code, productId, units, userId);
+}
+
+QString sellAt(Shop& shop, const QString& tillCode, const QString& productId, qint64 units,
+               const QString& userId) {
     Cart cart;
-    cart.setProducts(ProductsRepo::list(*_shop));
+    cart.setProducts(ProductsRepo::list(shop));
     const Record* product = cart.product(productId);
     if (product == nullptr) {
         throw std::runtime_error("no such product");
@@ -146,16 +152,16 @@ QString TestTill::sell(const QString& productId, qint64 units, const QString& us
     }
     cart.choosePayment("mpesa");
     SaleCompletion completion(
-        *_shop, cart, [](const Record&) { return QString(); }, [&] { return userId; });
+        shop, cart, [](const Record&) { return QString(); }, [&] { return userId; });
     const SaleOutcome outcome = completion.finishSale();
     if (!outcome.completed) {
         throw std::runtime_error(ss(outcome.messages.join(' ')));
     }
     QString newest;
     std::int64_t highest = -1;
-    _shop->box(boxes::kSales)->forEachValue([&](const store::Key& key, const Value& value) {
+    shop.box(boxes::kSales)->forEachValue([&](const store::Key& key, const Value& value) {
         const Record& sale = value.map();
-        if (fieldText(sale, "till") == _code || _code.isEmpty()) {
+        if (fieldText(sale, "till") == tillCode || tillCode.isEmpty()) {
             if (fieldWhole(sale, "receiptNo", 0) > highest) {
                 highest = fieldWhole(sale, "receiptNo", 0);
                 newest = qs(key.text());
@@ -242,11 +248,15 @@ std::map<std::string, Value> boxContents(Shop& shop, const char* box) {
 
 bool waitFor(const std::function<bool()>& done, int seconds) {
     const QDeadlineTimer deadline(seconds * 1000);
+    // Sleeps until the next event, and looks again at least every 20 ms, rather than spinning:
+    // the tills' worker threads and the server share the machine's few cores with this one.
+    QTimer tick;
+    tick.start(20);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

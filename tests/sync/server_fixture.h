@@ -114,6 +114,12 @@ protected:
     QRandomGenerator _random;
 };
 
+// A sale of `units` units of the product at the till of that code, finished as the till
+// finishes it: the cart, the payment and SaleCompletion. The product must be in stock; a
+// refusal throws. Returns the sale's id.
+QString sellAt(Shop& shop, const QString& tillCode, const QString& productId, qint64 units,
+               const QString& userId = "u_admin");
+
 // The live records of a box, by key.
 std::map<std::string, Value> boxContents(Shop& shop, const char* box);
 

@@ -199,6 +199,45 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
         sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty());
 }
 
+TEST_F(Sync, AnIdleTillsCycleOnlyReadsTheFeedAndAPulledBatchIsNotedOnce) {
+    auto [a, b] = linkedTills();
+    const QString product = a.addProduct("Ibuprofeno 400mg", 10);
+    a.sell(product, 1);
+    syncAll();
+    const auto pushes = [&] {
+        std::map<std::string, std::int64_t> serials;
+        const sync::PgResult rows = connect()->exec("SELECT till, serial FROM velastra.till_marks");
+        for (int row = 0; row < rows.rows(); ++row) {
+            serials[std::string(rows.bytes(row, 0))] = rows.number(row, 1);
+        }
+        return serials;
+    };
+    const auto settingsEnd = [](TestTill& till) {
+        return till.shop().box(settings::kBox)->fileSize();
+    };
+
+    // Nothing written since: a cycle writes nothing here nor on the server.
+    const auto before = pushes();
+    for (TestTill* at : {&a, &b}) {
+        EXPECT_TRUE(
+            sync::collectOutgoing(at->shop(), sync::SyncState::load(at->shop()), 100).empty());
+        const std::uint64_t end = settingsEnd(*at);
+        at->sync();
+        at->sync();
+        EXPECT_EQ(settingsEnd(*at), end) << at->code().toStdString();
+    }
+    EXPECT_EQ(pushes(), before);
+
+    // B writes what it pulls: where its boxes then stand is noted by one push, then no more.
+    a.sell(product, 1);
+    a.sync();
+    b.sync();
+    EXPECT_FALSE(sync::collectOutgoing(b.shop(), sync::SyncState::load(b.shop()), 100).empty());
+    b.sync();
+    EXPECT_EQ(pushes()["B"], before.at("B") + 1);
+    EXPECT_TRUE(sync::collectOutgoing(b.shop(), sync::SyncState::load(b.shop()), 100).empty());
+}
+
 TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
     TestTill& a = till("A");
     a.link();

@@ -60,8 +60,11 @@ void TcpRelay::accept() {
             _forwarded += bytes.size();
             upstream->write(bytes);
         });
-        connect(upstream, &QTcpSocket::readyRead, this,
-                [till, upstream] { till->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::readyRead, this, [this, till, upstream] {
+            const QByteArray bytes = upstream->readAll();
+            _returned += bytes.size();
+            till->write(bytes);
+        });
         connect(till, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
         connect(upstream, &QTcpSocket::disconnected, till, &QTcpSocket::disconnectFromHost);
     }

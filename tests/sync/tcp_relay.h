@@ -26,7 +26,9 @@ public:
     void up();
     // Drops every connection once tills have sent `bytes` more bytes.
     void cutAfter(std::int64_t bytes) { _cutAfter = bytes; }
+    // Bytes the tills sent to the server, and the server sent back to them.
     std::int64_t forwarded() const { return _forwarded; }
+    std::int64_t returned() const { return _returned; }
     int cuts() const { return _cuts; }
 
 private:
@@ -39,6 +41,7 @@ private:
     quint16 _port = 0;
     std::int64_t _cutAfter = -1;
     std::int64_t _forwarded = 0;
+    std::int64_t _returned = 0;
     int _cuts = 0;
     std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> _pairs;
 };

@@ -1,5 +1,8 @@
 #include "server_exchange.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "pg_connection.h"
 #include "server_schema.h"
 
@@ -160,11 +163,11 @@ std::vector<PushAnswer> ServerExchange::push(const Outbox& outbox) {
 
 std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit,
                                                   const std::string& epoch) {
-    _db.exec("SELECT velastra.check_epoch($1)", {PgParam::text(epoch)});
+    // The copy's check is asked once, before the rows are read, in the same statement.
     const PgResult result = _db.exec(
-        "SELECT box, key, entry, till, feed FROM velastra.records WHERE feed > $1::int8 "
-        "ORDER BY feed LIMIT $2::int8",
-        {PgParam::number(feed), PgParam::number(limit)});
+        "SELECT box, key, entry, till, feed FROM velastra.records "
+        "WHERE (SELECT velastra.check_epoch($3)) AND feed > $1::int8 ORDER BY feed LIMIT $2::int8",
+        {PgParam::number(feed), PgParam::number(limit), PgParam::text(epoch)});
     std::vector<IncomingChange> changes;
     changes.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) {
@@ -181,8 +184,14 @@ std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit,
     return changes;
 }
 
-void ServerExchange::listen() {
+void ServerExchange::listen(const std::string& branch) {
     _db.run("LISTEN velastra_changes");
+    // A branch's code is letters and digits (the server's check, and the link's).
+    if (!branch.empty() && std::all_of(branch.begin(), branch.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0;
+        })) {
+        _db.run("LISTEN \"velastra_changes_" + branch + "\"");
+    }
 }
 
 }  // namespace velastra::sync

@@ -71,8 +71,9 @@ public:
     // Up to `limit` changes of the feed after `feed`, in its order; refused as push is when
     // `epoch` names another copy of the server.
     std::vector<IncomingChange> fetch(std::int64_t feed, int limit, const std::string& epoch = {});
-    // Asks to be told of new changes (see PgConnection::takeNotifications).
-    void listen();
+    // Asks to be told of new changes of the chain and of `branch` (see
+    // PgConnection::takeNotifications).
+    void listen(const std::string& branch);
 
 private:
     PgConnection& _db;

@@ -214,6 +214,13 @@ END $$;
 DROP FUNCTION velastra.put(text, text, bytea, bytea, text, smallint);
 DROP FUNCTION velastra.claim_till(text, text);
 
+-- Where the tills hear of new changes: the chain's records on one channel, each branch's on
+-- its own, so that a sale wakes its branch's tills alone.
+CREATE FUNCTION velastra.changes_channel(p_branch text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN p_branch = '' THEN 'velastra_changes' ELSE 'velastra_changes_' || p_branch END
+$$;
+
 -- Stores one change of the session's till, as version 2 did, in the record's branch.
 -- 'refused': a till that may not edit the chain's catalogue and users sent one of them.
 CREATE FUNCTION velastra.put(p_box text, p_key text, p_entry bytea, p_identity bytea,
@@ -247,7 +254,7 @@ BEGIN
                                       facts)
             VALUES (p_box, target, p_key, p_entry, p_identity, me.code,
                     nextval('velastra.feed_numbers'), p_stage, p_day, p_facts);
-        PERFORM pg_notify('velastra_changes', '');
+        PERFORM pg_notify(velastra.changes_channel(target), '');
         RETURN 'stored';
     END IF;
     IF held.entry IS NOT DISTINCT FROM p_entry THEN
@@ -266,7 +273,7 @@ BEGIN
        SET entry = p_entry, till = me.code, stage = p_stage, day = p_day, facts = p_facts,
            feed = nextval('velastra.feed_numbers')
      WHERE box = p_box AND branch = target AND key = p_key;
-    PERFORM pg_notify('velastra_changes', '');
+    PERFORM pg_notify(velastra.changes_channel(target), '');
     RETURN 'stored';
 END $$;
 
@@ -355,8 +362,9 @@ CREATE FUNCTION velastra.server_epoch() RETURNS text
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
     SELECT substr(pg_walfile_name(pg_current_wal_lsn()), 1, 8)
 $$;
--- Refuses a till that last spoke with another copy of the server ('' is not checked).
-CREATE FUNCTION velastra.check_epoch(p_epoch text) RETURNS void
+-- Refuses a till that last spoke with another copy of the server ('' is not checked); true
+-- otherwise, so that a statement may ask it in its own WHERE.
+CREATE FUNCTION velastra.check_epoch(p_epoch text) RETURNS boolean
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
 BEGIN
     IF p_epoch <> '' AND p_epoch IS DISTINCT FROM velastra.server_epoch() THEN
@@ -364,6 +372,7 @@ BEGIN
                         'copy restored): the till sends again what it lacks'
             USING ERRCODE = 'VL001';
     END IF;
+    RETURN true;
 END $$;
 CREATE FUNCTION velastra.note_push(p_marks jsonb, p_serial bigint, p_feed bigint) RETURNS void
 LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$

@@ -13,7 +13,8 @@ inline constexpr int kServerSchemaVersion = 3;
 inline constexpr const char* kTillRole = "velastra_till";
 // The role of the chain's owners: reads every branch's records, for the chain's figures.
 inline constexpr const char* kOwnerRole = "velastra_owner";
-// The channel on which the server announces new changes.
+// The channel on which the server announces new changes of the chain's records; each branch's
+// are announced on this name followed by "_" and the branch's code.
 inline constexpr const char* kChangesChannel = "velastra_changes";
 
 // Creates the schema in a database that has none, or upgrades an older one to this version,

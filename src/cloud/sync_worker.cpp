@@ -26,9 +26,9 @@ PgConnection& SyncWorker::connection() {
     if (!_connection) {
         _connection = std::make_unique<PgConnection>(_options);
         ServerExchange server(*_connection);
-        server.startSession(_tillCode, _token);
+        const TillClaim claim = server.startSession(_tillCode, _token);
         emit sessionStarted(std::make_shared<const ServerTillState>(server.tillState()));
-        server.listen();
+        server.listen(claim.branch);
         _notifier = std::make_unique<QSocketNotifier>(_connection->socket(), QSocketNotifier::Read);
         connect(_notifier.get(), &QSocketNotifier::activated, this, [this] {
             try {

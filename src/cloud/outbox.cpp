@@ -229,6 +229,7 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
         stored.pulled = std::move(pulled);
     }
     const auto kv = shop.box(settings::kBox);
+    std::vector<SentEdit> sent;
     if (!outbox.edits.empty()) {
         std::optional<Record> noted = asRecord(kv->read(settings::kSyncEdited));
         if (noted) {
@@ -245,14 +246,15 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
                     std::erase(left, Value(change.key));
                     *keys = Value(std::move(left));
                 }
-                state.sentEdits.push_back({outbox.serial, change.box, change.key});
+                sent.push_back({outbox.serial, change.box, change.key});
             }
             kv->write(settings::kSyncEdited, Value(std::move(*noted)));
         }
     }
+    if (!sent.empty()) {
+        noteSentEdits(shop, outbox.serial, sent);
+    }
     state.serial = std::max(state.serial, outbox.serial);
-    std::erase_if(state.sentEdits,
-                  [&](const SentEdit& sent) { return sent.serial <= state.serial - kKeptPushes; });
     state.save(shop);
     return renamed;
 }

@@ -64,9 +64,6 @@ std::size_t countOutgoing(Shop& shop, const SyncState& state);
 // a record was given a new key, which is then to be sent.
 bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers);
 
-// How many acknowledged pushes' edits are kept to be sent again after a failover.
-inline constexpr std::int64_t kKeptPushes = 1000;
-
 // The appended boxes' marks after the outbox as the server keeps them: {"sales": [end,
 // lastStart], ...}.
 std::string marksJson(const Outbox& outbox);

@@ -58,7 +58,7 @@ bool followServer(Shop& shop, const ServerTillState& server) {
     }
     // The edits of the pushes the copy lacks are noted again, box by box.
     std::map<std::string, std::vector<std::string>> again;
-    for (const SentEdit& sent : state.sentEdits) {
+    for (const SentEdit& sent : sentEdits(shop)) {
         if (sent.serial > server.serial) {
             again[sent.box].push_back(sent.key);
         }

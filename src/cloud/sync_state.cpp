@@ -33,15 +33,6 @@ SyncState SyncState::load(Shop& shop) {
     state.feed = fieldWhole(*stored, "feed", 0);
     state.epoch = ss(fieldText(*stored, "epoch"));
     state.serial = fieldWhole(*stored, "serial", 0);
-    if (const Value* sent = stored->get("sentEdits"); sent != nullptr && sent->isList()) {
-        const store::ValueList& parts = sent->list();
-        for (std::size_t i = 0; i + 2 < parts.size(); i += 3) {
-            if (parts[i].isWhole() && parts[i + 1].isText() && parts[i + 2].isText()) {
-                state.sentEdits.push_back(
-                    {parts[i].whole(), parts[i + 1].text(), parts[i + 2].text()});
-            }
-        }
-    }
     const Value* boxes = stored->get("boxes");
     if (boxes == nullptr || !boxes->isMap()) {
         return state;
@@ -90,16 +81,36 @@ void SyncState::save(Shop& shop) const {
     if (serial != 0) {
         stored.set("serial", Value(serial));
     }
-    if (!sentEdits.empty()) {
-        store::ValueList parts;
-        for (const SentEdit& sent : sentEdits) {
-            parts.emplace_back(sent.serial);
-            parts.emplace_back(sent.box);
-            parts.emplace_back(sent.key);
-        }
-        stored.set("sentEdits", Value(std::move(parts)));
-    }
     shop.box(settings::kBox)->write(settings::kSyncState, Value(std::move(stored)));
+}
+
+std::vector<SentEdit> sentEdits(Shop& shop) {
+    std::vector<SentEdit> sent;
+    const std::optional<Value> stored = shop.box(settings::kBox)->read(settings::kSyncSentEdits);
+    if (!stored || !stored->isList()) {
+        return sent;
+    }
+    // Flat: serial, box, key, serial, box, key...
+    const store::ValueList& parts = stored->list();
+    for (std::size_t i = 0; i + 2 < parts.size(); i += 3) {
+        if (parts[i].isWhole() && parts[i + 1].isText() && parts[i + 2].isText()) {
+            sent.push_back({parts[i].whole(), parts[i + 1].text(), parts[i + 2].text()});
+        }
+    }
+    return sent;
+}
+
+void noteSentEdits(Shop& shop, std::int64_t serial, const std::vector<SentEdit>& sent) {
+    std::vector<SentEdit> kept = sentEdits(shop);
+    std::erase_if(kept, [&](const SentEdit& old) { return old.serial <= serial - kKeptPushes; });
+    kept.insert(kept.end(), sent.begin(), sent.end());
+    store::ValueList parts;
+    for (const SentEdit& edit : kept) {
+        parts.emplace_back(edit.serial);
+        parts.emplace_back(edit.box);
+        parts.emplace_back(edit.key);
+    }
+    shop.box(settings::kBox)->write(settings::kSyncSentEdits, Value(std::move(parts)));
 }
 
 }  // namespace velastra::sync

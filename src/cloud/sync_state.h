@@ -39,13 +39,22 @@ struct SyncState {
     std::map<std::string, BoxMark> boxes;
     // The copy of the server last spoken with (its timeline), and how many pushes it has
     // acknowledged. A promoted standby may lack the last of them: the edits they sent are kept
-    // for a while, to be sent again.
+    // apart for a while (sentEdits), to be sent again.
     std::string epoch;
     std::int64_t serial = 0;
-    std::vector<SentEdit> sentEdits;
 
     static SyncState load(Shop& shop);
     void save(Shop& shop) const;
 };
+
+// How many acknowledged pushes' edits are kept to be sent again after a failover: the last
+// pushes before a primary is lost are those its standby may lack.
+inline constexpr std::int64_t kKeptPushes = 50;
+
+// The edits sent by the last kKeptPushes acknowledged pushes (settings "sync_sent_edits"),
+// written apart from the state so that a push without edits does not write them again.
+std::vector<SentEdit> sentEdits(Shop& shop);
+// Adds the edits acknowledged with push `serial` and forgets those of older pushes.
+void noteSentEdits(Shop& shop, std::int64_t serial, const std::vector<SentEdit>& sent);
 
 }  // namespace velastra::sync

@@ -175,7 +175,8 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
 
 void unlinkTill(Shop& shop) {
     const auto kv = shop.box(settings::kBox);
-    kv->removeAll({settings::kServerLink, settings::kSyncEdited, settings::kSyncState});
+    kv->removeAll({settings::kServerLink, settings::kSyncEdited, settings::kSyncState,
+                   settings::kSyncSentEdits});
 }
 
 }  // namespace velastra::sync

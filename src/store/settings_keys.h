@@ -32,6 +32,8 @@ inline constexpr const char* kServerLink = "server_link";
 inline constexpr const char* kSyncState = "sync_state";
 // text list: products edited here and not yet acknowledged by the server
 inline constexpr const char* kSyncEdited = "sync_edited";
+// list: the edits sent by the last acknowledged pushes, to be sent again after a failover
+inline constexpr const char* kSyncSentEdits = "sync_sent_edits";
 // map: the stock changes of pulled movements, noted before they are stored
 inline constexpr const char* kPullPending = "pull_pending";
 // text: the printer this till sends receipts to without a dialog; absent: the dialog asks

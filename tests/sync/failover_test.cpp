@@ -15,12 +15,14 @@
 #include "cloud/server_schema.h"
 #include "cloud/sync_controller.h"
 #include "cloud/sync_cycle.h"
+#include "cloud/sync_state.h"
 #include "cloud/till_link.h"
 #include "common/box_names.h"
 #include "expenses/expenses_repo.h"
 #include "local_cluster.h"
 #include "products/products_repo.h"
 #include "server_fixture.h"
+#include "store/settings_keys.h"
 
 namespace velastra::test {
 namespace {
@@ -203,6 +205,22 @@ TEST_F(Failover, TillsRunningAsTheProgramRunsThemGoOnWithThePromotedStandby) {
         EXPECT_EQ(fieldWhole(*ProductsRepo::get(at->till->shop(), product), "stock", 0),
                   50 - 1 - 2 - 3 - 4);
     }
+}
+
+TEST(SentEdits, AreKeptForTheLastPushesAloneAndWrittenOnlyWithNewOnes) {
+    TestTill till("", "A");
+    Shop& shop = till.shop();
+    sync::noteSentEdits(shop, 1, {{1, "products", "p_old"}});
+    sync::noteSentEdits(shop, 2, {{2, "users", "u_1"}});
+    const std::uint64_t written = shop.box(settings::kBox)->fileSize();
+    sync::noteSentEdits(shop, 1 + sync::kKeptPushes,
+                        {{1 + sync::kKeptPushes, "products", "p_new"}});
+    EXPECT_EQ(sync::sentEdits(shop),
+              (std::vector<sync::SentEdit>{{2, "users", "u_1"},
+                                           {1 + sync::kKeptPushes, "products", "p_new"}}));
+    EXPECT_GT(shop.box(settings::kBox)->fileSize(), written);
+    till.restart();
+    EXPECT_EQ(sync::sentEdits(till.shop()).size(), 2U) << "kept in the boxes";
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ RecordFacts expenseFacts(const Record& expense) {
     if (!day) {
         return {};
     }
-    return {dayText(*day), compact(QJsonObject{{"cents", money::toCents(fieldReal(expense,
-                                                                                  "amount"))}})};
+    return {dayText(*day),
+            compact(QJsonObject{{"cents", money::toCents(fieldReal(expense, "amount"))}})};
 }
 
 }  // namespace

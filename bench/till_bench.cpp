@@ -1,13 +1,18 @@
 // till_bench: the till's search over the seeded catalogue of 10,000 products, each keystroke
-// refiltering the grid and repainting the whole window, and the receipt PDF of a sale with the
-// fonts already loaded. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// refiltering the grid and repainting the whole window; a scan to its cart line with every
+// core busy; and the receipt PDF of a sale with the fonts already loaded. Runs on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "accounts/auth.h"
@@ -20,6 +25,7 @@
 #include "products/products_repo.h"
 #include "seed_shop.h"
 #include "seeded_shop.h"
+#include "stamped_keys.h"
 #include "till/ui/cart_line_row.h"
 #include "till/ui/payment_pane.h"
 #include "till/ui/pos_screen.h"
@@ -58,9 +64,37 @@ void BM_SearchKeystroke(benchmark::State& state, const char* start, const char* 
         benchmark::Counter(static_cast<double>(shown), benchmark::Counter::kAvgIterations);
 }
 
-// A USB scanner's burst (13 digits and Enter) typed into the amount field of a till over
-// 10,000 products, to the cart line on the screen: the burst, the barcode lookup, the new
-// line and the whole window repainted. The cart is emptied between iterations, untimed.
+// Keeps every core of the machine busy while it lives, as the daily copy or an update does on
+// an old laptop: the till's thread has to share them.
+class BusyCores {
+public:
+    BusyCores() {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < cores; ++i) {
+            _threads.emplace_back([this] {
+                std::uint64_t spin = 0;
+                while (!_stop.load(std::memory_order_relaxed)) {
+                    benchmark::DoNotOptimize(++spin);
+                }
+            });
+        }
+    }
+    ~BusyCores() {
+        _stop = true;
+        for (std::thread& thread : _threads) {
+            thread.join();
+        }
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::vector<std::thread> _threads;
+};
+
+// A USB scanner's burst (13 digits and Enter, stamped 2 ms apart) read by a till over 10,000
+// products from its window's queue, to the cart line on the screen: the burst told from
+// typing, the barcode lookup, the new line and the whole window repainted, with both cores
+// busy. The focus is on the amount field. The cart is emptied between iterations, untimed.
 void BM_ScanToCartLine(benchmark::State& state) {
     openCatalogueAs(seed::kSeedCashiers[0]);
     const QString code = QStringLiteral("5601234567890");
@@ -82,14 +116,17 @@ void BM_ScanToCartLine(benchmark::State& state) {
     }
 
     ui::MainWindow window(std::make_unique<POSScreen>(benchShop(), quietServices().print));
-    window.resize(1280, 800);
+    window.resize(1024, 768);
     window.show();
     QApplication::processEvents();
     auto* till = window.findChild<POSScreen*>();
     QLineEdit* amount = till->findChild<PaymentPane*>()->amountField();
+    amount->setFocus();
+    test::StampedKeys keys;
+    const BusyCores busy;
     for (auto _ : state) {
-        QTest::keyClicks(amount, code);
-        QTest::keyClick(amount, Qt::Key_Return);
+        keys.post(window.windowHandle(), code + QLatin1Char('\n'), 2);
+        QApplication::processEvents();
         window.repaint();
         state.PauseTiming();
         if (till->findChildren<CartLineRow*>().isEmpty() || !amount->text().isEmpty()) {
@@ -98,6 +135,8 @@ void BM_ScanToCartLine(benchmark::State& state) {
         }
         QTest::keyClick(till->findChild<CartLineRow*>(), Qt::Key_Delete);
         QApplication::processEvents();  // rows taken out are deleted later
+        amount->setFocus();
+        keys.pause(1000);
         state.ResumeTiming();
     }
 }
@@ -144,7 +183,7 @@ BENCHMARK_CAPTURE(BM_SearchKeystroke, all_and_fives, "", "5")->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_SearchKeystroke, narrowing, "paracetamol ", "1")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReceiptPdf)->Arg(3)->Arg(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToCartLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velastra::bench

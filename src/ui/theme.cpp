@@ -82,6 +82,9 @@ QToolButton { background: transparent; border: none; border-radius: 18px; paddin
 QToolButton:hover { background: %primaryContainer; }
 QToolButton:focus { border: 2px solid %primary; padding: 4px; }
 QFrame#cartLine:focus { border: 2px solid %primary; border-radius: 6px; }
+QFrame#cartLine[changed="true"] { background: %primaryContainer; border-radius: 6px; }
+QLabel#cartNote { color: %primary; }
+QLabel#cartNote[refused="true"] { color: %error; font-weight: 600; }
 QToolButton:disabled { background: transparent; }
 QFrame#card {
     background: %surface; border: 1px solid %outlineVariant; border-radius: 12px;

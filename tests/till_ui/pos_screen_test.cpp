@@ -19,6 +19,7 @@
 #include "recording_print_service.h"
 #include "shell/module_card.h"
 #include "shell/modules.h"
+#include "stamped_keys.h"
 #include "store/box_store.h"
 #include "support/test_app.h"
 #include "till/cash_sessions.h"
@@ -38,7 +39,10 @@
 #include "ui/title_bar.h"
 
 using namespace velastra;
+using velastra::test::Arrival;
 using velastra::test::TestApp;
+
+Q_DECLARE_METATYPE(velastra::test::Arrival)
 
 // The till in the application's window over real boxes, signed in as a cashier, with a
 // stand-in for the print dialog.
@@ -73,6 +77,16 @@ private slots:
     void anAmountFarAboveTheTotalIsAskedAbout_data();
     void anAmountFarAboveTheTotalIsAskedAbout();
     void aCodeTypedSlowlyIntoTheAmountGoesToTheCart();
+    void aScanLandsWhereverTheFocusIs_data();
+    void aScanLandsWhereverTheFocusIs();
+    void everyScanOfABusyTillIsCounted();
+    void aCodeTypedByHandAddsAndEmptiesTheSearch();
+    void theSellChoiceDoesWhatItHighlights();
+    void aScanDuringTheSellChoiceIsAddedAfterIt();
+    void whatAddsNothingSaysWhy_data();
+    void whatAddsNothingSaysWhy();
+    void noScanReachesATillUnderTheLock();
+    void f12RightAfterAQuickAmountTakesItWhole();
     void aMobilePaymentTakesItsReference();
     void namesAreWholeOnTheTiles_data();
     void namesAreWholeOnTheTiles();
@@ -99,12 +113,21 @@ private:
     // Taps the product's tile and answers the dialog, if one opens, with `choice`; gives the
     // dialog's title, or nothing when no dialog opened.
     QString tapAndChoose(const QString& name, const QString& choice);
+    // Taps the product's tile; a dialog it opens is for test::whenDialogOpens to answer.
+    void tap(const QString& name) {
+        grid()->scrollTo(tile(name));
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->visualRect(tile(name)).center());
+    }
     // Taps the product's tile and gives the expiry question it asks, answered with `answer`.
     QString tapAndAnswerExpiryQuestion(const QString& name, const QString& answer);
     void choosePayment(const QString& label);
     qint64 storedStock(const QString& id);
     // The message on show and those waiting, in order.
     QStringList messages() const;
+    // A scanner's burst of `code` and Enter through the till's window.
+    void scan(const QString& code, Arrival arrival = Arrival::OneClump);
+    QLabel* cartNote() const { return screen()->findChild<CartPane*>()->note(); }
 
     std::unique_ptr<TestApp> _app;
     std::shared_ptr<test::RecordingPrintService> _printer;
@@ -113,6 +136,7 @@ private:
     QString _brufen;    // 1 in stock, no box
     QString _gaze;      // 5 in stock, no price at all
     QString _aspirina;  // none in stock
+    test::StampedKeys _keys;
 };
 
 void POSScreenTest::init() {
@@ -151,6 +175,10 @@ void POSScreenTest::reopenTill() {
         }
     }
     QVERIFY(screen() != nullptr);
+}
+
+void POSScreenTest::scan(const QString& code, Arrival arrival) {
+    test::scan(_keys, _app->window().windowHandle(), code + QLatin1Char('\n'), arrival);
 }
 
 void POSScreenTest::typeAmount(const QString& text) {
@@ -734,6 +762,12 @@ void POSScreenTest::keyboardPicksAndTheChangeAfterASale() {
     QLabel* change = payment()->findChild<QLabel*>("lastChange");
     QVERIFY(change->isVisibleTo(screen()));
     QCOMPARE(change->text(), "Troco: MZN 3.00");
+    // One change figure: the empty amount's own "Troco: MZN 0.00" is not beside it.
+    int changeFigures = 0;
+    for (QLabel* label : payment()->findChildren<QLabel*>()) {
+        changeFigures += label->isVisibleTo(screen()) && label->text().startsWith("Troco") ? 1 : 0;
+    }
+    QCOMPARE(changeFigures, 1);
     QCOMPARE(payment()->findChild<QComboBox*>()->currentText(), "Dinheiro");
     QCOMPARE(QApplication::focusWidget(), screen()->searchField());
     screen()->searchField()->clear();
@@ -754,8 +788,8 @@ void POSScreenTest::aCodeOnTwoProductsTakesNeither() {
     products->write(ss(_benuron), twin);
     reopenTill();
 
-    QTest::keyClicks(amount(), code);
-    QTest::keyClick(amount(), Qt::Key_Return);
+    amount()->setFocus();
+    scan(code);
 
     QTRY_VERIFY(!messages().isEmpty());
     QVERIFY2(messages().contains("O código 5601234567890 pertence a Benuron e a Paracetamol 500: "
@@ -847,8 +881,8 @@ void POSScreenTest::aCodeTypedSlowlyIntoTheAmountGoesToTheCart() {
     QCOMPARE(tapAndChoose("Aspegic", ""), QString());
     amount()->setFocus();
     // Well apart: each key is a burst of its own.
-    QTest::keyClicks(amount(), "56012345", Qt::NoModifier, 3 * ScanListener::kBurstGapMs);
-    QTest::keyClick(amount(), Qt::Key_Return);
+    _keys.post(_app->window().windowHandle(), "56012345\n", 3 * ScanListener::kBurstGapMs);
+    QCoreApplication::processEvents();
 
     QCOMPARE(cartTexts(), (QStringList{"Aspegic|MZN 9.00  ×  1  =  MZN 9.00|1",
                                        "Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1"}));
@@ -922,7 +956,6 @@ void POSScreenTest::namesAreWholeOnTheTiles() {
     }
 }
 
-QTEST_MAIN(POSScreenTest)
 // The cashier's day at the drawer: opened with the float (F8), a cash sale with change, then
 // closed with less cash than expected; the slip prints and the cashier sees only their own
 // closings.
@@ -988,4 +1021,257 @@ void POSScreenTest::theDrawerOpensAndClosesWithItsSlip() {
     QCOMPARE(test::PdfReadBack(_printer->jobs[2].pdf).lineTexts(), slip);
 }
 
+// A scanner's burst adds its product once wherever the focus is on the till, however late and
+// clumped the busy computer reads it, and what the focused field held is left as it was.
+void POSScreenTest::aScanLandsWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<Arrival>("arrival");
+    for (const char* focus : {"search", "cart line", "line quantity", "empty cart", "payment",
+                              "amount", "reference", "finish", "grid", "title bar"}) {
+        QTest::addRow("%s, late in one clump", focus) << focus << Arrival::OneClump;
+        QTest::addRow("%s, in clumps, the till slow between", focus)
+            << focus << Arrival::SlowClumps;
+    }
+}
+
+void POSScreenTest::aScanLandsWhereverTheFocusIs() {
+    QFETCH(QString, focus);
+    QFETCH(Arrival, arrival);
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "5601234567890");
+    reopenTill();
+    if (focus != "empty cart") {
+        QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    }
+    QWidget* focused = nullptr;
+    QString textBefore;
+    if (focus == "search") {
+        screen()->searchField()->setText("asp");
+        focused = screen()->searchField();
+    } else if (focus == "cart line") {
+        focused = screen()->findChild<CartLineRow*>();
+    } else if (focus == "line quantity") {
+        focused = screen()->findChild<CartLineRow*>()->findChild<QLineEdit*>("cartLineQty");
+    } else if (focus == "empty cart") {
+        // A click on the empty part of the cart.
+        QLabel* empty = visibleLabel("Sem itens no carrinho.");
+        QVERIFY(empty != nullptr);
+        QTest::mouseClick(empty, Qt::LeftButton);
+    } else if (focus == "payment") {
+        focused = screen()->findChild<QComboBox*>();
+    } else if (focus == "amount") {
+        amount()->setText("100");
+        focused = amount();
+    } else if (focus == "reference") {
+        choosePayment("Cartão");
+        focused = payment()->refField();
+    } else if (focus == "finish") {
+        focused = payment()->finishButton();
+    } else if (focus == "grid") {
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {},
+                          grid()->viewport()->rect().bottomRight() - QPoint(2, 2));
+    } else if (focus == "title bar") {
+        focused = test::button(screen(), "Limpar");
+    }
+    if (focused != nullptr) {
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+    }
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    textBefore = edit != nullptr ? edit->text() : QString();
+    const qsizetype linesBefore = cartTexts().size();
+
+    scan("5601234567890", arrival);
+
+    QTRY_VERIFY(!screen()->scanListener()->holding());
+    const QStringList lines = cartTexts();
+    QCOMPARE(lines.size(), linesBefore + 1);
+    QCOMPARE(lines.last(), "Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1");
+    if (edit != nullptr && focus != "line quantity") {
+        QCOMPARE(edit->text(), textBefore);
+    }
+    QVERIFY(SalesRepo::list(_app->shop()).empty());
+}
+
+// Four scans of one code as a busy till reads them make four, each shown as it lands.
+void POSScreenTest::everyScanOfABusyTillIsCounted() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "5601234567890");
+    reopenTill();
+    QStringList notes;
+    for (int i = 0; i < 4; ++i) {
+        scan("5601234567890", i % 2 == 0 ? Arrival::SlowClumps : Arrival::OneClump);
+        notes << cartNote()->text();
+    }
+    QCOMPARE(cartTexts(), QStringList{"Paracetamol 500|MZN 3.00  ×  4  =  MZN 12.00|4"});
+    QCOMPARE(notes, (QStringList{"+1 Paracetamol 500  (1)", "+1 Paracetamol 500  (2)",
+                                 "+1 Paracetamol 500  (3)", "+1 Paracetamol 500  (4)"}));
+    QCOMPARE(screen()->searchField()->text(), "");
+    // The line a scan added to is marked for the eye.
+    QVERIFY(screen()->findChild<CartLineRow*>()->property("changed").toBool());
+}
+
+// A code typed by hand and Enter adds its product and leaves the search empty for the next;
+// F2 selects what the search holds, so that typing replaces it.
+void POSScreenTest::aCodeTypedByHandAddsAndEmptiesTheSearch() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "5601234567890");
+    ProductsRepo::create(_app->shop(), "Ibuprofeno 400", 10, QDate(2027, 1, 31), 5.0, 0.0, 0,
+                         _cashier, "1234");
+    reopenTill();
+    QLineEdit* search = screen()->searchField();
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    // Through the window, a person's pace: the till's own reading of the keys.
+    _keys.post(_app->window().windowHandle(), "5601234567890\n", 180);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(cartTexts().size(), 1);
+    QCOMPARE(search->text(), "");
+    // A short code, straight into the field: the search's own Enter takes it.
+    QTest::keyClicks(search, "1234", Qt::NoModifier, 60);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(cartTexts(), (QStringList{"Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1",
+                                       "Ibuprofeno 400|MZN 5.00  ×  1  =  MZN 5.00|1"}));
+    QCOMPARE(search->text(), "");
+
+    // A code nobody has stays to be put right, selected so that the next one replaces it.
+    QTest::keyClicks(search, "999", Qt::NoModifier, 60);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(cartTexts().size(), 2);
+    QCOMPARE(cartNote()->text(), "Código não encontrado: 999.");
+    QVERIFY(cartNote()->isVisibleTo(screen()));
+    QCOMPARE(search->selectedText(), "999");
+    QTest::keyClicks(search, "1234");
+    QCOMPARE(search->text(), "1234");
+
+    // F2 from elsewhere selects the search's text.
+    amount()->setFocus();
+    QTest::keyClick(amount(), Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), search);
+    QCOMPARE(search->selectedText(), "1234");
+}
+
+// The sell choice opens on "Vender Unidade", highlighted, and Enter sells a unit; Tab moves
+// the highlight to "Vender Caixa", and Enter then sells a box.
+void POSScreenTest::theSellChoiceDoesWhatItHighlights() {
+    QStringList highlighted;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->property("filled").toBool()) {
+                highlighted << button->text();
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    tap("Benuron");
+    QCOMPARE(highlighted, QStringList{"Vender Unidade"});
+    QCOMPARE(cartTexts(), QStringList{"Benuron|MZN 12.50  ×  1  =  MZN 12.50|1"});
+
+    highlighted.clear();
+    test::whenDialogOpens([&](QDialog* dialog) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->property("filled").toBool()) {
+                highlighted << button->text();
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    tap("Benuron");
+    QCOMPARE(highlighted, QStringList{"Vender Caixa"});
+    QCOMPARE(cartTexts().size(), 2);
+    QCOMPARE(cartTexts().at(1), "Benuron (Caixa)|MZN 100.00  ×  1  =  MZN 100.00|1");
+}
+
+// A scan made while the sell choice is open neither answers it nor is lost.
+void POSScreenTest::aScanDuringTheSellChoiceIsAddedAfterIt() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "5601234567890");
+    reopenTill();
+    bool stillOpen = false;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        test::scan(_keys, dialog->windowHandle(), "5601234567890\n", Arrival::OneClump);
+        stillOpen = dialog->isVisible();
+        test::click(test::button(dialog, "Vender Caixa"));
+    });
+    tap("Benuron");
+    QVERIFY(stillOpen);
+    QTRY_COMPARE(cartTexts().size(), 2);
+    QCOMPARE(cartTexts(), (QStringList{"Benuron (Caixa)|MZN 100.00  ×  1  =  MZN 100.00|1",
+                                       "Paracetamol 500|MZN 3.00  ×  1  =  MZN 3.00|1"}));
+}
+
+// Each scan that adds nothing says why beside the cart, as well as in the message bar.
+void POSScreenTest::whatAddsNothingSaysWhy_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("an unknown code") << "7777777777777"
+                                     << "Código não encontrado: 7777777777777.";
+    QTest::newRow("out of stock") << "4444444444444"
+                                  << "Stock insuficiente para \"Aspirina\". Restam 0 unidades.";
+    QTest::newRow("a code on two products")
+        << "2222222222222"
+        << "O código 2222222222222 pertence a Benuron e a Brufen: escolha o produto.";
+}
+
+void POSScreenTest::whatAddsNothingSaysWhy() {
+    QFETCH(QString, code);
+    QFETCH(QString, why);
+    const auto products = _app->shop().store().find(boxes::kProducts);
+    for (const Record& product : ProductsRepo::list(_app->shop())) {
+        const QString name = fieldText(product, "name");
+        const QString barcode = name == "Aspirina"                      ? "4444444444444"
+                                : name == "Benuron" || name == "Brufen" ? "2222222222222"
+                                                                        : QString();
+        if (!barcode.isEmpty()) {
+            Record changed = product;
+            changed.set("barcode", textValue(barcode));
+            products->write(ss(fieldText(product, "id")), changed);
+        }
+    }
+    reopenTill();
+    scan(code);
+    QVERIFY(cartTexts().isEmpty());
+    QCOMPARE(cartNote()->text(), why);
+    QVERIFY(cartNote()->isVisibleTo(screen()));
+    QVERIFY(messages().contains(why));
+}
+
+// Under the lock, a scan reaches nothing: not the lock's password, not the cart beneath.
+void POSScreenTest::noScanReachesATillUnderTheLock() {
+    ProductsRepo::create(_app->shop(), "Paracetamol 500", 10, QDate(2027, 1, 31), 3.0, 0.0, 0,
+                         _cashier, "5601234567890");
+    reopenTill();
+    auto* cover = new QLineEdit;
+    _app->window().setCover(cover);
+    cover->setFocus();
+    scan("5601234567890");
+    QTRY_COMPARE(cover->text(), "5601234567890");
+    QVERIFY(cartTexts().isEmpty());
+    _app->window().setCover(nullptr);
+    scan("5601234567890");
+    QCOMPARE(cartTexts().size(), 1);
+}
+
+// Keys typed quickly are held for a moment to be told from a scan; F12 right after them still
+// finishes on the whole amount.
+void POSScreenTest::f12RightAfterAQuickAmountTakesItWhole() {
+    QCOMPARE(tapAndChoose("Aspegic", ""), QString());
+    // Shortcuts need the window active, which the offscreen platform does not always keep.
+    _app->window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&_app->window()));
+    QTest::qWait(50);  // and lets the activation's own focus moves pass
+    amount()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), amount());
+    _keys.post(_app->window().windowHandle(), "50", 5);
+    QCoreApplication::processEvents();
+    QVERIFY(screen()->scanListener()->holding());
+    // Through the window, where the window system's keys meet the shortcuts.
+    QTest::keyClick(_app->window().windowHandle(), Qt::Key_F12);
+    const auto sales = SalesRepo::list(_app->shop());
+    QCOMPARE(sales.size(), 1u);
+    QCOMPARE(fieldReal(sales[0], "received"), 50.0);
+    QCOMPARE(fieldReal(sales[0], "change"), 41.0);
+}
+
+QTEST_MAIN(POSScreenTest)
 #include "pos_screen_test.moc"

@@ -5,6 +5,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -21,7 +22,12 @@ class CartPane final : public QWidget {
 public:
     explicit CartPane(QWidget* parent = nullptr);
 
-    void showLines(const std::vector<CartLine>& lines);
+    // The line `changedKey` (when given) is marked and scrolled into sight: the one a scan or
+    // a pick has just added to.
+    void showLines(const std::vector<CartLine>& lines, const QString& changedKey = QString());
+    // Under the heading: what the last scan or pick added, or why it added nothing.
+    void showNote(const QString& text, bool refused);
+    QLabel* note() const { return _note; }
     PaymentPane* payment() const { return _payment; }
 
 signals:
@@ -32,6 +38,8 @@ signals:
     void quantityUnreadable(const QString& text);
 
 private:
+    QLabel* _note;
+    QScrollArea* _scroll;
     QStackedWidget* _content;
     QLabel* _empty;
     QWidget* _list;

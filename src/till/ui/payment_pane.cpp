@@ -210,6 +210,8 @@ void PaymentPane::showState(const Cart& cart, bool busy) {
 void PaymentPane::showLastChange(const QString& change) {
     _lastChange->setText(change.isEmpty() ? QString() : QStringLiteral("Troco: ") + change);
     _lastChange->setVisible(!change.isEmpty());
+    // One change figure at a time: the last sale's, or the one the amount typed gives.
+    _changeHint->setVisible(change.isEmpty());
 }
 
 void PaymentPane::setSpinning(bool spinning) {

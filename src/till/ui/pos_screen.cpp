@@ -70,7 +70,8 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
         new QPushButton(ui::makeIcon(ui::Icon::Payments, ui::colors().primary, 20), QString());
     _drawer->setCursor(Qt::PointingHandCursor);
     _drawer->setToolTip(QStringLiteral("Abertura e fecho de caixa (F8)"));
-    // An icon with its name as tooltip, so that the title bar still fits a narrow window.
+    // An icon with its name as tooltip, so that the title bar still fits a narrow window; the
+    // closings are also listed in "Relatórios".
     auto* closings =
         new QPushButton(ui::makeIcon(ui::Icon::Receipt, ui::colors().primary, 20), QString());
     closings->setToolTip(QStringLiteral("Fechos de caixa"));
@@ -109,17 +110,19 @@ POSScreen::POSScreen(Shop& shop, std::shared_ptr<PrintService> printService, QWi
     _cartChanged();
 
     _scanner = new ScanListener(this);
-    // A code scanned while the cashier is at the amount must never show as an amount.
-    _scanner->holdKeysFor(_cartView->payment()->amountField());
-    // Nobody types an amount of eight digits: such a run is a code, however slowly it came.
-    _scanner->takeDigitRunsIn(_cartView->payment()->amountField());
+    _scanner->setKnownCode(
+        [this](const QString& code) { return !_cart.productsByBarcode(code).empty(); });
     connect(_scanner, &ScanListener::scanned, this, &POSScreen::_scan);
     const auto key = [this](QKeySequence sequence, std::function<void()> action) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(action));
     };
-    key(QKeySequence(Qt::Key_F2), [this] { _focusSearch(); });
+    // What the search holds is selected, so that the next code or name typed replaces it.
+    key(QKeySequence(Qt::Key_F2), [this] {
+        _focusSearch();
+        _search->selectAll();
+    });
     key(QKeySequence(Qt::Key_F4), [this] {
         QLineEdit* amount = _cartView->payment()->amountField();
         amount->setFocus(Qt::ShortcutFocusReason);
@@ -146,13 +149,9 @@ QWidget* POSScreen::_productsPane() {
     search->edit()->setToolTip(QStringLiteral("Pesquisar produto (F2)"));
     _search = search->edit();
     connect(_search, &QLineEdit::textChanged, this, &POSScreen::_setQuery);
-    // Enter takes the one product the search shows; Esc empties the search.
-    connect(_search, &QLineEdit::returnPressed, this, [this] {
-        if (_model->rowCount() == 1 &&
-            !_model->data(_model->index(0), ProductGridModel::OutOfStockRole).toBool()) {
-            _pick(_model->product(0), false);
-        }
-    });
+    // Enter takes the product whose code was typed, else the one product the search shows;
+    // Esc empties the search.
+    connect(_search, &QLineEdit::returnPressed, this, &POSScreen::_takeSearch);
     auto* clearSearch = new QShortcut(QKeySequence(Qt::Key_Escape), _search);
     clearSearch->setContext(Qt::WidgetShortcut);
     connect(clearSearch, &QShortcut::activated, _search, &QLineEdit::clear);
@@ -247,7 +246,7 @@ void POSScreen::_scan(const QString& code) {
     }
     const std::vector<const Record*> products = _cart.productsByBarcode(code);
     if (products.empty()) {
-        _toast(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));
+        _refuse(QStringLiteral("Código não encontrado: ") + code + QStringLiteral("."));
         return;
     }
     if (products.size() > 1) {
@@ -257,11 +256,48 @@ void POSScreen::_scan(const QString& code) {
             names << fieldText(*product, "name");
         }
         _search->setText(code);
-        _toast(QStringLiteral("O código ") + code + QStringLiteral(" pertence a ") +
-               names.join(QStringLiteral(" e a ")) + QStringLiteral(": escolha o produto."));
+        _refuse(QStringLiteral("O código ") + code + QStringLiteral(" pertence a ") +
+                names.join(QStringLiteral(" e a ")) + QStringLiteral(": escolha o produto."));
         return;
     }
     _pick(*products.front(), true);
+}
+
+void POSScreen::_takeSearch() {
+    const QString typed = _search->text().trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    // The search is emptied for the next code before the product goes in, so that a question
+    // about it leaves a clean field behind.
+    if (!_cart.productsByBarcode(typed).empty()) {
+        _search->clear();
+        _scan(typed);
+        return;
+    }
+    if (_model->rowCount() == 1) {
+        const Record product = _model->product(0);
+        _search->clear();
+        _pick(product, false);
+        return;
+    }
+    // Left in the search to be put right, and selected so that the next code replaces it.
+    _search->selectAll();
+    if (_model->rowCount() > 1) {
+        _refuse(QStringLiteral("%1 produtos correspondem a \"%2\": escolha um.")
+                    .arg(_model->rowCount())
+                    .arg(typed));
+    } else if (!typed.contains(QLatin1Char(' ')) &&
+               std::any_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); })) {
+        _refuse(QStringLiteral("Código não encontrado: ") + typed + QStringLiteral("."));
+    } else {
+        _refuse(QStringLiteral("Nenhum produto corresponde a \"") + typed + QStringLiteral("\"."));
+    }
+}
+
+void POSScreen::_refuse(const QString& why) {
+    _cartView->showNote(why, true);
+    _toast(why);
 }
 
 bool POSScreen::_mayBeSold(const Record& product, qint64 units) {
@@ -287,7 +323,7 @@ bool POSScreen::_mayBeSold(const Record& product, qint64 units) {
     const std::optional<Record> user = Auth::currentUser(_shop);
     const QString role = user ? fieldText(*user, userfield::kRole) : QString();
     if (role != QLatin1String(kRoleAdmin) && role != QLatin1String(kRolePharmacist)) {
-        _toast(notice + QStringLiteral(". Não pode ser vendido."));
+        _refuse(notice + QStringLiteral(". Não pode ser vendido."));
         return false;
     }
     ui::FormDialog question(QStringLiteral("Vender ") + fieldText(product, "name"),
@@ -306,10 +342,17 @@ void POSScreen::_showSellChoiceDialog(const Record& product) {
 
 void POSScreen::_addToCart(const Record& product, bool isBox) {
     if (const auto refusal = _cart.addToCart(product, isBox)) {
-        _toast(*refusal);
+        _refuse(*refusal);
         return;
     }
-    _cartChanged();
+    const QString key = Cart::lineKey(fieldText(product, "id"), isBox);
+    if (const CartLine* line = _cart.line(key)) {
+        // Counted against the scanner's beeps: each addition names its line and quantity.
+        _cartView->showNote(QStringLiteral("+1 ") + line->name + QStringLiteral("  (") +
+                                QString::number(line->qty) + QStringLiteral(")"),
+                            false);
+    }
+    _cartChanged(key);
 }
 
 // Whether the cart line may grow by `items`: what the guard at the tiles asks of its units.
@@ -368,6 +411,11 @@ void POSScreen::_choosePayment(const QString& code) {
 
 void POSScreen::_setReceivedText(const QString& text) {
     _cart.setReceivedText(text);
+    if (!text.isEmpty() && !_lastChange.isEmpty()) {
+        // The next customer's amount: the last sale's change has been counted out.
+        _lastChange.clear();
+        _cartView->payment()->showLastChange(_lastChange);
+    }
     _paymentChanged();
 }
 
@@ -437,11 +485,13 @@ void POSScreen::_openOrCloseDrawer() {
     _focusSearch();
 }
 
-void POSScreen::_cartChanged() {
+void POSScreen::_cartChanged(const QString& changedKey) {
     if (!_cart.isEmpty()) {
         _lastChange.clear();
+    } else {
+        _cartView->showNote(QString(), false);
     }
-    _cartView->showLines(_cart.lines());
+    _cartView->showLines(_cart.lines(), changedKey);
     _cartView->payment()->showLastChange(_lastChange);
     _model->cartChanged();
     _paymentChanged();

@@ -56,6 +56,10 @@ private:
     // check first, then the sell choice when a box can be sold, else one unit.
     void _pick(const Record& product, bool oneUnit);
     void _scan(const QString& code);
+    // Enter in the search: the product whose code was typed, else the one product shown.
+    void _takeSearch();
+    // Why a scan, a typed code or a pick added nothing: beside the cart and in the message bar.
+    void _refuse(const QString& why);
     // Whether `units` more of the product may go into the cart: the expiry guard on the lot
     // they would come from.
     bool _mayBeSold(const Record& product, qint64 units = 1);
@@ -71,7 +75,8 @@ private:
     void _setReceivedText(const QString& text);
     void _finishSale();
 
-    void _cartChanged();
+    // `changedKey`: the cart line just added to, marked for the cashier's eye.
+    void _cartChanged(const QString& changedKey = QString());
     void _paymentChanged();
     void _focusSearch();
 

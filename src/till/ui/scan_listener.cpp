@@ -1,13 +1,14 @@
 #include "scan_listener.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
-#include <memory>
+
+#include "ui/main_window.h"
 
 namespace velastra {
 namespace {
@@ -22,15 +23,42 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+constexpr Qt::KeyboardModifiers kCommandModifiers =
+    Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// A letter or digit typed as such: neither held down nor with a command key.
+bool isCodeKey(const QKeyEvent& key) {
+    return !key.isAutoRepeat() && key.text().size() == 1 && isCodeCharacter(key.text().front()) &&
+           (key.modifiers() & kCommandModifiers) == 0;
+}
+
+QWindow* windowOf(QObject* object) {
+    if (auto* window = qobject_cast<QWindow*>(object)) {
+        return window;
+    }
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget != nullptr ? widget->window()->windowHandle() : nullptr;
+}
+
+// Whether `gap` ms between two stamps keeps them in one burst. A stamp going back (the window
+// system's clock wrapping, or keys stamped by two clocks) parts them.
+bool withinBurst(qint64 gap) {
+    return gap >= 0 && gap <= ScanListener::kBurstGapMs;
+}
+
 }  // namespace
 
-ScanListener::ScanListener(QWidget* scope, Clock clock)
-    : QObject(scope), _scope(scope), _clock(std::move(clock)) {
+ScanListener::ScanListener(QWidget* scope) : QObject(scope), _scope(scope) {
     _sinceStart.start();
-    _burstEnd.setSingleShot(true);
-    // A little past the gap, so that a key right at the gap still joins its burst.
-    _burstEnd.setInterval(static_cast<int>(kBurstGapMs) + 10);
-    connect(&_burstEnd, &QTimer::timeout, this, &ScanListener::release);
+    _quiet.setSingleShot(true);
+    _quiet.setInterval(kQuietMs);
+    connect(&_quiet, &QTimer::timeout, this, [this] {
+        // The timer may fire while keys that came before it still wait in the window system's
+        // queue, which is read after the timers: look again once they have been delivered.
+        const quint64 keyNumber = _keyNumber;
+        QMetaObject::invokeMethod(
+            this, [this, keyNumber] { handOnIfQuiet(keyNumber); }, Qt::QueuedConnection);
+    });
     qApp->installEventFilter(this);
 }
 
@@ -38,148 +66,268 @@ ScanListener::~ScanListener() {
     qApp->removeEventFilter(this);
 }
 
-void ScanListener::holdKeysFor(QWidget* widget) {
-    _holdFor.emplace_back(widget);
-}
-
-void ScanListener::takeDigitRunsIn(QLineEdit* edit) {
-    _digitRunsIn.emplace_back(edit);
-}
-
-void ScanListener::followDigitRun(QObject* watched, const QString& text) {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    const bool followed =
-        edit != nullptr && std::any_of(_digitRunsIn.begin(), _digitRunsIn.end(),
-                                       [edit](const QPointer<QLineEdit>& e) { return e == edit; });
-    const bool digit =
-        text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9');
-    if (!followed || !digit) {
-        _runTarget.clear();
-        _digitRun.clear();
-        return;
+bool ScanListener::inScope(QWindow* window) const {
+    const auto* main = qobject_cast<const ui::MainWindow*>(_scope->window());
+    if (!_scope->isVisible() || (main != nullptr && main->cover() != nullptr)) {
+        return false;  // the till is gone, or a cover such as the lock lies over it
     }
-    if (_runTarget != edit || _digitRun.isEmpty()) {
-        _runTarget = edit;
-        _digitRun.clear();
-        _textBeforeRun = edit->text() + heldText(edit);
+    if (window == _scope->window()->windowHandle()) {
+        return true;
     }
-    _digitRun += text;
-}
-
-QString ScanListener::heldText(QObject* target) const {
-    QString text;
-    for (const HeldKey& key : _held) {
-        if (key.target == target) {
-            text += key.text;
+    // A dialog or drop-down of the till: a window whose owner lies within it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto owner = std::find_if(windows.cbegin(), windows.cend(), [window](QWidget* widget) {
+        return widget->windowHandle() == window;
+    });
+    if (owner == windows.cend()) {
+        return false;
+    }
+    for (QWidget* widget = (*owner)->parentWidget(); widget != nullptr;
+         widget = widget->parentWidget()) {
+        if (widget == _scope) {
+            return true;
         }
     }
-    return text;
+    return false;
 }
 
-bool ScanListener::endsDigitRunScan(QObject* watched) const {
-    // The field must still hold what the run typed after what was there: a field emptied or
-    // rewritten by the till meanwhile ends the run.
-    return _runTarget && _runTarget == watched && _digitRun.size() >= kShortestDigitRun &&
-           _runTarget->text() + heldText(watched) == _textBeforeRun + _digitRun;
-}
-
-bool ScanListener::inScope(QObject* watched) const {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    return widget != nullptr && _scope->isVisible() &&
-           (widget == _scope || _scope->isAncestorOf(widget));
-}
-
-bool ScanListener::isHeldFor(QObject* watched) const {
-    return std::any_of(_holdFor.begin(), _holdFor.end(),
-                       [watched](const QPointer<QWidget>& w) { return w == watched; });
+qint64 ScanListener::stampOf(const QKeyEvent& key) const {
+    if (key.timestamp() != 0) {
+        return static_cast<qint64>(key.timestamp());
+    }
+    return _sinceStart.elapsed();
 }
 
 bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
-    if (_releasing || event->type() != QEvent::KeyPress || !inScope(watched)) {
-        return false;
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // Events made inside the program carry no stamp: they are timed as they arrive.
-    const qint64 now = _clock                  ? _clock()
-                       : key->timestamp() != 0 ? static_cast<qint64>(key->timestamp())
-                                               : _sinceStart.elapsed();
-    const bool inBurst = !_burst.isEmpty() && now - _lastKeyMs <= kBurstGapMs;
-    if (isEnter(key->key())) {
-        if (inBurst && _burstIsCode && _burst.size() >= kShortestCode) {
-            const QString code = _burst;
-            _held.clear();
-            // What the scanner typed into a field comes out of it again.
-            if (auto* edit = qobject_cast<QLineEdit*>(_burstTarget); edit && _textBefore) {
-                edit->setText(*_textBefore);
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            // Keys reach the window first and once; from there the window hands them to the
+            // widget that has the focus, or to none.
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (_handingOn || window == nullptr || !inScope(window)) {
+                return false;
             }
-            endBurst();
-            followDigitRun(nullptr, QString());
-            emit scanned(code);
-            return true;
+            return keyPressed(window, *static_cast<QKeyEvent*>(event));
         }
-        if (endsDigitRunScan(watched)) {
-            const QString code = _digitRun;
-            _held.clear();
-            _burstEnd.stop();
-            _runTarget->setText(_textBeforeRun);
-            endBurst();
-            followDigitRun(nullptr, QString());
-            emit scanned(code);
-            return true;
+        case QEvent::ShortcutOverride: {
+            // A key with a shortcut (F12, Esc) acts before it reaches the window: what was
+            // typed before it lands first, so that F12 never finishes on half an amount.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!_handingOn && holding() && !isEnter(key->key()) && !isCodeKey(*key)) {
+                handOn();
+                endRun();
+            }
+            return false;
         }
-        followDigitRun(nullptr, QString());
-        release();
-        endBurst();
-        return false;
+        case QEvent::MouseButtonPress: {
+            // What was typed before a click lands before the click moves the focus. The
+            // click is seen at the window, and again at its widget.
+            QWindow* window = windowOf(watched);
+            if (holding() && window != nullptr && inScope(window)) {
+                handOn();
+                endRun();
+            }
+            return false;
+        }
+        case QEvent::Hide:
+            if (watched == _scope) {
+                // The till is closed or covered by another screen: what it held is for it
+                // alone, and its window may be going.
+                endRun();
+                _pending.clear();
+            } else if (!_pending.empty() && watched->isWidgetType() &&
+                       static_cast<QWidget*>(watched)->isWindow()) {
+                // A question may have closed: its caller finishes first, then the scans kept.
+                QMetaObject::invokeMethod(this, &ScanListener::deliver, Qt::QueuedConnection);
+            }
+            return false;
+        default:
+            return false;
     }
-    const bool typedCharacter =
-        key->text().size() == 1 && key->text().front().isPrint() &&
-        (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
-    followDigitRun(watched, typedCharacter ? key->text() : QString());
-    if (!typedCharacter) {
+}
+
+bool ScanListener::keyPressed(QWindow* window, const QKeyEvent& key) {
+    ++_keyNumber;
+    const qint64 stamp = stampOf(key);
+    if (isEnter(key.key()) && (key.modifiers() & kCommandModifiers) == 0) {
+        return enterPressed(window, stamp);
+    }
+    if (!isCodeKey(key)) {
         // Editing and moving keys keep their place after the characters typed before them.
-        release();
-        endBurst();
+        handOn();
+        endRun();
+        _otherKeyStamp = stamp;
         return false;
     }
-    if (!inBurst) {
-        release();
-        endBurst();
-        _burstTarget = watched;
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            _textBefore = edit->text();
-        }
+    if (window != _window) {
+        handOn();
+        endRun();
+        _window = window;
     }
-    _burst += key->text();
-    _burstIsCode = _burstIsCode && isCodeCharacter(key->text().front());
-    _lastKeyMs = now;
-    if (!isHeldFor(watched)) {
-        return false;
+    if (!_run.empty() && !withinBurst(stamp - _run.back().stamp)) {
+        // What is held came too long before this key to be a scanner's: a person typed it.
+        handOn();
     }
-    _held.push_back(HeldKey{watched, key->key(), key->modifiers(), key->text()});
-    _burstEnd.start();
+    _run.push_back(TypedKey{key.key(), key.modifiers(), key.text(), key.nativeScanCode(),
+                            key.nativeVirtualKey(), key.nativeModifiers(), stamp});
+    _quiet.start();
     return true;
 }
 
-void ScanListener::release() {
-    _burstEnd.stop();
-    std::vector<HeldKey> held;
-    held.swap(_held);
-    _releasing = true;
-    for (const HeldKey& key : held) {
-        if (key.target) {
-            QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text);
-            QCoreApplication::sendEvent(key.target, &press);
+bool ScanListener::enterPressed(QWindow* window, qint64 stamp) {
+    if (window == _window && !_run.empty()) {
+        if (const std::size_t length = codeLength(stamp); length > 0) {
+            const std::size_t codeStart = _run.size() - length;
+            QString code;
+            for (std::size_t i = codeStart; i < _run.size(); ++i) {
+                code += _run[i].text;
+            }
+            // Keys typed before the code, and held with it, still reach their field.
+            handOn(codeStart);
+            takeBack(length);
+            endRun();
+            report(code);
+            return true;
         }
     }
-    _releasing = false;
+    handOn();
+    endRun();
+    return false;
 }
 
-void ScanListener::endBurst() {
-    _burst.clear();
-    _burstIsCode = true;
-    _burstTarget.clear();
-    _textBefore.reset();
+std::size_t ScanListener::codeLength(qint64 stamp) const {
+    const std::size_t size = _run.size();
+    // The burst the Enter ends: the last keys, each within the gap of the next.
+    std::size_t burst = 0;
+    if (withinBurst(stamp - _run.back().stamp)) {
+        burst = 1;
+        while (burst < size &&
+               withinBurst(_run[size - burst].stamp - _run[size - burst - 1].stamp)) {
+            ++burst;
+        }
+    }
+    if (burst == size && withinBurst(_run.front().stamp - _otherKeyStamp)) {
+        burst = 0;  // the burst began with a key that is no part of a code ("1234.5678")
+    }
+    const std::size_t takeable = canTakeBack() ? size : size - _heldFrom;
+    burst = std::min(burst, takeable);
+    if (_known) {
+        // A known code longer than the burst: a scanner that stalled mid-code, or a code
+        // typed by hand.
+        const std::size_t shortest =
+            std::max(burst + 1, static_cast<std::size_t>(kShortestTypedCode));
+        for (std::size_t length = takeable; length >= shortest; --length) {
+            QString code;
+            for (std::size_t i = size - length; i < size; ++i) {
+                code += _run[i].text;
+            }
+            if (_known(code)) {
+                return length;
+            }
+        }
+    }
+    return burst >= static_cast<std::size_t>(kShortestCode) ? burst : 0;
+}
+
+bool ScanListener::canTakeBack() const {
+    if (_heldFrom == 0 || _target.isNull()) {
+        return true;  // nothing handed on, or the widget it went to is gone with it
+    }
+    if (_targetEdit) {
+        // Only while the field still shows just what the keys made of it.
+        return !_textAfter.empty() && _targetEdit->text() == _textAfter.back();
+    }
+    // Keys typed into other text widgets cannot be told apart from their text.
+    return !_target->inherits("QAbstractSpinBox") && !_target->inherits("QTextEdit") &&
+           !_target->inherits("QPlainTextEdit");
+}
+
+void ScanListener::takeBack(std::size_t keys) {
+    const std::size_t codeStart = _run.size() - keys;
+    if (codeStart >= _heldFrom || !_targetEdit) {
+        return;
+    }
+    _targetEdit->setText(codeStart == 0 ? _editBefore : _textAfter[codeStart - 1]);
+}
+
+void ScanListener::handOn() {
+    handOn(_run.size());
+}
+
+void ScanListener::handOn(std::size_t end) {
+    _quiet.stop();
+    if (_heldFrom >= end) {
+        return;
+    }
+    if (!_window) {
+        // The window they were typed in is gone, and its fields with it.
+        _run.erase(_run.begin() + static_cast<std::ptrdiff_t>(_heldFrom),
+                   _run.begin() + static_cast<std::ptrdiff_t>(end));
+        return;
+    }
+    QObject* focus = _window->focusObject();
+    if (_heldFrom == 0 || focus != _target) {
+        // The keys go somewhere new: the run starts again with them.
+        _run.erase(_run.begin(), _run.begin() + static_cast<std::ptrdiff_t>(_heldFrom));
+        end -= _heldFrom;
+        _heldFrom = 0;
+        _textAfter.clear();
+        _target = focus;
+        _targetEdit = qobject_cast<QLineEdit*>(focus);
+        _editBefore = _targetEdit ? _targetEdit->text() : QString();
+    }
+    const QPointer<QWindow> window = _window;
+    _handingOn = true;
+    for (std::size_t i = _heldFrom; i < end && window; ++i) {
+        const TypedKey& key = _run[i];
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.nativeScanCode,
+                        key.nativeVirtualKey, key.nativeModifiers, key.text);
+        press.setTimestamp(static_cast<quint64>(key.stamp));
+        QCoreApplication::sendEvent(window, &press);
+        _textAfter.push_back(_targetEdit ? _targetEdit->text() : QString());
+    }
+    _handingOn = false;
+    _heldFrom = end;
+    if (_heldFrom < _run.size()) {
+        _quiet.start();
+    }
+}
+
+void ScanListener::handOnIfQuiet(quint64 keyNumber) {
+    if (keyNumber == _keyNumber) {
+        // The run goes on: a scanner that stalled may still finish its code.
+        handOn();
+    }
+}
+
+void ScanListener::endRun() {
+    _quiet.stop();
+    _run.clear();
+    _heldFrom = 0;
+    _textAfter.clear();
+    _target.clear();
+    _targetEdit.clear();
+    _editBefore.clear();
+}
+
+void ScanListener::report(const QString& code) {
+    _pending.push_back(code);
+    deliver();
+}
+
+void ScanListener::deliver() {
+    if (_delivering) {
+        return;  // the scans kept are being reported already, further up this call
+    }
+    _delivering = true;
+    // A scan may open a question of its own: the rest wait until it is answered.
+    while (!_pending.empty() && QApplication::activeModalWidget() == nullptr &&
+           _scope->isVisible()) {
+        const QString code = _pending.front();
+        _pending.pop_front();
+        emit scanned(code);
+    }
+    _delivering = false;
 }
 
 }  // namespace velastra

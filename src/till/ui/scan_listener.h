@@ -6,46 +6,52 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
-#include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
+class QWindow;
 
 namespace velastra {
 
-// Tells a barcode scanner from a person at the keyboard, by timing. A USB scanner types its
-// code and Enter within a few milliseconds; a person's keys come further apart. Within
-// `scope`, an Enter that ends a burst of at least kShortestCode letters or digits, each
-// within kBurstGapMs of the one before, is a scan: the Enter goes nowhere, and the burst's
-// characters are taken back out of the field they were typed into. Keys typed into a widget
-// given to holdKeysFor() are held back while the burst lasts, so that a scan never shows in
-// it even for a moment; they reach it, in order, as soon as the burst ends without a scan.
-// In a line edit given to takeDigitRunsIn(), a run of at least kShortestDigitRun digits
-// typed one after another and ended by Enter is a scan too, however far apart its keys came
-// (a scanner's keys wait in the queue while the till is busy): the field gets back the text
-// it had before the run. Digits typed into the field just before the code, with nothing
-// between, are taken as part of it.
+// Tells a barcode scanner from a person at the keyboard, wherever the focus is within `scope`:
+// its window, the questions it asks and their drop-downs. A USB scanner types its code and
+// Enter a few milliseconds apart; a person's keys come further apart. Keys are timed by the
+// stamp the window system put on each when it was pressed, never by when the till got round
+// to reading it, so a burst that waited in the queue while the computer was busy, and arrives
+// in clumps, is still the burst it was.
+//
+// Every letter or digit typed in the scope is held back until it is known to be no part of a
+// scan: a key stamped more than kBurstGapMs after it, a key that is no letter or digit, a
+// click, or the keyboard quiet for kQuietMs. An Enter that ends a burst of at least
+// kShortestCode letters and digits is a scan: the Enter goes nowhere and the burst reaches no
+// field. When the computer was so slow that held keys were handed on before the rest of their
+// burst arrived, the scan takes them back out of the field they went into. A run of letters
+// and digits typed one after another and ended by Enter whose end is a code the shop knows
+// (setKnownCode), at least kShortestTypedCode long, is a scan however far apart its keys came:
+// a scanner stalled mid-burst, or a code typed by hand.
+//
+// A scan made while a question is open (any modal dialog) is kept, and reported once no
+// question is open, in the order scanned.
 class ScanListener final : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kBurstGapMs = 30;
     static constexpr qsizetype kShortestCode = 4;
-    static constexpr qsizetype kShortestDigitRun = 8;
+    static constexpr qsizetype kShortestTypedCode = 8;
+    static constexpr int kQuietMs = 40;
 
-    // Milliseconds on a clock that never goes back, for tests. Without one, the time each key
-    // was pressed is taken from the window system's own stamp on the key, so that keys that
-    // waited in the queue while the till was busy still count as the burst they were.
-    using Clock = std::function<qint64()>;
+    using KnownCode = std::function<bool(const QString&)>;
 
-    explicit ScanListener(QWidget* scope, Clock clock = {});
+    explicit ScanListener(QWidget* scope);
     ~ScanListener() override;
 
-    void holdKeysFor(QWidget* widget);
-    void takeDigitRunsIn(QLineEdit* edit);
-    // Whether typed keys are being held back, waiting for the burst to end.
-    bool holding() const { return !_held.empty(); }
+    void setKnownCode(KnownCode known) { _known = std::move(known); }
+    // Whether typed keys are being held back, waiting to be told from a scan.
+    bool holding() const { return _heldFrom < _run.size(); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,40 +59,53 @@ signals:
     void scanned(const QString& code);
 
 private:
-    struct HeldKey {
-        QPointer<QObject> target;
+    struct TypedKey {
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        quint32 nativeScanCode;
+        quint32 nativeVirtualKey;
+        quint32 nativeModifiers;
+        qint64 stamp;
     };
 
-    bool inScope(QObject* watched) const;
-    bool isHeldFor(QObject* watched) const;
-    // Hands the held keys on to their widgets, as if they had just been typed.
-    void release();
-    void endBurst();
-    // Follows the digits typed into a field of takeDigitRunsIn(); true when the key ends a
-    // run that is a scan.
-    void followDigitRun(QObject* watched, const QString& text);
-    bool endsDigitRunScan(QObject* watched) const;
-    QString heldText(QObject* target) const;
+    bool inScope(QWindow* window) const;
+    qint64 stampOf(const QKeyEvent& key) const;
+    bool keyPressed(QWindow* window, const QKeyEvent& key);
+    // Enter: a scan, or an Enter for the widget after the keys held before it.
+    bool enterPressed(QWindow* window, qint64 stamp);
+    // How many of the run's last keys make the code an Enter at `stamp` ends; 0 for none.
+    std::size_t codeLength(qint64 stamp) const;
+    // Whether the run's keys handed on can still be taken back out of where they went.
+    bool canTakeBack() const;
+    void takeBack(std::size_t keys);
+    // Hands the held keys (those before `end`) on to the widget that has the focus, as if
+    // just typed.
+    void handOn();
+    void handOn(std::size_t end);
+    void handOnIfQuiet(quint64 keyNumber);
+    void endRun();
+    void report(const QString& code);
+    void deliver();
 
     QWidget* _scope;
-    Clock _clock;
-    std::vector<QPointer<QWidget>> _holdFor;
-    std::vector<HeldKey> _held;
-    QString _burst;  // the characters of the burst going on
-    bool _burstIsCode = true;
-    QPointer<QObject> _burstTarget;
-    std::optional<QString> _textBefore;  // of the line edit the burst was typed into
-    qint64 _lastKeyMs = 0;
-    std::vector<QPointer<QLineEdit>> _digitRunsIn;
-    QPointer<QLineEdit> _runTarget;
-    QString _digitRun;
-    QString _textBeforeRun;
-    QElapsedTimer _sinceStart;
-    QTimer _burstEnd;
-    bool _releasing = false;
+    QElapsedTimer _sinceStart;  // times the keys made inside the program, which carry no stamp
+    KnownCode _known;
+    // The letters and digits typed one after another in one window; those from _heldFrom on
+    // are held back, the others were handed on to _target.
+    QPointer<QWindow> _window;
+    std::vector<TypedKey> _run;
+    std::size_t _heldFrom = 0;
+    QPointer<QObject> _target;
+    QPointer<QLineEdit> _targetEdit;
+    QString _editBefore;              // the field's text before the run's first key reached it
+    std::vector<QString> _textAfter;  // and after each key handed on
+    quint64 _keyNumber = 0;
+    qint64 _otherKeyStamp = -1'000'000;  // of the last key that was no letter or digit
+    QTimer _quiet;
+    bool _handingOn = false;
+    std::deque<QString> _pending;
+    bool _delivering = false;
 };
 
 }  // namespace velastra

@@ -1,8 +1,10 @@
 #include "sell_choice_dialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "common/utils.h"
@@ -30,16 +32,21 @@ SellChoiceDialog::SellChoiceDialog(const Record& product, QWidget* parent) : QDi
         this);
     boxPrice->setVisible(Cart::canSellBox(product));
 
-    auto* unit = new QPushButton(QStringLiteral("Vender Unidade"), this);
-    auto* box = new QPushButton(QStringLiteral("Vender Caixa"), this);
-    box->setProperty("filled", true);
-    box->setEnabled(Cart::canSellBox(product));
-    for (QPushButton* button : {unit, box}) {
-        button->setAutoDefault(false);
+    _unit = new QPushButton(QStringLiteral("Vender Unidade"), this);
+    _box = new QPushButton(QStringLiteral("Vender Caixa"), this);
+    _box->setEnabled(Cart::canSellBox(product));
+    for (QPushButton* button : {_unit, _box}) {
+        // Enter presses the button that has the focus, which is the one highlighted.
+        button->setAutoDefault(true);
         button->setCursor(Qt::PointingHandCursor);
+        button->installEventFilter(this);
     }
-    // Enter sells one unit, the most common sale.
-    unit->setDefault(true);
+    // Enter sells one unit, the most common sale; Tab moves to the box.
+    _unit->setDefault(true);
+    _unit->setFocus(Qt::OtherFocusReason);
+    highlight(_unit);
+    auto* unit = _unit;
+    auto* box = _box;
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -57,6 +64,21 @@ SellChoiceDialog::SellChoiceDialog(const Record& product, QWidget* parent) : QDi
 
     connect(unit, &QPushButton::clicked, this, [this] { choose(false); });
     connect(box, &QPushButton::clicked, this, [this] { choose(true); });
+}
+
+bool SellChoiceDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && (watched == _unit || watched == _box)) {
+        highlight(static_cast<QPushButton*>(watched));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SellChoiceDialog::highlight(QPushButton* button) {
+    for (QPushButton* each : {_unit, _box}) {
+        each->setProperty("filled", each == button);
+        each->style()->unpolish(each);
+        each->style()->polish(each);
+    }
 }
 
 void SellChoiceDialog::choose(bool isBox) {

@@ -1,6 +1,7 @@
 #include "icons.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 
@@ -23,6 +24,14 @@ QString glyph(Icon icon) {
 }
 
 QIcon makeIcon(Icon icon, const QColor& color, int pixelSize) {
+    // Drawn once for each look: rows that come and go (a cart line for every scan) take the
+    // drawn icon again rather than drawing it anew. Icons are made on the GUI thread only.
+    static QHash<quint64, QIcon> drawn;
+    const quint64 look = (static_cast<quint64>(icon) << 48) ^
+                         (static_cast<quint64>(pixelSize & 0xFFFF) << 32) ^ color.rgba();
+    if (const auto found = drawn.constFind(look); found != drawn.cend()) {
+        return *found;
+    }
     // Drawn at twice the size so that it stays sharp on high-density screens.
     const int side = pixelSize * 2;
     QPixmap pixmap(side, side);
@@ -34,7 +43,9 @@ QIcon makeIcon(Icon icon, const QColor& color, int pixelSize) {
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, glyph(icon));
     painter.end();
     pixmap.setDevicePixelRatio(2.0);
-    return QIcon(pixmap);
+    const QIcon made(pixmap);
+    drawn.insert(look, made);
+    return made;
 }
 
 }  // namespace velastra::ui

@@ -14,6 +14,7 @@
 #include "till/ui/cart_line_row.h"
 #include "till/ui/payment_pane.h"
 #include "till/ui/pos_screen.h"
+#include "till_ui/stamped_keys.h"
 #include "ui/message_bar.h"
 
 using namespace velastra;
@@ -49,9 +50,10 @@ void KeyboardTillTest::twoSalesWithoutTheMouse() {
     const QString cashier = app.addUser("Celeste Mabote", "celeste", "senha-forte", "caixa");
     app.remember(cashier);
     const QDate expiry = QDate::currentDate().addYears(1);
-    const QString brufen = ProductsRepo::create(app.shop(), "Brufen 400mg", 40, expiry, 17.85, 0.0, 0, cashier);
-    const QString aspegic =
-        ProductsRepo::create(app.shop(), "Aspegic 500", 30, expiry, 9.5, 0.0, 0, cashier, "5601234567890");
+    const QString brufen =
+        ProductsRepo::create(app.shop(), "Brufen 400mg", 40, expiry, 17.85, 0.0, 0, cashier);
+    const QString aspegic = ProductsRepo::create(app.shop(), "Aspegic 500", 30, expiry, 9.5, 0.0, 0,
+                                                 cashier, "5601234567890");
     auto printer = std::make_shared<test::RecordingPrintService>();
     ModuleServices services;
     services.print = printer;
@@ -101,8 +103,9 @@ void KeyboardTillTest::twoSalesWithoutTheMouse() {
     // and nothing of the code in the field.
     press(Qt::Key_F4);
     QCOMPARE(QApplication::focusWidget(), amount);
-    QTest::keyClicks(amount, "5601234567890");
-    QTest::keyClick(amount, Qt::Key_Return);
+    // The scanner's keys come through the window, stamped 2 ms apart, read in one clump.
+    test::StampedKeys scanner;
+    test::scan(scanner, app.window().windowHandle(), "5601234567890\n", test::Arrival::OneClump);
     QCOMPARE(cartLines(till), QStringList{aspegic + "_unit=1"});
     QCOMPARE(amount->text(), "");
     press(Qt::Key_F4);

@@ -2,6 +2,8 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include "common/search_text.h"
@@ -20,6 +22,7 @@ ProductGridModel::ProductGridModel(const Cart& cart, QObject* parent)
 
 void ProductGridModel::reload() {
     beginResetModel();
+    _inCart.clear();
     _searchKeys.clear();
     _searchKeys.reserve(static_cast<qsizetype>(_cart.products().size()));
     // Folded once per load, so that a keystroke only compares.
@@ -42,9 +45,27 @@ void ProductGridModel::setQuery(const QString& query) {
 }
 
 void ProductGridModel::cartChanged() {
-    if (!_rows.empty()) {
-        emit dataChanged(index(0), index(rowCount() - 1),
-                         {StockLeftRole, BadgeTextRole, OutOfStockRole});
+    // Only the products on the cart's lines, now or before, have another stock left: their
+    // tiles alone are told, so that a scan repaints one tile rather than every one in sight.
+    std::vector<qsizetype> inCart;
+    const Record* first = _cart.products().data();
+    for (const CartLine& line : _cart.lines()) {
+        if (const Record* product = _cart.product(line.productId)) {
+            inCart.push_back(product - first);
+        }
+    }
+    std::sort(inCart.begin(), inCart.end());
+    std::vector<qsizetype> changed;
+    std::set_union(inCart.begin(), inCart.end(), _inCart.begin(), _inCart.end(),
+                   std::back_inserter(changed));
+    _inCart = std::move(inCart);
+    for (const qsizetype position : changed) {
+        // The rows are in the cart's product order.
+        const auto row = std::lower_bound(_rows.begin(), _rows.end(), position);
+        if (row != _rows.end() && *row == position) {
+            const QModelIndex shown = index(static_cast<int>(row - _rows.begin()));
+            emit dataChanged(shown, shown, {StockLeftRole, BadgeTextRole, OutOfStockRole});
+        }
     }
 }
 

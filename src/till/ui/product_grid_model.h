@@ -35,7 +35,7 @@ public:
     // Filters by the search text as typed, in names and barcodes: blanks around it are
     // ignored, letter case and accents too.
     void setQuery(const QString& query);
-    // The stock left of every product may have changed.
+    // The cart's lines have changed, and with them the stock left of their products.
     void cartChanged();
     // The day and the warning window that tiles judge expiry dates by, from the next reload.
     void setExpiryRules(const QDate& today, qint64 warnDays);
@@ -53,9 +53,10 @@ private:
     const Cart& _cart;
     QDate _today;
     qint64 _warnDays = 30;
-    QStringList _searchKeys;       // of every product, in the cart's order
-    QString _foldedQuery;          // trimmed
-    std::vector<qsizetype> _rows;  // positions in the cart's product list
+    QStringList _searchKeys;         // of every product, in the cart's order
+    QString _foldedQuery;            // trimmed
+    std::vector<qsizetype> _rows;    // positions in the cart's product list
+    std::vector<qsizetype> _inCart;  // positions of the products on the cart's lines, sorted
 };
 
 }  // namespace velastra

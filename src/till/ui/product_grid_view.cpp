@@ -113,13 +113,20 @@ void ProductGridView::setSelection(const QRect& rect, QItemSelectionModel::Selec
 
 QRegion ProductGridView::visualRegionForSelection(const QItemSelection& selection) const {
     QRegion region;
-    const QRect visible = viewport()->rect();
+    const int total = count();
+    if (total == 0) {
+        return region;
+    }
+    // Only the tiles in sight are looked at: every sale changes the stock shown on all the
+    // rows, and walking ten thousand of them would hold up the scan that made it.
+    const TileGrid layout = grid();
+    const int offset = verticalOffset();
+    const int first = layout.firstRowFrom(offset) * layout.columns();
+    const int last = std::min(
+        total - 1, (layout.lastRowTo(offset + viewport()->height()) + 1) * layout.columns() - 1);
     for (const QItemSelectionRange& range : selection) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            const QRect rect = visualRect(model()->index(row, 0, rootIndex()));
-            if (rect.intersects(visible)) {
-                region += rect;
-            }
+        for (int row = std::max(range.top(), first); row <= std::min(range.bottom(), last); ++row) {
+            region += layout.tileRect(row).translated(0, -offset);
         }
     }
     return region;
@@ -231,7 +238,13 @@ void ProductGridView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ProductGridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                   const QList<int>& roles) {
-    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    if (topLeft == bottomRight) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    } else {
+        // The base class asks every row of the range for its rect, and each change of the
+        // cart spans all ten thousand; painting draws only the tiles in sight anyway.
+        viewport()->update();
+    }
     // The pointer's shape follows a tile that has just run out or come back.
     if (_hovered.isValid()) {
         viewport()->setCursor(isEnabledTile(_hovered) ? Qt::PointingHandCursor : Qt::ArrowCursor);

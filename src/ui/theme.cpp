@@ -51,6 +51,10 @@ QLabel#muted, QLabel#serverStatus { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }
 QLabel#dialogRefusal, QLabel#drawerHint { color: %error; }
 QLabel#headline { font-size: 24px; }
+QLabel#notice {
+    background: %primaryContainer; color: %onPrimaryContainer; border-radius: 6px;
+    padding: 10px 12px; font-size: 14px;
+}
 QFrame#titleBar { background: %surfaceContainer; border-bottom: 1px solid %outlineVariant; }
 QLabel#title { font-size: 20px; }
 QFrame#divider { background: %outlineVariant; border: none; max-height: 1px; min-height: 1px; }
@@ -82,6 +86,12 @@ QToolButton { background: transparent; border: none; border-radius: 18px; paddin
 QToolButton:hover { background: %primaryContainer; }
 QToolButton:focus { border: 2px solid %primary; padding: 4px; }
 QFrame#cartLine:focus { border: 2px solid %primary; border-radius: 6px; }
+QToolButton[named="true"] { font-size: 14px; font-weight: 600; color: %primary; }
+QToolButton[named="true"]:disabled { color: %outline; }
+QToolButton#homeAction { border: 1px solid %outlineVariant; border-radius: 8px; padding: 8px 14px; }
+QToolButton#homeAction:hover { background: %primaryContainer; border-color: %primary; }
+QToolButton#homeAction:focus { border: 2px solid %primary; padding: 7px 13px; }
+QLabel#sectionTitle { font-size: 15px; font-weight: 600; color: %onSurfaceVariant; }
 QToolButton:disabled { background: transparent; }
 QFrame#card {
     background: %surface; border: 1px solid %outlineVariant; border-radius: 12px;

@@ -71,6 +71,8 @@ void LoginScreen::_renderPassword() {
     const ui::Icon icon = _showPassword ? ui::Icon::VisibilityOff : ui::Icon::Visibility;
     _eye->setIcon(ui::makeIcon(icon, ui::colors().onSurfaceVariant));
     _eye->setData(static_cast<uint>(icon));
+    _eye->setToolTip(_showPassword ? QStringLiteral("Esconder senha")
+                                   : QStringLiteral("Mostrar senha"));
 }
 
 void LoginScreen::_login() {

@@ -119,10 +119,12 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
 
     // In reading order: the cards, the administrator's actions, then sign-out. The stack
     // focuses the screen it shows, that is the first card: Enter opens the till.
+    setFocusProxy(tabOrder.front());
     for (std::size_t i = 1; i < tabOrder.size(); ++i) {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
-    setFocusProxy(tabOrder.front());
+    // The page scrolls to what the focus reaches; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     connect(_users, &QToolButton::clicked, this, &PharmaHome::_openUsers);
     connect(_signOut, &QToolButton::clicked, this, &PharmaHome::_logout);

@@ -70,6 +70,13 @@ StoreContents storeContents(Shop& shop) {
     return contents;
 }
 
+// A dialog just opened takes the keyboard once the window system has made it active.
+void waitUntilActive(QDialog* dialog) {
+    if (!QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); })) {
+        qWarning("the dialog %s is not active", qPrintable(dialog->windowTitle()));
+    }
+}
+
 // The widget the keyboard types into now; a failed test when there is none.
 QWidget* focused() {
     QWidget* widget = QApplication::focusWidget();
@@ -305,7 +312,7 @@ void KeyboardTest::formsOpenWithTheFirstEmptyFieldFocused() {
     QString atOpening;
     bool opened = false;
     reachForm(form, [&](QDialog* dialog) {
-        QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); });
+        waitUntilActive(dialog);
         atOpening = focusedName();
         opened = true;
         dialog->reject();
@@ -363,7 +370,7 @@ void KeyboardTest::typingAndTabLandEachTextInItsField() {
     };
     bool opened = false;
     reachForm(form, [&](QDialog* dialog) {
-        QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); });
+        waitUntilActive(dialog);
         opened = true;
         typeThrough(dialog);
         dialog->reject();
@@ -379,7 +386,7 @@ void KeyboardTest::typingAndTabLandEachTextInItsField() {
     QCOMPARE(landed, expected);
     QStringList passwords;
     for (const QString& label : fields) {
-        if (label.contains("Senha")) {
+        if (label.contains("senha", Qt::CaseInsensitive)) {
             passwords << label;
         }
     }
@@ -491,18 +498,24 @@ void KeyboardTest::escapeClosesEachDialogStoringNothing() {
     QString shownTitle;
     bool closedByEscape = false;
     test::whenDialogOpens([&](QDialog* dialog) {
-        QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); });
+        waitUntilActive(dialog);
         shownTitle = dialog->windowTitle();
-        if (!typed.isEmpty()) {
-            QTest::keyClicks(focused(), typed);
+        QWidget* target = focused();
+        if (target == nullptr || !dialog->isAncestorOf(target)) {
+            target = dialog;
         }
-        press(Qt::Key_Escape);
+        if (!typed.isEmpty()) {
+            QTest::keyClicks(target, typed);
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
         closedByEscape = !dialog->isVisible();
         if (dialog->isVisible()) {
             dialog->reject();  // the test fails below rather than waiting for ever
         }
     });
     openDialog(title);
+    // Some dialogs open once the click that asked for them has been handled.
+    QTRY_VERIFY(!shownTitle.isEmpty());
 
     QCOMPARE(shownTitle, title);
     QVERIFY(closedByEscape);
@@ -553,6 +566,11 @@ void KeyboardTest::everyHomeActionIsReachedByTabAndEnter() {
             });
             press(Qt::Key_Return);
             QCOMPARE(dialogTitle, "Impressora de recibos");
+            // The offscreen platform makes no window active once the dialog has gone, as a
+            // desktop does: the keyboard is put back on the action by hand.
+            _app->window().activateWindow();
+            action->setFocus(Qt::ActiveWindowFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), action);
         } else if (name == "Cópia de segurança" || name == "Restaurar cópia") {
             const int asked = _folders->asked;
             press(Qt::Key_Return);

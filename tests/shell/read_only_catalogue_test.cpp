@@ -169,6 +169,8 @@ void ReadOnlyCatalogueTest::productFormFollowsTheTillsRight() {
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, {},
         ProductRowDelegate::buttonRect(row, ProductRowDelegate::Button::Edit, refused).center());
+    // The form opens once the list has handled the click.
+    QTRY_VERIFY(!seen.title.isEmpty());
 
     if (refused) {
         QCOMPARE(seen.title, "Produto");

@@ -47,7 +47,7 @@ QString styleSheet(const ColorScheme& c) {
     QString css = QStringLiteral(R"(
 QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget { background: %surface; }
 QWidget { color: %onSurface; }
-QLabel#muted, QLabel#serverStatus { color: %onSurfaceVariant; }
+QLabel#muted, QLabel#serverStatus, QLabel#switchName { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }
 QLabel#dialogRefusal, QLabel#drawerHint { color: %error; }
 QLabel#headline { font-size: 24px; }

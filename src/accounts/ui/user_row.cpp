@@ -49,7 +49,7 @@ UserRow::UserRow(const store::Record& user, bool self, bool viewOnly, QWidget* p
     _switch->setAccessibleName(QStringLiteral("Activo"));
     _switch->setEnabled(!self && !viewOnly);
     auto* switchName = new QLabel(QStringLiteral("Activo"), this);
-    switchName->setObjectName(QStringLiteral("muted"));
+    switchName->setObjectName(QStringLiteral("switchName"));
     switchName->setBuddy(_switch);
     // Each button shows its name beside its icon: a key alone does not say "Resetar senha".
     ui::nameAction(_reset, ui::Icon::Key, QStringLiteral("Resetar senha"));

@@ -64,6 +64,8 @@ QLineEdit {
     selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer;
 }
 QLineEdit:focus { border: 2px solid %primary; padding: 7px 9px; }
+QLineEdit:read-only { background: %surfaceContainer; color: %onSurfaceVariant; border-color: %outlineVariant; }
+QComboBox:disabled { background: %surfaceContainer; color: %onSurfaceVariant; border-color: %outlineVariant; }
 QComboBox {
     background: %surface; border: 1px solid %outline; border-radius: 6px;
     padding: 7px 10px; font-size: 15px;

@@ -261,7 +261,8 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const QColor color = button == Button::Remove ? c.error : c.primary;
         const QRectF outline = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
         painter->setPen(QPen(hovered && area.contains(mouse) ? color : c.outlineVariant, 1));
-        painter->setBrush(hovered && area.contains(mouse) ? c.primaryContainer : Qt::NoBrush);
+        painter->setBrush(hovered && area.contains(mouse) ? QBrush(c.primaryContainer)
+                                                          : QBrush(Qt::NoBrush));
         painter->drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
         painter->setPen(color);
         painter->setFont(ui::iconFont(kButtonIcon));

@@ -396,7 +396,7 @@ void KeyboardTest::typingAndTabLandEachTextInItsField() {
 void KeyboardTest::escapeGoesBackFromEachScreen_data() {
     QTest::addColumn<QString>("opener");  // the card or action of the home screen
     QTest::addColumn<QString>("field");   // where Esc is pressed; empty: where the screen
-                                          // put the focus
+                                          // put the focus; "(the screen)": on no field
     QTest::addColumn<bool>("goesBack");
 
     QTest::newRow("Produtos & Stock") << "Produtos & Stock"
@@ -416,6 +416,8 @@ void KeyboardTest::escapeGoesBackFromEachScreen_data() {
     // Going back empties the cart: at the till Esc is the search's, which it empties.
     QTest::newRow("Caixa (POS)") << "Caixa (POS)"
                                  << "" << false;
+    QTest::newRow("Caixa (POS), outside its search") << "Caixa (POS)"
+                                                     << "(the screen)" << false;
 }
 
 void KeyboardTest::escapeGoesBackFromEachScreen() {
@@ -439,10 +441,12 @@ void KeyboardTest::escapeGoesBackFromEachScreen() {
     ui::Screen* opened = _app->visibleScreen();
     QVERIFY(opened != home);
     QCOMPARE(_app->window().stack()->depth(), 2);
-    if (!field.isEmpty()) {
+    QTest::qWait(0);  // the till puts the focus in its search once shown
+    if (field == "(the screen)") {
+        opened->setFocus(Qt::MouseFocusReason);
+    } else if (!field.isEmpty()) {
         test::field(opened, field)->setFocus(Qt::TabFocusReason);
     }
-    QTest::qWait(0);  // the till puts the focus in its search once shown
 
     press(Qt::Key_Escape);
 

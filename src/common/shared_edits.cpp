@@ -26,6 +26,24 @@ QString linkedBranchCode(Shop& shop) {
     return link ? fieldText(*link, "branch") : QString();
 }
 
+namespace {
+
+bool editsChain(const Record& link) {
+    const Value* edits = link.get("editsChain");
+    return edits == nullptr || !edits->isBool() || edits->boolean();
+}
+
+}  // namespace
+
+std::optional<QString> chainEditRefusal(Shop& shop) {
+    const std::optional<Record> link =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    if (!link || editsChain(*link)) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(kChainEditRefused);
+}
+
 void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>& keys) {
     const auto kv = shop.box(settings::kBox);
     if (keys.empty()) {
@@ -35,8 +53,7 @@ void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>&
     if (!link) {
         return;
     }
-    if (const Value* edits = link->get("editsChain");
-        edits != nullptr && edits->isBool() && !edits->boolean() &&
+    if (!editsChain(*link) &&
         (std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers)) {
         throw RepoError(QString::fromUtf8(kChainEditRefused));
     }

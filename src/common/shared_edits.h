@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>&
 inline constexpr const char* kChainEditRefused =
     "Esta caixa não pode alterar o catálogo nem os utilizadores da cadeia: faça-o numa caixa "
     "autorizada pelo servidor.";
+
+// Why this till may not change the chain's catalogue and users (kChainEditRefused), or
+// nothing when it may: an unlinked till, or one the server let change them. The forms of
+// products and users ask before they open, so that nobody fills one in vain.
+std::optional<QString> chainEditRefusal(Shop& shop);
 
 // Whether this till is linked to a shop's server.
 bool isLinkedToServer(Shop& shop);

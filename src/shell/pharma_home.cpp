@@ -1,14 +1,18 @@
 #include "pharma_home.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <iostream>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
@@ -28,6 +32,7 @@
 #include "routes.h"
 #include "ui/centered_column.h"
 #include "ui/flow_layout.h"
+#include "ui/named_action.h"
 #include "ui/screen_stack.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -39,8 +44,8 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
       _shop(shop),
       _services(std::move(services)),
       _user(Auth::currentUser(_shop)),
-      _users(new QPushButton(ui::makeIcon(ui::Icon::Group, ui::colors().primary, 20),
-                             QStringLiteral("Utilizadores"))),
+      _admin(new QWidget),
+      _users(new QToolButton),
       _backup(new QToolButton),
       _restore(new QToolButton),
       _server(new QToolButton),
@@ -48,27 +53,9 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
       _signOut(new QToolButton),
       _greeting(new QLabel),
       _roleLine(new QLabel) {
-    _users->setCursor(Qt::PointingHandCursor);
-    _signOut->setIcon(ui::makeIcon(ui::Icon::Logout, ui::colors().onSurface));
-    _signOut->setIconSize(QSize(24, 24));
-    _signOut->setToolTip(QStringLiteral("Terminar sessão"));
-    // Icons with their names as tooltips, as sign-out, so that the title bar still fits a
-    // narrow window.
-    const auto iconAction = [](QToolButton* button, ui::Icon icon, const QString& name) {
-        button->setIcon(ui::makeIcon(icon, ui::colors().primary, 24));
-        button->setIconSize(QSize(24, 24));
-        button->setToolTip(name);
-        button->setAccessibleName(name);
-    };
-    iconAction(_backup, ui::Icon::Backup, QStringLiteral("Cópia de segurança"));
-    iconAction(_restore, ui::Icon::Restore, QStringLiteral("Restaurar cópia"));
-    iconAction(_server, ui::Icon::Cloud, QStringLiteral("Servidor"));
-    iconAction(_printer, ui::Icon::Print, QStringLiteral("Impressora de recibos"));
-    titleBar()->addAction(_users);
-    titleBar()->addAction(_server);
-    titleBar()->addAction(_printer);
-    titleBar()->addAction(_backup);
-    titleBar()->addAction(_restore);
+    // Every action shows its name beside its icon: a tooltip shows only to a mouse resting on
+    // an active window, and a cloud alone does not say "Servidor".
+    ui::nameAction(_signOut, ui::Icon::Logout, QStringLiteral("Terminar sessão"));
     titleBar()->addAction(_signOut);
 
     auto* area = new ui::CenteredColumn(1100);
@@ -80,12 +67,41 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     divider->setFrameShape(QFrame::NoFrame);
     auto* cards = new QWidget;
     auto* flow = new ui::FlowLayout(cards);
+    std::vector<QWidget*> tabOrder;
     for (const ModuleCardInfo& info : kModuleCards) {
         const Module module = info.module;
-        flow->addWidget(_card(info.icon, QString::fromUtf8(info.title), [this, module] {
+        ModuleCard* card = _card(info.icon, QString::fromUtf8(info.title), [this, module] {
             stack()->push(createModuleScreen(_shop, module, _services));
-        }));
+        });
+        flow->addWidget(card);
+        tabOrder.push_back(card);
     }
+
+    // The administrator's tools, in the screen rather than squeezed into the title bar, so
+    // that each keeps its name and the window still fits 1024 pixels.
+    _admin->setObjectName(QStringLiteral("adminActions"));
+    auto* adminColumn = new QVBoxLayout(_admin);
+    adminColumn->setContentsMargins(0, 16, 0, 0);
+    adminColumn->setSpacing(8);
+    auto* adminTitle = new QLabel(QStringLiteral("Administração"));
+    adminTitle->setObjectName(QStringLiteral("sectionTitle"));
+    auto* actions = new QWidget;
+    auto* actionFlow = new ui::FlowLayout(actions, 8);
+    for (const auto& [button, icon, name] :
+         {std::tuple{_users, ui::Icon::Group, "Utilizadores"},
+          std::tuple{_server, ui::Icon::Cloud, "Servidor"},
+          std::tuple{_printer, ui::Icon::Print, "Impressora de recibos"},
+          std::tuple{_backup, ui::Icon::Backup, "Cópia de segurança"},
+          std::tuple{_restore, ui::Icon::Restore, "Restaurar cópia"}}) {
+        ui::nameAction(button, icon, QString::fromUtf8(name));
+        button->setObjectName(QStringLiteral("homeAction"));
+        actionFlow->addWidget(button);
+        tabOrder.push_back(button);
+    }
+    adminColumn->addWidget(adminTitle);
+    adminColumn->addWidget(actions);
+    tabOrder.push_back(_signOut);
+
     column->addWidget(_greeting);
     column->addWidget(_roleLine);
     column->addWidget(new sync::ServerStatusLine(_shop.part<sync::SyncController>()));
@@ -93,6 +109,7 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     column->addWidget(divider);
     column->addSpacing(4);
     column->addWidget(cards);
+    column->addWidget(_admin);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -100,17 +117,38 @@ PharmaHome::PharmaHome(Shop& shop, ModuleServices services, QWidget* parent)
     scroll->setWidget(area);
     body()->addWidget(scroll);
 
-    connect(_users, &QPushButton::clicked, this, &PharmaHome::_openUsers);
+    // In reading order: the cards, the administrator's actions, then sign-out. The stack
+    // focuses the screen it shows, that is the first card: Enter opens the till.
+    setFocusProxy(tabOrder.front());
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+    // The page scrolls to what the focus reaches; it is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
+
+    connect(_users, &QToolButton::clicked, this, &PharmaHome::_openUsers);
     connect(_signOut, &QToolButton::clicked, this, &PharmaHome::_logout);
     connect(_server, &QToolButton::clicked, this, [this] {
         stack()->push(std::make_unique<ServerScreen>(_shop, _shop.part<sync::SyncController>()));
     });
     connect(&_shop.part<sync::SyncController>(), &sync::SyncController::currentUserSignedOut, this,
             &PharmaHome::_logout);
-    connect(_backup, &QPushButton::clicked, this, &PharmaHome::_copyToFolder);
-    connect(_restore, &QPushButton::clicked, this, &PharmaHome::_restoreCopy);
+    connect(_backup, &QToolButton::clicked, this, &PharmaHome::_copyToFolder);
+    connect(_restore, &QToolButton::clicked, this, &PharmaHome::_restoreCopy);
     connect(_printer, &QToolButton::clicked, this, &PharmaHome::_chooseRollPrinter);
     _render();
+}
+
+void PharmaHome::keyPressEvent(QKeyEvent* event) {
+    // A button outside a dialog takes Space but not Enter; here Enter presses it too, as it
+    // opens a card.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (enter && focused != nullptr && isAncestorOf(focused) && focused->isEnabled()) {
+        focused->click();
+        return;
+    }
+    ui::Screen::keyPressEvent(event);
 }
 
 ModuleCard* PharmaHome::_card(ui::Icon icon, const QString& title, std::function<void()> action) {
@@ -132,10 +170,7 @@ void PharmaHome::_render() {
                            fieldText(*_user, userfield::kUsername));
     }
     const bool admin = _role() == QLatin1String(kRoleAdmin);
-    _users->setVisible(admin);
-    _backup->setVisible(admin);
-    _server->setVisible(admin);
-    _restore->setVisible(admin);
+    _admin->setVisible(admin);
     _printer->setVisible(admin && _services.print);
 }
 

@@ -8,8 +8,8 @@
 #include "ui/icons.h"
 #include "ui/screen.h"
 
+class QKeyEvent;
 class QLabel;
-class QPushButton;
 class QToolButton;
 
 namespace velastra {
@@ -19,13 +19,19 @@ class Shop;
 class FolderService;
 class ModuleCard;
 
-// The signed-in user's home: greeting, role line and the module cards; the way into user
-// management for administrators, and sign-out.
+// The signed-in user's home: greeting, role line and the module cards; for administrators,
+// the "Administração" row under the cards (users, server, receipt printer, copies), each action
+// with its name beside its icon; sign-out in the title bar. Opened, the first card has the
+// focus; Tab goes through the cards, then the administrator's actions, then sign-out, and
+// Enter or Space presses what has the focus.
 class PharmaHome final : public ui::Screen {
     Q_OBJECT
 public:
     // `services` are handed to the module screens that the cards open.
     PharmaHome(Shop& shop, ModuleServices services, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Shop& _shop;
@@ -42,7 +48,8 @@ private:
 
     ModuleServices _services;
     std::optional<store::Record> _user;
-    QPushButton* _users;
+    QWidget* _admin;
+    QToolButton* _users;
     QToolButton* _backup;
     QToolButton* _restore;
     QToolButton* _server;

@@ -1,13 +1,16 @@
 #include "form_dialog.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "choice_box.h"
+#include "notice.h"
 #include "text_field.h"
 
 namespace velastra::ui {
@@ -22,7 +25,8 @@ QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title) {
     return column;
 }
 
-QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmText) {
+DialogButtons addCancelAndConfirm(QDialog* dialog, QVBoxLayout* column,
+                                  const QString& confirmText) {
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
     cancel->setAutoDefault(false);
     auto* confirm = new QPushButton(confirmText, dialog);
@@ -35,7 +39,31 @@ QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QStrin
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    return confirm;
+    return {cancel, confirm};
+}
+
+QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmText) {
+    return addCancelAndConfirm(dialog, column, confirmText).confirm;
+}
+
+void keepOnlyClose(const DialogButtons& buttons) {
+    buttons.confirm->hide();
+    buttons.cancel->setText(QStringLiteral("Fechar"));
+    buttons.cancel->setProperty("filled", true);
+    buttons.cancel->setDefault(true);
+    buttons.cancel->setFocus();
+}
+
+void makeReadOnly(QWidget* form) {
+    for (QWidget* input : form->findChildren<QWidget*>()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(input)) {
+            edit->setReadOnly(true);
+        } else if (qobject_cast<QComboBox*>(input) != nullptr ||
+                   qobject_cast<QAbstractSpinBox*>(input) != nullptr ||
+                   qobject_cast<QPlainTextEdit*>(input) != nullptr) {
+            input->setEnabled(false);
+        }
+    }
 }
 
 FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget* parent)
@@ -52,10 +80,10 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget
     _refusal->setWordWrap(true);
     _refusal->hide();
     column->addWidget(_refusal);
-    _confirm = addDialogButtons(this, column, confirmText);
+    _buttons = addCancelAndConfirm(this, column, confirmText);
     // The button's own accept runs only without a check.
-    disconnect(_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(_confirm, &QPushButton::clicked, this, [this] {
+    disconnect(_buttons.confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(_buttons.confirm, &QPushButton::clicked, this, [this] {
         const QString refused = _check ? _check() : QString();
         if (refused.isEmpty()) {
             accept();
@@ -64,6 +92,12 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget
         _refusal->setText(refused);
         _refusal->show();
     });
+}
+
+void FormDialog::setReadOnly(const QString& reason) {
+    _fields->insertWidget(0, new Notice(reason, this));
+    makeReadOnly(this);
+    keepOnlyClose(_buttons);
 }
 
 void FormDialog::setCheck(std::function<QString()> check) {

@@ -16,9 +16,21 @@ class TextField;
 // The column every dialog of the program is laid out in: 24-point margins, then its heading.
 // The caller adds the dialog's body, then its buttons with addDialogButtons().
 QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title);
+struct DialogButtons {
+    QPushButton* cancel;
+    QPushButton* confirm;
+};
 // "Cancelar" beside a filled confirm button at the bottom right of the column; they reject and
-// accept the dialog. Returns the confirm button.
+// accept the dialog.
+DialogButtons addCancelAndConfirm(QDialog* dialog, QVBoxLayout* column, const QString& confirmText);
+// As addCancelAndConfirm; returns the confirm button.
 QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirmText);
+// Leaves the dialog only a way out: the confirm button goes, and "Cancelar" becomes a filled
+// "Fechar" that Enter and Esc press; what the dialog shows stays as it is.
+void keepOnlyClose(const DialogButtons& buttons);
+// Every line edit inside `form` read-only and every other input disabled, so that what they
+// show can be read but not changed.
+void makeReadOnly(QWidget* form);
 
 // A modal dialog of fields with the buttons "Cancelar" and a filled confirm button. Only the
 // confirm button answers yes; "Cancelar", Escape or closing the window answer no. Callers
@@ -38,7 +50,11 @@ public:
     QComboBox* addChoice(const QString& label);
     // The gap between two fields; 12 unless set.
     void setFieldSpacing(int gap);
-    QPushButton* confirmButton() const { return _confirm; }
+    QPushButton* confirmButton() const { return _buttons.confirm; }
+    // Shows `reason` above the fields, makes them read-only (makeReadOnly) and leaves only
+    // "Fechar": for a form opened where its change would be refused. Call once the fields are
+    // added.
+    void setReadOnly(const QString& reason);
     // Run by the confirm button: an empty answer closes the dialog with yes; a sentence is
     // shown under the fields and the dialog stays, with everything typed in it.
     void setCheck(std::function<QString()> check);
@@ -47,7 +63,7 @@ public:
 
 private:
     QVBoxLayout* _fields;
-    QPushButton* _confirm;
+    DialogButtons _buttons;
     QLabel* _refusal;
     std::function<QString()> _check;
 };

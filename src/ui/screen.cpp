@@ -1,5 +1,6 @@
 #include "screen.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <iostream>
@@ -23,11 +24,7 @@ Screen::Screen(const QString& title, QWidget* parent)
     _body->setContentsMargins(0, 0, 0, 0);
     _body->setSpacing(0);
     column->addLayout(_body, 1);
-    connect(_titleBar, &TitleBar::backRequested, this, [this] {
-        if (ScreenStack* s = stack(); s != nullptr && s->top() == this) {
-            s->pop();
-        }
-    });
+    connect(_titleBar, &TitleBar::backRequested, this, &Screen::goBack);
 }
 
 Screen::Screen(HostOnly, QWidget* parent) : QWidget(parent) {
@@ -51,9 +48,30 @@ ScreenStack* Screen::stack() const {
 }
 
 void Screen::setBackAvailable(bool available) {
+    _backAvailable = available;
     if (_titleBar != nullptr) {
         _titleBar->setBackVisible(available);
     }
+}
+
+bool Screen::goBack() {
+    ScreenStack* s = stack();
+    if (s == nullptr || s->top() != this || s->depth() < 2) {
+        return false;
+    }
+    s->pop();
+    return true;
+}
+
+void Screen::keyPressEvent(QKeyEvent* event) {
+    // Reached only when the focused widget left Esc alone. A screen that hides its back arrow
+    // (the lock) offers no way back by Esc either.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _escapeGoesBack &&
+        _backAvailable && goBack()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Screen::_toast(const QString& message) const {

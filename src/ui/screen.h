@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <exception>
@@ -14,7 +15,10 @@ class ScreenStack;
 class TitleBar;
 
 // One screen of the application: a title bar above a body. Screens are shown on a
-// ScreenStack, which owns them; a screen moves the user on through stack().
+// ScreenStack, which owns them; a screen moves the user on through stack(). Esc goes back, as
+// the title bar's back arrow does, while the stack offers a way back; a screen whose way back
+// loses work turns that off (setEscapeGoesBack). Where the focus goes when the screen is shown
+// is the screen's focus proxy, or, when it comes back to the top, what had it before.
 class Screen : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +35,12 @@ public:
 
     // Called by the stack: whether a screen lies beneath this one.
     virtual void setBackAvailable(bool available);
+    // Leaves for the screen beneath, as the back arrow does; false when there is no way back
+    // (no screen beneath, or the screen is not the stack's top one).
+    bool goBack();
+    // On by default.
+    void setEscapeGoesBack(bool goesBack) { _escapeGoesBack = goesBack; }
+    bool escapeGoesBack() const { return _escapeGoesBack; }
 
 signals:
     // The screen has left the stack.
@@ -47,6 +57,8 @@ protected:
     // A failed action: its text on the console and in the message bar; the screen goes on.
     void _showFailure(const std::exception& error) const;
 
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     friend class ScreenStack;
     void markGone();
@@ -54,6 +66,10 @@ private:
     TitleBar* _titleBar = nullptr;
     QVBoxLayout* _body = nullptr;
     bool _gone = false;
+    bool _backAvailable = false;
+    bool _escapeGoesBack = true;
+    // Where the focus was when another screen was pushed above this one.
+    QPointer<QWidget> _focusBeforeCovered;
 };
 
 using ScreenFactory = std::function<std::unique_ptr<Screen>()>;

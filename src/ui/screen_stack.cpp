@@ -1,5 +1,6 @@
 #include "screen_stack.h"
 
+#include <QApplication>
 #include <QStackedLayout>
 
 #include "screen.h"
@@ -9,6 +10,13 @@ namespace velastra::ui {
 ScreenStack::ScreenStack(QWidget* parent) : QWidget(parent), _layout(new QStackedLayout(this)) {}
 
 void ScreenStack::push(std::unique_ptr<Screen> screen) {
+    // Back on top later, the covered screen's focus is where the user left it: the card
+    // opened, the row pressed.
+    if (Screen* covered = top()) {
+        QWidget* focused = QApplication::focusWidget();
+        covered->_focusBeforeCovered =
+            focused != nullptr && covered->isAncestorOf(focused) ? focused : nullptr;
+    }
     add(std::move(screen));
     settle();
 }
@@ -63,7 +71,13 @@ void ScreenStack::settle() {
     }
     if (Screen* shown = top()) {
         _layout->setCurrentWidget(shown);
-        shown->setFocus();
+        QWidget* before = shown->_focusBeforeCovered;
+        shown->_focusBeforeCovered = nullptr;
+        if (before != nullptr && before->isVisibleTo(shown) && before->isEnabled()) {
+            before->setFocus();
+        } else {
+            shown->setFocus();
+        }
     }
     emit changed();
 }

@@ -14,7 +14,9 @@ class Screen;
 
 // The application's one stack of screens; only the top one is shown. The stack owns its
 // screens; a screen that leaves it emits Screen::closed and is deleted once control returns
-// to the event loop, so a screen may remove itself from inside its own handlers.
+// to the event loop, so a screen may remove itself from inside its own handlers. The screen
+// shown gets the focus (its focus proxy, when it has one); a screen that comes back to the top
+// gets it back where it was when it was covered.
 class ScreenStack final : public QWidget {
     Q_OBJECT
 public:

@@ -47,10 +47,14 @@ QString styleSheet(const ColorScheme& c) {
     QString css = QStringLiteral(R"(
 QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget { background: %surface; }
 QWidget { color: %onSurface; }
-QLabel#muted, QLabel#serverStatus { color: %onSurfaceVariant; }
+QLabel#muted, QLabel#serverStatus, QLabel#switchName { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }
 QLabel#dialogRefusal, QLabel#drawerHint { color: %error; }
 QLabel#headline { font-size: 24px; }
+QLabel#notice {
+    background: %primaryContainer; color: %onPrimaryContainer; border-radius: 6px;
+    padding: 10px 12px; font-size: 14px;
+}
 QFrame#titleBar { background: %surfaceContainer; border-bottom: 1px solid %outlineVariant; }
 QLabel#title { font-size: 20px; }
 QFrame#divider { background: %outlineVariant; border: none; max-height: 1px; min-height: 1px; }
@@ -60,6 +64,8 @@ QLineEdit {
     selection-background-color: %primaryContainer; selection-color: %onPrimaryContainer;
 }
 QLineEdit:focus { border: 2px solid %primary; padding: 7px 9px; }
+QLineEdit:read-only { background: %surfaceContainer; color: %onSurfaceVariant; border-color: %outlineVariant; }
+QComboBox:disabled { background: %surfaceContainer; color: %onSurfaceVariant; border-color: %outlineVariant; }
 QComboBox {
     background: %surface; border: 1px solid %outline; border-radius: 6px;
     padding: 7px 10px; font-size: 15px;
@@ -85,6 +91,12 @@ QFrame#cartLine:focus { border: 2px solid %primary; border-radius: 6px; }
 QFrame#cartLine[changed="true"] { background: %primaryContainer; border-radius: 6px; }
 QLabel#cartNote { color: %primary; }
 QLabel#cartNote[refused="true"] { color: %error; font-weight: 600; }
+QToolButton[named="true"] { font-size: 14px; font-weight: 600; color: %primary; }
+QToolButton[named="true"]:disabled { color: %outline; }
+QToolButton#homeAction { border: 1px solid %outlineVariant; border-radius: 8px; padding: 8px 14px; }
+QToolButton#homeAction:hover { background: %primaryContainer; border-color: %primary; }
+QToolButton#homeAction:focus { border: 2px solid %primary; padding: 7px 13px; }
+QLabel#sectionTitle { font-size: 15px; font-weight: 600; color: %onSurfaceVariant; }
 QToolButton:disabled { background: transparent; }
 QFrame#card {
     background: %surface; border: 1px solid %outlineVariant; border-radius: 12px;

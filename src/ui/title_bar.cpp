@@ -19,7 +19,9 @@ TitleBar::TitleBar(const QString& title, QWidget* parent)
     _back->setObjectName(QStringLiteral("back"));
     _back->setIcon(makeIcon(Icon::ArrowBack, colors().onSurface));
     _back->setIconSize(QSize(24, 24));
-    _back->setToolTip(QStringLiteral("Back"));
+    // Esc does the same: the tooltip says so.
+    _back->setToolTip(QStringLiteral("Voltar (Esc)"));
+    _back->setAccessibleName(QStringLiteral("Voltar"));
     _back->setVisible(false);
     _title->setObjectName(QStringLiteral("title"));
 

@@ -352,7 +352,7 @@ void PharmacyDayTest::createTheFirstAdministrator() {
 }
 
 void PharmacyDayTest::addStaffInUserManagement() {
-    test::click(test::button(_app->visibleScreen()->titleBar(), "Utilizadores"));
+    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
     auto* screen = _app->visible<UserManagementScreen>();
     QVERIFY(screen != nullptr);
     QCOMPARE(screen->title(), "Gestão de Utilizadores");
@@ -881,7 +881,7 @@ void PharmacyDayTest::theDayAddsUpAfterTheRestart() {
 
 void PharmacyDayTest::administratorFindsTheStaff() {
     signIn(kAdmin);
-    test::click(test::button(_app->visibleScreen()->titleBar(), "Utilizadores"));
+    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
     auto* screen = _app->visible<UserManagementScreen>();
     QVERIFY(screen != nullptr);
     QCOMPARE(screen->findChildren<UserRow*>().size(), 3);

@@ -176,10 +176,12 @@ void BackupScreensTest::actionsForEachRole() {
     QFETCH(bool, shown);
     PharmaHome* home = startSignedIn(role);
     QVERIFY(home != nullptr);
+    // Each with its name shown, in the row under the cards.
     QStringList visible;
-    for (QAbstractButton* b : home->titleBar()->findChildren<QAbstractButton*>()) {
-        if (b->isVisibleTo(home) && b->toolTip() != "Terminar sessão") {
-            visible.append(b->text().isEmpty() ? b->toolTip() : b->text());
+    for (QAbstractButton* b :
+         home->findChild<QWidget*>("adminActions")->findChildren<QAbstractButton*>()) {
+        if (b->isVisibleTo(home)) {
+            visible.append(b->text());
         }
     }
     const QStringList adminActions{"Utilizadores", "Servidor", "Impressora de recibos",

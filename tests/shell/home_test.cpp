@@ -44,7 +44,7 @@ private:
     PharmaHome* startSignedIn(const QString& role);
     static QString labelText(QWidget* root, const char* objectName);
     static QStringList cardTitles(QWidget* root);
-    static QPushButton* usersAction(PharmaHome* home);
+    static QToolButton* usersAction(PharmaHome* home);
 
     std::unique_ptr<TestApp> _app;
     QString _userId;
@@ -70,8 +70,8 @@ QStringList HomeTest::cardTitles(QWidget* root) {
     return titles;
 }
 
-QPushButton* HomeTest::usersAction(PharmaHome* home) {
-    for (QPushButton* b : home->titleBar()->findChildren<QPushButton*>()) {
+QToolButton* HomeTest::usersAction(PharmaHome* home) {
+    for (QToolButton* b : home->findChildren<QToolButton*>()) {
         if (b->text() == "Utilizadores") {
             return b;
         }
@@ -114,29 +114,30 @@ void HomeTest::homeForEachRole() {
     }
     QToolButton* signOut = qobject_cast<QToolButton*>(test::button(home, "Terminar sessão"));
     QVERIFY(signOut != nullptr);
-    QPushButton* users = usersAction(home);
+    // Named in the title bar, not only in a tooltip.
+    QCOMPARE(signOut->text(), "Terminar sessão");
+    QCOMPARE(signOut->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QVERIFY(home->titleBar()->isAncestorOf(signOut));
+    QToolButton* users = usersAction(home);
     QVERIFY(users != nullptr);
     QCOMPARE(users->isVisibleTo(home), adminAction);
-    if (adminAction) {
-        // The action comes before the sign-out button.
-        QVERIFY(users->geometry().right() < signOut->geometry().left());
-    }
+    QCOMPARE(home->findChild<QWidget*>("adminActions")->isVisibleTo(home), adminAction);
 }
 
 void HomeTest::homeWithoutAUserRecord() {
     _app->addUser("Maria", "maria", "senha-forte", "admin");
     _app->start();
     // Pushed by hand: the root only shows home to a remembered user.
-    _app->window().stack()->replaceAll(std::make_unique<PharmaHome>(_app->shop(), ModuleServices{}));
+    _app->window().stack()->replaceAll(
+        std::make_unique<PharmaHome>(_app->shop(), ModuleServices{}));
     auto* home = _app->visible<PharmaHome>();
     QVERIFY(home != nullptr);
 
     QCOMPARE(labelText(home, "headline"), "");
     QCOMPARE(labelText(home, "muted"), "");
     QCOMPARE(cardTitles(home).size(), 5);
-    for (QPushButton* b : home->titleBar()->findChildren<QPushButton*>()) {
-        QVERIFY(!b->isVisibleTo(home));
-    }
+    QVERIFY(!home->findChild<QWidget*>("adminActions")->isVisibleTo(home));
+    QVERIFY(test::button(home, "Terminar sessão") != nullptr);
 }
 
 void HomeTest::cardsOpenTheirModuleAboveHome() {

@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <utility>
@@ -27,11 +30,26 @@ using velastra::ui::Screen;
 
 namespace {
 
-// A screen with nothing but its title, and a way to issue messages as screens do.
+// A screen with nothing but its title and one line edit, and a way to issue messages as
+// screens do.
 class BlankScreen final : public Screen {
 public:
-    explicit BlankScreen(const QString& title) : Screen(title) {}
+    explicit BlankScreen(const QString& title) : Screen(title), _edit(new QLineEdit) {
+        _edit->setAccessibleName(title);
+        body()->addWidget(_edit);
+    }
     void say(const QString& message) const { _toast(message); }
+    QLineEdit* edit() const { return _edit; }
+
+private:
+    QLineEdit* _edit;
+};
+
+// A screen whose back is covered, as the lock's is.
+class NoBackScreen final : public Screen {
+public:
+    NoBackScreen() : Screen(QStringLiteral("Bloqueado")) {}
+    void setBackAvailable(bool) override { Screen::setBackAvailable(false); }
 };
 
 std::unique_ptr<BlankScreen> blank(const QString& title) {
@@ -87,6 +105,10 @@ private slots:
     }
 
     void backControlOnlyWhenAScreenIsBeneath();
+    void escapeGoesBack_data();
+    void escapeGoesBack();
+    void escapeLeftToAWidgetThatTakesIt();
+    void focusComesBackWhereItWas();
     void replaceAllLeavesOneScreen();
     void leavingScreensAreMarkedGoneAndDeletedLater();
     void messagesWaitTheirTurn();
@@ -116,7 +138,7 @@ void WidgetKitTest::backControlOnlyWhenAScreenIsBeneath() {
     Screen* above = stack->top();
     QCOMPARE(stack->depth(), 2);
     QVERIFY(above->titleBar()->backButton()->isVisibleTo(above));
-    QCOMPARE(above->titleBar()->backButton()->toolTip(), "Back");
+    QCOMPARE(above->titleBar()->backButton()->toolTip(), "Voltar (Esc)");
 
     QTest::mouseClick(above->titleBar()->backButton(), Qt::LeftButton);
     QCOMPARE(stack->top(), root);
@@ -124,6 +146,95 @@ void WidgetKitTest::backControlOnlyWhenAScreenIsBeneath() {
 
     stack->pop();  // the bottom screen stays
     QCOMPARE(stack->top(), root);
+}
+
+void WidgetKitTest::escapeGoesBack_data() {
+    QTest::addColumn<QString>("screen");  // the screen pushed above the root
+    QTest::addColumn<QString>("focus");   // where Esc is pressed: the screen or its field
+    QTest::addColumn<bool>("turnedOff");  // setEscapeGoesBack(false)
+    QTest::addColumn<int>("depthAfter");
+
+    QTest::newRow("on the screen") << "blank"
+                                   << "screen" << false << 1;
+    QTest::newRow("in its field") << "blank"
+                                  << "field" << false << 1;
+    QTest::newRow("turned off") << "blank"
+                                << "field" << true << 2;
+    QTest::newRow("back covered") << "no back"
+                                  << "screen" << false << 2;
+}
+
+// Esc does what the back arrow does, from anywhere on the screen that leaves Esc alone.
+void WidgetKitTest::escapeGoesBack() {
+    QFETCH(QString, screen);
+    QFETCH(QString, focus);
+    QFETCH(bool, turnedOff);
+    QFETCH(int, depthAfter);
+    ui::MainWindow window(blank("Raiz"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ui::ScreenStack* stack = window.stack();
+    Screen* root = stack->top();
+    if (screen == "blank") {
+        stack->push(blank("Cima"));
+    } else {
+        stack->push(std::make_unique<NoBackScreen>());
+    }
+    Screen* above = stack->top();
+    above->setEscapeGoesBack(!turnedOff);
+    QWidget* target = above;
+    if (focus == "field") {
+        target = static_cast<BlankScreen*>(above)->edit();
+    }
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key_Escape);
+
+    QCOMPARE(stack->depth(), depthAfter);
+    QCOMPARE(stack->top(), depthAfter == 1 ? root : above);
+    // Esc on the bottom screen goes nowhere.
+    if (depthAfter == 1) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(stack->top(), root);
+    }
+}
+
+// A field that answers Esc itself (the till's search empties) keeps the screen where it is.
+void WidgetKitTest::escapeLeftToAWidgetThatTakesIt() {
+    ui::MainWindow window(blank("Raiz"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.stack()->push(blank("Cima"));
+    auto* above = static_cast<BlankScreen*>(window.stack()->top());
+    auto* clear = new QShortcut(QKeySequence(Qt::Key_Escape), above->edit());
+    clear->setContext(Qt::WidgetShortcut);
+    QObject::connect(clear, &QShortcut::activated, above->edit(), &QLineEdit::clear);
+    above->edit()->setFocus();
+    QTest::keyClicks(above->edit(), "abc");
+
+    QTest::keyClick(above->edit(), Qt::Key_Escape);
+
+    QCOMPARE(above->edit()->text(), "");
+    QCOMPARE(window.stack()->top(), above);
+}
+
+// Back from a screen, the focus is where it was before that screen was pushed.
+void WidgetKitTest::focusComesBackWhereItWas() {
+    ui::MainWindow window(blank("Raiz"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* root = static_cast<BlankScreen*>(window.stack()->top());
+    root->edit()->setFocus();
+    window.stack()->push(blank("Cima"));
+    auto* above = static_cast<BlankScreen*>(window.stack()->top());
+    above->edit()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), above->edit());
+
+    QTest::keyClick(above->edit(), Qt::Key_Escape);
+
+    QCOMPARE(window.stack()->top(), root);
+    QCOMPARE(QApplication::focusWidget(), root->edit());
 }
 
 void WidgetKitTest::replaceAllLeavesOneScreen() {

@@ -39,6 +39,8 @@ CreateAdminScreen::CreateAdminScreen(Shop& shop, ui::ScreenFactory home, QWidget
     column->addSpacing(8);
     column->addWidget(_button);
     body()->addWidget(area);
+    // The stack focuses the screen it shows: typing starts in the first field.
+    setFocusProxy(_name->edit());
     connect(_button, &QPushButton::clicked, this, &CreateAdminScreen::_submit);
     // Enter in the confirmation creates the administrator, as the button does.
     connect(_confirmation->edit(), &QLineEdit::returnPressed, this, &CreateAdminScreen::_submit);

@@ -44,6 +44,9 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
     column->addSpacing(8);
     column->addWidget(_button);
     body()->addWidget(area);
+    // The stack focuses the screen it shows: typing starts in the username, so that Tab and
+    // the password never land in the username field in plain view.
+    setFocusProxy(_username->edit());
     connect(_eye, &QAction::triggered, this, &LoginScreen::_toggleShowPassword);
     connect(_button, &QPushButton::clicked, this, &LoginScreen::_login);
     // Enter signs in from either field, as the button does.
@@ -53,7 +56,7 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
 
 void LoginScreen::fillUsername(const QString& username) {
     _username->edit()->setText(username);
-    // The stack focuses the screen it shows: the focus then lands in the password field.
+    // The first empty field is the password.
     setFocusProxy(_password->edit());
 }
 
@@ -68,6 +71,8 @@ void LoginScreen::_renderPassword() {
     const ui::Icon icon = _showPassword ? ui::Icon::VisibilityOff : ui::Icon::Visibility;
     _eye->setIcon(ui::makeIcon(icon, ui::colors().onSurfaceVariant));
     _eye->setData(static_cast<uint>(icon));
+    _eye->setToolTip(_showPassword ? QStringLiteral("Esconder senha")
+                                   : QStringLiteral("Mostrar senha"));
 }
 
 void LoginScreen::_login() {

@@ -15,9 +15,11 @@
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
 #include "common/shop.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -52,12 +54,20 @@ UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     : ui::Screen(QStringLiteral("Gestão de Utilizadores"), parent),
       _shop(shop),
       _list(new QWidget),
-      _rows(new QVBoxLayout(_list)) {
+      _rows(new QVBoxLayout(_list)),
+      _notice(new ui::Notice) {
     auto* add = new QPushButton(ui::makeIcon(ui::Icon::PersonAdd, ui::colors().onPrimary, 20),
                                 QStringLiteral("Adicionar"));
     add->setProperty("filled", true);
     add->setCursor(Qt::PointingHandCursor);
     titleBar()->addAction(add);
+    _add = add;
+    auto* noticeBand = new QWidget;
+    noticeBand->setObjectName(QStringLiteral("screenBody"));
+    auto* noticeLayout = new QVBoxLayout(noticeBand);
+    noticeLayout->setContentsMargins(16, 12, 16, 4);
+    noticeLayout->addWidget(_notice);
+    body()->addWidget(noticeBand);
 
     _list->setObjectName(QStringLiteral("screenBody"));
     _rows->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +84,22 @@ UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     _refresh();
 }
 
+bool UserManagementScreen::_refusedHere() {
+    const std::optional<QString> refused = chainEditRefusal(_shop);
+    if (refused) {
+        // The right went while the screen was open: the screen follows.
+        _toast(*refused);
+        _refresh();
+    }
+    return refused.has_value();
+}
+
 void UserManagementScreen::_refresh() {
+    // A till that may not change the chain's users says so, and offers them to be seen only.
+    const std::optional<QString> refused = chainEditRefusal(_shop);
+    _notice->setText(refused.value_or(QString()));
+    _notice->parentWidget()->setVisible(refused.has_value());
+    _add->setVisible(!refused);
     _users = Auth::listUsers(_shop);
     const auto current = Auth::currentUser(_shop);
     const QString selfId = current ? fieldText(*current, userfield::kId) : QString();
@@ -97,7 +122,8 @@ void UserManagementScreen::_refresh() {
     for (const store::Record& user : _users) {
         const QString id = fieldText(user, userfield::kId);
         const bool active = fieldIsTrue(user, userfield::kActive);
-        auto* row = new UserRow(user, !selfId.isEmpty() && id == selfId, _list);
+        auto* row =
+            new UserRow(user, !selfId.isEmpty() && id == selfId, refused.has_value(), _list);
         connect(row, &UserRow::switchPressed, this, [this, id, active] { _toggle(id, !active); });
         connect(row, &UserRow::resetPressed, this, [this, id] { _resetPassword(id); });
         connect(row, &UserRow::editPressed, this, [this, id] { _editUser(id); });
@@ -107,6 +133,9 @@ void UserManagementScreen::_refresh() {
 }
 
 void UserManagementScreen::_toggle(const QString& id, bool active) {
+    if (_refusedHere()) {
+        return;
+    }
     try {
         Auth::setActive(_shop, id, active);
     } catch (const RepoError& refusal) {
@@ -120,6 +149,9 @@ void UserManagementScreen::_toggle(const QString& id, bool active) {
 }
 
 void UserManagementScreen::_resetPassword(const QString& id) {
+    if (_refusedHere()) {
+        return;
+    }
     ui::FormDialog dialog(QStringLiteral("Resetar senha"), QStringLiteral("Confirmar"), this);
     ui::TextField* password = dialog.addTextField(QStringLiteral("Nova senha"), true);
     ui::TextField* again = dialog.addTextField(QStringLiteral("Repita a nova senha"), true);
@@ -146,11 +178,20 @@ void UserManagementScreen::_editUser(const QString& id) {
     if (user == _users.end()) {
         return;
     }
-    ui::FormDialog dialog(QStringLiteral("Editar Utilizador"), QStringLiteral("Guardar"), this);
+    const std::optional<QString> refused = chainEditRefusal(_shop);
+    ui::FormDialog dialog(
+        refused ? QStringLiteral("Utilizador") : QStringLiteral("Editar Utilizador"),
+        QStringLiteral("Guardar"), this);
     ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
     name->edit()->setText(fieldText(*user, userfield::kName));
     QComboBox* role = addRoleChoice(dialog);
     role->setCurrentIndex(role->findData(fieldText(*user, userfield::kRole)));
+    if (refused) {
+        // Said as the form opens, not after it was filled in vain.
+        dialog.setReadOnly(*refused);
+        dialog.exec();
+        return;
+    }
     dialog.setCheck([this, id, name, role] {
         return refusalOf(
             [&] { Auth::updateUser(_shop, id, name->text(), role->currentData().toString()); });
@@ -163,6 +204,9 @@ void UserManagementScreen::_editUser(const QString& id) {
 }
 
 void UserManagementScreen::_addUserDialog() {
+    if (_refusedHere()) {
+        return;
+    }
     ui::FormDialog dialog(QStringLiteral("Novo Utilizador"), QStringLiteral("Criar"), this);
     ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
     ui::TextField* username = dialog.addTextField(QStringLiteral("Username"));

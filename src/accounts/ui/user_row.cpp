@@ -9,12 +9,13 @@
 #include "common/labels.h"
 #include "common/record_access.h"
 #include "ui/icons.h"
+#include "ui/named_action.h"
 #include "ui/switch_button.h"
 #include "ui/theme.h"
 
 namespace velastra {
 
-UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
+UserRow::UserRow(const store::Record& user, bool self, bool viewOnly, QWidget* parent)
     : QFrame(parent),
       _userId(fieldText(user, userfield::kId)),
       _switch(new ui::SwitchButton(this)),
@@ -45,21 +46,30 @@ UserRow::UserRow(const store::Record& user, bool self, QWidget* parent)
 
     _switch->setChecked(active);
     _switch->setToolTip(active ? QStringLiteral("Desactivar") : QStringLiteral("Activar"));
-    _switch->setEnabled(!self);
-    _reset->setIcon(ui::makeIcon(ui::Icon::Key, ui::colors().onSurfaceVariant));
-    _reset->setIconSize(QSize(24, 24));
-    _reset->setToolTip(QStringLiteral("Resetar senha"));
-    _edit->setIcon(ui::makeIcon(ui::Icon::Edit, ui::colors().onSurfaceVariant));
-    _edit->setIconSize(QSize(24, 24));
-    _edit->setToolTip(QStringLiteral("Editar"));
-    _edit->setAccessibleName(QStringLiteral("Editar"));
+    _switch->setAccessibleName(QStringLiteral("Activo"));
+    _switch->setEnabled(!self && !viewOnly);
+    auto* switchName = new QLabel(QStringLiteral("Activo"), this);
+    switchName->setObjectName(QStringLiteral("switchName"));
+    switchName->setBuddy(_switch);
+    // Each button shows its name beside its icon: a key alone does not say "Resetar senha".
+    ui::nameAction(_reset, ui::Icon::Key, QStringLiteral("Resetar senha"));
+    _reset->setEnabled(!viewOnly);
+    if (viewOnly) {
+        ui::nameAction(_edit, ui::Icon::Visibility, QStringLiteral("Ver"));
+    } else {
+        ui::nameAction(_edit, ui::Icon::Edit, QStringLiteral("Editar"));
+    }
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(16);
     row->addWidget(status);
     row->addLayout(texts, 1);
-    row->addWidget(_switch);
+    auto* switchPair = new QHBoxLayout;
+    switchPair->setSpacing(6);
+    switchPair->addWidget(switchName);
+    switchPair->addWidget(_switch);
+    row->addLayout(switchPair);
     row->addWidget(_reset);
     row->addWidget(_edit);
 

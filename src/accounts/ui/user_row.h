@@ -13,13 +13,15 @@ class SwitchButton;
 }
 
 // One account in the user management list: an icon for whether it may sign in, the name
-// and username, the role's label, the on/off switch, the password reset button and the button
-// that edits the name and role.
+// and username, the role's label, the on/off switch named "Activo", the "Resetar senha" button
+// and the "Editar" button that edits the name and role, each with its name beside its icon.
 class UserRow final : public QFrame {
     Q_OBJECT
 public:
-    // `self` marks the signed-in user's own row, whose switch is disabled.
-    UserRow(const store::Record& user, bool self, QWidget* parent = nullptr);
+    // `self` marks the signed-in user's own row, whose switch is disabled. A `viewOnly` row
+    // (a till that may not change the users) has its switch and reset disabled, and "Ver" in
+    // the place of "Editar".
+    UserRow(const store::Record& user, bool self, bool viewOnly = false, QWidget* parent = nullptr);
 
     QString userId() const { return _userId; }
     ui::SwitchButton* switchButton() const { return _switch; }

@@ -47,6 +47,8 @@ ShopSetupScreen::ShopSetupScreen(Shop& shop, ui::ScreenFactory home, QWidget* pa
     column->addSpacing(8);
     column->addWidget(_button);
     body()->addWidget(area);
+    // The stack focuses the screen it shows: typing starts in the name, the first empty field.
+    setFocusProxy(_name->edit());
     connect(_button, &QPushButton::clicked, this, &ShopSetupScreen::_save);
     for (TextField* field : {_name, _address, _phone, _nuit, _footer}) {
         connect(field->edit(), &QLineEdit::returnPressed, this, &ShopSetupScreen::_save);

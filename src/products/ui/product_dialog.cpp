@@ -19,6 +19,7 @@
 #include "ui/character_filter.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
+#include "ui/notice.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
@@ -30,10 +31,14 @@ constexpr const char* kBarcodeCharacters =
 
 }  // namespace
 
-ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* parent)
+ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* parent,
+                             const QString& readOnlyReason)
     : QDialog(parent), _dateBox(new QPushButton) {
     const bool isNew = !product.has_value();
-    const QString title = isNew ? QStringLiteral("Novo Produto") : QStringLiteral("Editar Produto");
+    const bool readOnly = !readOnlyReason.isEmpty();
+    const QString title = readOnly ? QStringLiteral("Produto")
+                          : isNew  ? QStringLiteral("Novo Produto")
+                                   : QStringLiteral("Editar Produto");
     setWindowTitle(title);
     setModal(true);
     setMaximumWidth(kMaxWidth);
@@ -124,19 +129,31 @@ ProductDialog::ProductDialog(const std::optional<Record>& product, QWidget* pare
     scroll->viewport()->setAutoFillBackground(false);
 
     QVBoxLayout* column = ui::dialogColumn(this, title);
+    int noticeHeight = 0;
+    if (readOnly) {
+        // Said before anything is typed, not after the whole form was filled in vain.
+        auto* notice = new ui::Notice(readOnlyReason, this);
+        column->addWidget(notice);
+        noticeHeight = notice->heightForWidth(kMaxWidth - 48) + 16;
+    }
     column->addWidget(scroll, 1);
-    QPushButton* confirm = ui::addDialogButtons(
+    const ui::DialogButtons buttons = ui::addCancelAndConfirm(
         this, column, isNew ? QStringLiteral("Criar") : QStringLiteral("Guardar"));
+    QPushButton* confirm = buttons.confirm;
 
     // As tall as the form, unless the window is shorter: then the form scrolls.
     const int wanted = form->sizeHint().height() + column->itemAt(0)->sizeHint().height() +
-                       confirm->sizeHint().height() + 24 + 20 + 2 * 16;
+                       noticeHeight + confirm->sizeHint().height() + 24 + 20 + 2 * 16;
     const QWidget* window = parent != nullptr ? parent->window() : nullptr;
     const int room = window != nullptr ? window->height() - 32 : wanted;
     resize(kMaxWidth, std::max(240, std::min(wanted, room)));
     // A stored name is shown from its start; only a new product's empty name takes the focus.
     _name->edit()->setCursorPosition(0);
-    if (isNew) {
+    if (readOnly) {
+        ui::makeReadOnly(form);
+        _dateBox->setEnabled(false);
+        ui::keepOnlyClose(buttons);
+    } else if (isNew) {
         _name->edit()->setFocus();
     }
 

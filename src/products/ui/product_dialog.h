@@ -17,13 +17,16 @@ class TextField;
 
 // The product dialog, at most 420 wide and scrollable: "Novo Produto" with "Criar", or
 // "Editar Produto" with "Guardar" for a stored product, whose stock it shows disabled. Only
-// the confirm button answers yes; the caller reads fields() after exec().
+// the confirm button answers yes; the caller reads fields() after exec(). With a reason, a
+// stored product is only shown: "Produto", the reason above the fields, every field
+// read-only and only "Fechar", which answers no.
 class ProductDialog final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 420;
 
-    ProductDialog(const std::optional<Record>& product, QWidget* parent);
+    ProductDialog(const std::optional<Record>& product, QWidget* parent,
+                  const QString& readOnlyReason = QString());
 
     ProductFields fields() const;
     QPushButton* dateBox() const { return _dateBox; }

@@ -56,13 +56,13 @@ void ProductListModel::setSearch(const QString& text) {
     endResetModel();
 }
 
-void ProductListModel::setCanEdit(bool canEdit) {
-    if (canEdit == _canEdit) {
+void ProductListModel::setRowActions(RowActions actions) {
+    if (actions == _actions) {
         return;
     }
     // The rows change their look and their height: lay them out again.
     beginResetModel();
-    _canEdit = canEdit;
+    _actions = actions;
     endResetModel();
 }
 

@@ -40,9 +40,11 @@ public:
     // Lets through the products whose name or barcode contains the trimmed text, letter case
     // and accents ignored; all of them when it is blank.
     void setSearch(const QString& text);
-    // Whether the rows offer "Editar" and "Remover".
-    void setCanEdit(bool canEdit);
-    bool canEdit() const { return _canEdit; }
+    // What each row offers: nothing, "Ver" (the product shown read-only), or "Editar" and
+    // "Remover".
+    enum class RowActions { None, View, EditAndRemove };
+    void setRowActions(RowActions actions);
+    RowActions rowActions() const { return _actions; }
 
     const std::vector<Record>& loaded() const { return _products; }
     // The product shown on `row` of the filtered list.
@@ -60,7 +62,7 @@ private:
     std::vector<QString> _searchKeys;
     std::vector<int> _shown;
     QString _needle;
-    bool _canEdit = false;
+    RowActions _actions = RowActions::None;
 };
 
 }  // namespace velastra

@@ -1,5 +1,6 @@
 #include "product_row_delegate.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -22,7 +23,8 @@ constexpr int kPadding = 16;
 constexpr int kVerticalPadding = 12;
 constexpr int kBadge = 40;
 constexpr int kButton = 36;
-constexpr int kButtonGap = 4;
+constexpr int kButtonGap = 8;
+constexpr int kButtonIcon = 20;
 constexpr int kTitleGap = 6;
 constexpr int kChipHeight = 26;
 constexpr int kChipGap = 8;
@@ -72,10 +74,58 @@ int contentLeft(const QRect& row) {
     return row.left() + kPadding + kBadge + kPadding;
 }
 
-int contentRight(const QRect& row, bool canEdit) {
-    return canEdit ? ProductRowDelegate::buttonRect(row, ProductRowDelegate::Button::Edit).left() -
-                         kChipGap
-                   : row.right() - kPadding;
+using RowActions = ProductListModel::RowActions;
+using Button = ProductRowDelegate::Button;
+
+RowActions actionsOf(const QAbstractItemModel* model) {
+    const auto* products = qobject_cast<const ProductListModel*>(model);
+    return products != nullptr ? products->rowActions() : RowActions::None;
+}
+
+// The name a button shows beside its icon, and in its tooltip.
+QString buttonName(Button button, bool viewOnly) {
+    if (button == Button::Remove) {
+        return QStringLiteral("Remover");
+    }
+    return viewOnly ? QStringLiteral("Ver") : QStringLiteral("Editar");
+}
+
+ui::Icon buttonIcon(Button button, bool viewOnly) {
+    if (button == Button::Remove) {
+        return ui::Icon::DeleteOutline;
+    }
+    return viewOnly ? ui::Icon::Visibility : ui::Icon::Edit;
+}
+
+QFont buttonFont() {
+    return sized(QApplication::font(), 13, QFont::DemiBold);
+}
+
+int buttonWidth(Button button, bool viewOnly) {
+    return 10 + kButtonIcon + 6 +
+           QFontMetrics(buttonFont()).horizontalAdvance(buttonName(button, viewOnly)) + 14;
+}
+
+// The buttons a row offers, left to right.
+std::vector<Button> offered(RowActions actions) {
+    switch (actions) {
+        case RowActions::None:
+            return {};
+        case RowActions::View:
+            return {Button::Edit};
+        case RowActions::EditAndRemove:
+            return {Button::Edit, Button::Remove};
+    }
+    return {};
+}
+
+int contentRight(const QRect& row, RowActions actions) {
+    const std::vector<Button> buttons = offered(actions);
+    return buttons.empty()
+               ? row.right() - kPadding
+               : ProductRowDelegate::buttonRect(row, buttons.front(), actions == RowActions::View)
+                         .left() -
+                     kChipGap;
 }
 
 void drawChip(QPainter* painter, const QRect& rect, const Chip& chip, const QFont& font) {
@@ -92,11 +142,6 @@ void drawChip(QPainter* painter, const QRect& rect, const Chip& chip, const QFon
                       chip.text);
 }
 
-bool canEditRows(const QModelIndex& index) {
-    const auto* model = qobject_cast<const ProductListModel*>(index.model());
-    return model != nullptr && model->canEdit();
-}
-
 }  // namespace
 
 ProductRowDelegate::ProductRowDelegate(QListView* view) : QStyledItemDelegate(view), _view(view) {
@@ -107,8 +152,7 @@ bool ProductRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _view->viewport() && event->type() == QEvent::Resize) {
         // A list of rows of one height lays out again only when its height changes: a
         // change of width has to be told.
-        const auto* model = qobject_cast<const ProductListModel*>(_view->model());
-        if (rowHeight(model != nullptr && model->canEdit()) != _laidOutHeight) {
+        if (rowHeight(actionsOf(_view->model())) != _laidOutHeight) {
             QMetaObject::invokeMethod(
                 this, [this] { emit sizeHintChanged(QModelIndex()); }, Qt::QueuedConnection);
         }
@@ -117,14 +161,23 @@ bool ProductRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
-QRect ProductRowDelegate::buttonRect(const QRect& row, Button button) {
+QRect ProductRowDelegate::buttonRect(const QRect& row, Button button, bool viewOnly) {
+    if (viewOnly && button == Button::Remove) {
+        return {};
+    }
     const int top = row.center().y() - kButton / 2 + 1;
-    const int removeLeft = row.right() - kPadding - kButton + 1;
-    const int left = button == Button::Remove ? removeLeft : removeLeft - kButtonGap - kButton;
-    return {left, top, kButton, kButton};
+    // Laid from the right end: the last offered button first.
+    const int right = row.right() - kPadding + 1;
+    const int removeLeft = viewOnly ? right : right - buttonWidth(Button::Remove, false);
+    if (button == Button::Remove) {
+        return {removeLeft, top, buttonWidth(Button::Remove, false), kButton};
+    }
+    const int width = buttonWidth(Button::Edit, viewOnly);
+    const int editLeft = viewOnly ? right - width : removeLeft - kButtonGap - width;
+    return {editLeft, top, width, kButton};
 }
 
-int ProductRowDelegate::rowHeight(bool canEdit) const {
+int ProductRowDelegate::rowHeight(RowActions actions) const {
     const QRect row(0, 0, std::max(_view->viewport()->width(), 200), 100);
     const QFont base = _view->font();
     const QFontMetrics chipMetrics(sized(base, 12));
@@ -134,7 +187,7 @@ int ProductRowDelegate::rowHeight(bool canEdit) const {
         chipWidth(chipMetrics, QStringLiteral("Validade: 0000-00-00")),
         chipWidth(chipMetrics, QStringLiteral("MZN 00000.00")),
     };
-    const int width = contentRight(row, canEdit) - contentLeft(row);
+    const int width = contentRight(row, actions) - contentLeft(row);
     const std::vector<QRect> chips = flowChips(widths, QPoint(0, 0), width);
     const int titleHeight = QFontMetrics(sized(base, 15)).height();
     const int height =
@@ -143,7 +196,7 @@ int ProductRowDelegate::rowHeight(bool canEdit) const {
 }
 
 QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    _laidOutHeight = rowHeight(canEditRows(index));
+    _laidOutHeight = rowHeight(actionsOf(index.model()));
     return {_view->viewport()->width(), _laidOutHeight};
 }
 
@@ -151,7 +204,8 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const {
     const ui::ColorScheme& c = ui::colors();
     const QRect r = option.rect;
-    const bool canEdit = canEditRows(index);
+    const RowActions actions = actionsOf(index.model());
+    const bool viewOnly = actions == RowActions::View;
     const QColor expiry = index.data(ProductListModel::ExpiryColorRole).value<QColor>();
     painter->save();
     painter->setClipRect(r);
@@ -167,7 +221,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawText(badge, Qt::AlignCenter, ui::glyph(ui::Icon::Medication));
 
     const int left = contentLeft(r);
-    const int width = std::max(0, contentRight(r, canEdit) - left);
+    const int width = std::max(0, contentRight(r, actions) - left);
     const QFont titleFont = sized(option.font, 15, QFont::Medium);
     const QFont chipFont = sized(option.font, 12);
     const QFontMetrics titleMetrics(titleFont);
@@ -199,23 +253,24 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         drawChip(painter, placed[i], chips[i], chipFont);
     }
 
-    if (canEdit) {
-        const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
-        const QPoint mouse =
-            hovered ? _view->viewport()->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-        for (const auto& [button, icon, color] :
-             {std::tuple{Button::Edit, ui::Icon::Edit, c.onSurfaceVariant},
-              std::tuple{Button::Remove, ui::Icon::DeleteOutline, c.error}}) {
-            const QRect area = buttonRect(r, button);
-            if (hovered && area.contains(mouse)) {
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(c.primaryContainer);
-                painter->drawEllipse(area);
-            }
-            painter->setPen(color);
-            painter->setFont(ui::iconFont(22));
-            painter->drawText(area, Qt::AlignCenter, ui::glyph(icon));
-        }
+    const bool hovered = (option.state & QStyle::State_MouseOver) != 0;
+    const QPoint mouse =
+        hovered ? _view->viewport()->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    for (const Button button : offered(actions)) {
+        const QRect area = buttonRect(r, button, viewOnly);
+        const QColor color = button == Button::Remove ? c.error : c.primary;
+        const QRectF outline = QRectF(area).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->setPen(QPen(hovered && area.contains(mouse) ? color : c.outlineVariant, 1));
+        painter->setBrush(hovered && area.contains(mouse) ? QBrush(c.primaryContainer)
+                                                          : QBrush(Qt::NoBrush));
+        painter->drawRoundedRect(outline, outline.height() / 2, outline.height() / 2);
+        painter->setPen(color);
+        painter->setFont(ui::iconFont(kButtonIcon));
+        painter->drawText(QRect(area.left() + 10, area.top(), kButtonIcon, area.height()),
+                          Qt::AlignCenter, ui::glyph(buttonIcon(button, viewOnly)));
+        painter->setFont(buttonFont());
+        painter->drawText(area.adjusted(10 + kButtonIcon + 6, 0, 0, 0),
+                          Qt::AlignVCenter | Qt::AlignLeft, buttonName(button, viewOnly));
     }
 
     painter->setPen(c.outlineVariant);
@@ -232,15 +287,17 @@ bool ProductRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         // The hover circle follows the mouse from button to button.
         _view->viewport()->update(option.rect);
     }
-    if ((!press && !release) || !canEditRows(index)) {
+    const RowActions actions = actionsOf(index.model());
+    if ((!press && !release) || actions == RowActions::None) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() != Qt::LeftButton) {
         return false;
     }
-    for (const Button button : {Button::Edit, Button::Remove}) {
-        if (buttonRect(option.rect, button).contains(mouse->position().toPoint())) {
+    for (const Button button : offered(actions)) {
+        if (buttonRect(option.rect, button, actions == RowActions::View)
+                .contains(mouse->position().toPoint())) {
             if (release) {
                 emit(button == Button::Edit ? editPressed(index) : removePressed(index));
             }
@@ -252,13 +309,14 @@ bool ProductRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
 
 bool ProductRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && canEditRows(index)) {
-        for (const auto& [button, tip] :
-             {std::pair{Button::Edit, "Editar"}, std::pair{Button::Remove, "Remover"}}) {
-            const QRect area = buttonRect(option.rect, button);
+    const RowActions actions = actionsOf(index.model());
+    if (event->type() == QEvent::ToolTip) {
+        for (const Button button : offered(actions)) {
+            const bool viewOnly = actions == RowActions::View;
+            const QRect area = buttonRect(option.rect, button, viewOnly);
             if (area.contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), QString::fromUtf8(tip), view->viewport(),
-                                   area);
+                QToolTip::showText(event->globalPos(), buttonName(button, viewOnly),
+                                   view->viewport(), area);
                 return true;
             }
         }

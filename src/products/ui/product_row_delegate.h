@@ -2,19 +2,23 @@
 
 #include <QStyledItemDelegate>
 
+#include "product_list_model.h"
+
 class QListView;
 
 namespace velastra {
 
 // Draws one product of the products screen: the medicine badge in the expiry colour, the
 // name, and below it three pill-shaped labels (stock, expiry in its colour, unit price) that
-// wrap onto further lines when the row is narrow; at the end, while the model allows editing,
-// the "Editar" and "Remover" icon buttons, which it also presses and explains in tooltips.
-// Every row has the same height, worked out from the list's width, so that a list of
-// thousands of products lays out at once.
+// wrap onto further lines when the row is narrow; at the end, the buttons the model's row
+// actions offer, each an icon with its name beside it: "Editar" and "Remover", or "Ver" alone
+// (in the place of "Editar"), which it also presses and names in tooltips. Every row has the
+// same height, worked out from the list's width, so that a list of thousands of products lays
+// out at once.
 class ProductRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // Edit is "Ver" where the rows only show their product.
     enum class Button { Edit, Remove };
 
     explicit ProductRowDelegate(QListView* view);
@@ -25,8 +29,9 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // Where a button lies in a row drawn in `row`.
-    static QRect buttonRect(const QRect& row, Button button);
+    // Where a button lies in a row drawn in `row` while the rows offer "Editar" and "Remover"
+    // (`viewOnly` false), or "Ver" alone; an empty rect for a button not offered.
+    static QRect buttonRect(const QRect& row, Button button, bool viewOnly = false);
 
 signals:
     void editPressed(const QModelIndex& index);
@@ -39,7 +44,7 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    int rowHeight(bool canEdit) const;
+    int rowHeight(ProductListModel::RowActions actions) const;
 
     QListView* _view;
     mutable int _laidOutHeight = 0;

@@ -15,6 +15,7 @@
 #include "accounts/auth.h"
 #include "common/labels.h"
 #include "common/repo_error.h"
+#include "common/shared_edits.h"
 #include "common/shop.h"
 #include "common/utils.h"
 #include "file_open_service.h"
@@ -27,6 +28,8 @@
 #include "products/products_repo.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
+#include "ui/named_action.h"
+#include "ui/notice.h"
 #include "ui/row_list_model.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -55,12 +58,11 @@ ProductsScreen::ProductsScreen(Shop& shop, std::shared_ptr<FileOpenService> file
       _empty(new QLabel(QStringLiteral("Sem produtos."))),
       _pages(new QStackedWidget),
       _search(new QLineEdit),
-      _addMenu(new QToolButton) {
+      _addMenu(new QToolButton),
+      _notice(new ui::Notice) {
     const ui::ColorScheme& c = ui::colors();
     _addMenu->setObjectName(QStringLiteral("addMenu"));
-    _addMenu->setIcon(ui::makeIcon(ui::Icon::Add, c.onSurface));
-    _addMenu->setIconSize(QSize(24, 24));
-    _addMenu->setToolTip(QStringLiteral("Adicionar"));
+    ui::nameAction(_addMenu, ui::Icon::Add, QStringLiteral("Adicionar"));
     _addMenu->setPopupMode(QToolButton::InstantPopup);
     _addMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(_addMenu);
@@ -89,6 +91,8 @@ ProductsScreen::ProductsScreen(Shop& shop, std::shared_ptr<FileOpenService> file
     searchRow->setObjectName(QStringLiteral("screenBody"));
     auto* searchLayout = new QVBoxLayout(searchRow);
     searchLayout->setContentsMargins(16, 12, 16, 8);
+    searchLayout->setSpacing(12);
+    searchLayout->addWidget(_notice);
     searchLayout->addWidget(_search);
 
     ui::configureListView(_list);
@@ -142,14 +146,37 @@ void ProductsScreen::_refresh() {
 
 void ProductsScreen::_render() {
     const bool editable = canEdit();
-    _model->setCanEdit(editable);
-    _addMenu->setVisible(editable);
+    // A till that may not change the catalogue says so here, and offers its products to be
+    // seen, not changed.
+    const std::optional<QString> refused = editable ? chainEditRefusal(_shop) : std::nullopt;
+    using RowActions = ProductListModel::RowActions;
+    _model->setRowActions(!editable ? RowActions::None
+                          : refused ? RowActions::View
+                                    : RowActions::EditAndRemove);
+    _addMenu->setVisible(editable && !refused);
+    _notice->setText(refused.value_or(QString()));
+    _notice->setVisible(refused.has_value());
     _pages->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget*>(_list) : _empty);
 }
 
+bool ProductsScreen::_refusedHere() {
+    const std::optional<QString> refused = chainEditRefusal(_shop);
+    if (refused) {
+        // The right went while the screen was open: the screen follows.
+        _toast(*refused);
+        _render();
+    }
+    return refused.has_value();
+}
+
 void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
-    ProductDialog dialog(product, this);
-    if (dialog.exec() != QDialog::Accepted) {
+    const std::optional<QString> refused = chainEditRefusal(_shop);
+    if (refused && !product) {
+        _refusedHere();
+        return;
+    }
+    ProductDialog dialog(product, this, refused.value_or(QString()));
+    if (dialog.exec() != QDialog::Accepted || refused) {
         return;
     }
     const ProductReading reading = readProductForm(dialog.fields());
@@ -203,6 +230,9 @@ void ProductsScreen::_addOrEdit(const std::optional<Record>& product) {
 }
 
 void ProductsScreen::_delete(const Record& product) {
+    if (_refusedHere()) {
+        return;
+    }
     ui::FormDialog question(QStringLiteral("Remover produto?"), QStringLiteral("Remover"), this);
     question.addText(QLatin1Char('"') + fieldText(product, "name") +
                      QStringLiteral("\" será removido."));
@@ -223,6 +253,9 @@ QStringList ProductsScreen::_parseNamesFromText(const QString& text) {
 }
 
 void ProductsScreen::_importNamesFromCsv() {
+    if (_refusedHere()) {
+        return;
+    }
     std::optional<QByteArray> bytes;
     try {
         if (_files) {
@@ -244,6 +277,9 @@ void ProductsScreen::_importNamesFromCsv() {
 }
 
 void ProductsScreen::_importNamesFromText() {
+    if (_refusedHere()) {
+        return;
+    }
     QString text;
     {
         PasteNamesDialog dialog(this);

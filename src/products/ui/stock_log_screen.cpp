@@ -30,6 +30,7 @@
 #include "ui/floating_button.h"
 #include "ui/form_dialog.h"
 #include "ui/icons.h"
+#include "ui/named_action.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
 #include "ui/row_list_view.h"
@@ -47,9 +48,7 @@ StockLogScreen::StockLogScreen(Shop& shop, QWidget* parent)
       _empty(new QLabel(QStringLiteral("Nenhum movimento de stock registado."))),
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;
-    refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().onSurface));
-    refresh->setIconSize(QSize(24, 24));
-    refresh->setToolTip(QStringLiteral("Actualizar"));
+    ui::nameAction(refresh, ui::Icon::Refresh, QStringLiteral("Actualizar"));
     titleBar()->addAction(refresh);
 
     ui::configureListView(_list);

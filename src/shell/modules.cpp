@@ -29,13 +29,8 @@ std::unique_ptr<ui::Screen> createModuleScreen(Shop& shop, Module module,
             return std::make_unique<StockLogScreen>(shop);
         case Module::Expenses:
             return std::make_unique<ExpensesScreen>(shop);
-        case Module::Pos: {
-            auto till = std::make_unique<POSScreen>(shop, services.print);
-            // Going back empties the cart: at the till Esc stays the search's own (it empties
-            // the search), and the way back is the arrow.
-            till->setEscapeGoesBack(false);
-            return till;
-        }
+        case Module::Pos:
+            return std::make_unique<POSScreen>(shop, services.print);
         case Module::Reports:
             return std::make_unique<ReportsScreen>(shop, services.print, services.share,
                                                    &shop.part<sync::ServerChainFigures>());

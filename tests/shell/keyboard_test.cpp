@@ -398,34 +398,45 @@ void KeyboardTest::escapeGoesBackFromEachScreen_data() {
     QTest::addColumn<QString>("field");   // where Esc is pressed; empty: where the screen
                                           // put the focus; "(the screen)": on no field
     QTest::addColumn<bool>("goesBack");
+    QTest::addColumn<bool>("saleUnderWay");  // at the till: a product in the cart
 
     QTest::newRow("Produtos & Stock") << "Produtos & Stock"
-                                      << "" << true;
+                                      << "" << true << false;
     QTest::newRow("Produtos & Stock, in its search") << "Produtos & Stock"
-                                                     << "Pesquisar por nome" << true;
+                                                     << "Pesquisar por nome" << true << false;
     QTest::newRow("Movimentos de Stock") << "Movimentos de Stock"
-                                         << "" << true;
+                                         << "" << true << false;
     QTest::newRow("Despesas") << "Despesas"
-                              << "" << true;
+                              << "" << true << false;
     QTest::newRow("Relatórios") << "Relatórios"
-                                << "" << true;
+                                << "" << true << false;
     QTest::newRow("Utilizadores") << "Utilizadores"
-                                  << "" << true;
+                                  << "" << true << false;
     QTest::newRow("Servidor") << "Servidor"
-                              << "" << true;
-    // Going back empties the cart: at the till Esc is the search's, which it empties.
+                              << "" << true << false;
+    // Going back empties the cart: from the till Esc goes back only while it is empty.
     QTest::newRow("Caixa (POS)") << "Caixa (POS)"
-                                 << "" << false;
+                                 << "" << true << false;
     QTest::newRow("Caixa (POS), outside its search") << "Caixa (POS)"
-                                                     << "(the screen)" << false;
+                                                     << "(the screen)" << true << false;
+    QTest::newRow("Caixa (POS), a sale under way") << "Caixa (POS)"
+                                                   << "" << false << true;
+    QTest::newRow("Caixa (POS), a sale under way, outside its search")
+        << "Caixa (POS)"
+        << "(the screen)" << false << true;
 }
 
 void KeyboardTest::escapeGoesBackFromEachScreen() {
     QFETCH(QString, opener);
     QFETCH(QString, field);
     QFETCH(bool, goesBack);
+    QFETCH(bool, saleUnderWay);
     PharmaHome* home = startHome("admin");
     QVERIFY(home != nullptr);
+    if (saleUnderWay) {
+        ProductsRepo::create(_app->shop(), "Benuron", 4, QDate(2030, 1, 1), 25.0, 0.0, 0, _adminId,
+                             "5601234567890");
+    }
     QWidget* start = nullptr;
     for (QWidget* candidate : home->findChildren<QWidget*>()) {
         if (candidate->accessibleName() == opener &&
@@ -442,6 +453,11 @@ void KeyboardTest::escapeGoesBackFromEachScreen() {
     QVERIFY(opened != home);
     QCOMPARE(_app->window().stack()->depth(), 2);
     QTest::qWait(0);  // the till puts the focus in its search once shown
+    if (saleUnderWay) {
+        // A code typed by hand and Enter: the product goes into the cart.
+        QTest::keyClicks(QApplication::focusWidget(), "5601234567890");
+        press(Qt::Key_Return);
+    }
     if (field == "(the screen)") {
         opened->setFocus(Qt::MouseFocusReason);
     } else if (!field.isEmpty()) {

@@ -154,7 +154,14 @@ QWidget* POSScreen::_productsPane() {
     connect(_search, &QLineEdit::returnPressed, this, &POSScreen::_takeSearch);
     auto* clearSearch = new QShortcut(QKeySequence(Qt::Key_Escape), _search);
     clearSearch->setContext(Qt::WidgetShortcut);
-    connect(clearSearch, &QShortcut::activated, _search, &QLineEdit::clear);
+    connect(clearSearch, &QShortcut::activated, this, [this] {
+        // An empty search has nothing to empty: Esc goes back, as elsewhere on the till.
+        if (_search->text().isEmpty() && escapeGoesBack()) {
+            goBack();
+        } else {
+            _search->clear();
+        }
+    });
 
     _model = new ProductGridModel(_cart, this);
     _grid = new ProductGridView(pane);
@@ -486,6 +493,8 @@ void POSScreen::_openOrCloseDrawer() {
 }
 
 void POSScreen::_cartChanged(const QString& changedKey) {
+    // Going back empties the cart: Esc goes back only from an empty one; the arrow always.
+    setEscapeGoesBack(_cart.isEmpty());
     if (!_cart.isEmpty()) {
         _lastChange.clear();
     } else {

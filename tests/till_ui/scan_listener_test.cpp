@@ -134,6 +134,12 @@ private slots:
         QTest::newRow("a known code typed right after a name")
             << "search" << QStringList{QString("para") + kKnown + "\n"} << qint64{150} << kKnown
             << "para" << 0;
+        QTest::newRow("a code with capitals, each typed with Shift")
+            << "search" << QStringList{"AB12CD34\n"} << qint64{2} << "AB12CD34"
+            << "" << 0;
+        QTest::newRow("a name with a capital, typed with Shift")
+            << "search" << QStringList{"Benuron"} << qint64{150} << ""
+            << "Benuron" << 0;
         QTest::newRow("a scanner stalled in the middle of a known code")
             << "search" << QStringList{"56012", "+250", "34567890\n"} << qint64{2} << kKnown << ""
             << 0;

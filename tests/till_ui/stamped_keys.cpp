@@ -28,9 +28,17 @@ void StampedKeys::post(QWindow* window, const QString& text, qint64 gapMs) {
         _stamp += gapMs;
         const int key = keyOf(c);
         const QString typed = c == QLatin1Char('\n') ? QStringLiteral("\r") : QString(c);
-        auto* press = new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        // A capital letter comes with Shift pressed first, from a keyboard and a scanner alike.
+        const bool shifted = c.isUpper();
+        if (shifted) {
+            auto* shift = new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+            shift->setTimestamp(static_cast<quint64>(_stamp));
+            QCoreApplication::postEvent(window, shift);
+        }
+        const Qt::KeyboardModifiers modifiers = shifted ? Qt::ShiftModifier : Qt::NoModifier;
+        auto* press = new QKeyEvent(QEvent::KeyPress, key, modifiers, typed);
         press->setTimestamp(static_cast<quint64>(_stamp));
-        auto* release = new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        auto* release = new QKeyEvent(QEvent::KeyRelease, key, modifiers, typed);
         release->setTimestamp(static_cast<quint64>(_stamp + 1));
         QCoreApplication::postEvent(window, press);
         QCoreApplication::postEvent(window, release);

@@ -26,6 +26,13 @@ bool isEnter(int key) {
 constexpr Qt::KeyboardModifiers kCommandModifiers =
     Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
+// Shift and the like: pressed on their own around a capital letter, by a scanner too; they
+// neither join a burst nor end it.
+bool isModifierOnly(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+}
+
 // A letter or digit typed as such: neither held down nor with a command key.
 bool isCodeKey(const QKeyEvent& key) {
     return !key.isAutoRepeat() && key.text().size() == 1 && isCodeCharacter(key.text().front()) &&
@@ -113,7 +120,8 @@ bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
             // A key with a shortcut (F12, Esc) acts before it reaches the window: what was
             // typed before it lands first, so that F12 never finishes on half an amount.
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!_handingOn && holding() && !isEnter(key->key()) && !isCodeKey(*key)) {
+            if (!_handingOn && holding() && !isEnter(key->key()) && !isCodeKey(*key) &&
+                !isModifierOnly(key->key())) {
                 handOn();
                 endRun();
             }
@@ -147,6 +155,9 @@ bool ScanListener::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ScanListener::keyPressed(QWindow* window, const QKeyEvent& key) {
+    if (isModifierOnly(key.key())) {
+        return false;
+    }
     ++_keyNumber;
     const qint64 stamp = stampOf(key);
     if (isEnter(key.key()) && (key.modifiers() & kCommandModifiers) == 0) {

@@ -35,12 +35,14 @@
 #include "reports/report_export.h"
 #include "sales_chart.h"
 #include "thresholds_dialog.h"
+#include "till/ui/closings_screen.h"
 #include "till/ui/sale_details_dialog.h"
 #include "ui/choice_box.h"
 #include "ui/flow_layout.h"
 #include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
+#include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -160,23 +162,30 @@ void addPeriodCards(const Summary& summary, const PeriodFigures& figures) {
 
 ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
                              std::shared_ptr<ShareService> shareService, ChainFiguresSource* chain,
-                             QWidget* parent)
+                             const ServerContact* contact, QWidget* parent)
     : ui::Screen(QStringLiteral("Relatórios"), parent),
       _shop(shop),
       _printService(std::move(printService)),
       _shareService(std::move(shareService)),
       _chain(chain),
+      _contact(contact),
+      _reachNotice(new QLabel),
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;
     refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().primary, 22));
     refresh->setIconSize(QSize(22, 22));
-    refresh->setToolTip(QStringLiteral("Actualizar"));
+    refresh->setToolTip(QStringLiteral("Actualizar (F5)"));
+    refresh->setAccessibleName(QStringLiteral("Actualizar"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     QPushButton* alerts = titleAction(ui::Icon::Settings, QStringLiteral("Alertas"));
     QPushButton* shopInfo = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
     QPushButton* pdf = titleAction(ui::Icon::Download, QStringLiteral("PDF"));
     QPushButton* csv = titleAction(ui::Icon::Download, QStringLiteral("Exportar CSV"));
+    // The closings are also at the till, where the drawers are opened and closed.
+    QPushButton* closings = titleAction(ui::Icon::Receipt, QStringLiteral("Fechos de caixa"));
+    closings->setObjectName(QStringLiteral("closings"));
     _periodChoice = new ui::ChoiceBox;
     _periodChoice->setObjectName(QStringLiteral("periodChoice"));
     for (const PeriodOption& option : kPeriodOptions) {
@@ -192,7 +201,7 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     _branchChoice->setAccessibleName(QStringLiteral("Filial"));
     titleBar()->addAction(_branchChoice);
     _pdf = pdf;
-    _actions = {refresh, alerts, shopInfo, pdf, csv};
+    _actions = {refresh, alerts, shopInfo, pdf, csv, closings};
     // The shop's settings are the administrators'; the others do not see them.
     _shopSettings = {alerts, shopInfo};
     _mayChangeTheShop = mayChangeTheShop(Auth::currentUser(_shop));
@@ -208,6 +217,17 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
     connect(shopInfo, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
     connect(pdf, &QPushButton::clicked, this, &ReportsScreen::_exportPdf);
+    connect(closings, &QPushButton::clicked, this, &ReportsScreen::_openClosings);
+
+    _reachNotice->setObjectName(QStringLiteral("reachNotice"));
+    _reachNotice->setWordWrap(true);
+    _reachNotice->setContentsMargins(16, 8, 16, 8);
+    _reachNotice->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; font-weight: 600;")
+            .arg(QColor::fromRgba(kDarkOrange).name(),
+                 ui::tintOf(QColor::fromRgba(kOrange)).name(QColor::HexArgb)));
+    _reachNotice->hide();
+    body()->addWidget(_reachNotice);
 
     auto* busy = new QWidget;
     auto* busyColumn = new QVBoxLayout(busy);
@@ -251,6 +271,7 @@ void ReportsScreen::_refresh() {
             _loadedOnce = true;
         }
         _expenses = ExpensesRepo::list(_shop);
+        _noteServerContact();
         _fillTillChoice();
         _computePeriod();
     } catch (const std::exception& error) {
@@ -274,6 +295,8 @@ void ReportsScreen::_draw() {
     _tillChoice->setVisible(!_loading && !_chainBranch && !_tillCodes.empty() &&
                             !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));
     _branchChoice->setVisible(!_loading && _branchChoice->count() > 0);
+    // The chain's figures come from the server itself.
+    _reachNotice->setVisible(!_loading && !_chainBranch && !_reachNotice->text().isEmpty());
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_salesList != nullptr) {
         _salesSearch = _salesList->search();
@@ -586,6 +609,19 @@ void ReportsScreen::_editShopInfo() {
     }
     _toast(QStringLiteral("Definições guardadas."));
     _draw();
+}
+
+void ReportsScreen::_openClosings() {
+    // The closings screen shows each user what they may see, as at the till.
+    if (ui::ScreenStack* screens = stack(); screens != nullptr) {
+        screens->push(std::make_unique<ClosingsScreen>(_shop, _printService));
+    }
+}
+
+void ReportsScreen::_noteServerContact() {
+    const std::optional<QDateTime> since =
+        _contact != nullptr ? _contact->outOfTouchSince() : std::nullopt;
+    _reachNotice->setText(since ? outOfTouchNotice(*since) : QString());
 }
 
 void ReportsScreen::_choosePeriod(int index) {

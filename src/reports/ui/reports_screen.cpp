@@ -133,6 +133,8 @@ Summary summaryBlock(const QString& heading) {
     column->setSpacing(12);
     auto* title = new QLabel(heading);
     title->setObjectName(QStringLiteral("summaryHeading"));
+    // A branch's long name and the period's days take two lines on a narrow screen.
+    title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 22px;"));
     column->addWidget(title);
 
@@ -191,15 +193,24 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     for (const PeriodOption& option : kPeriodOptions) {
         _periodChoice->addItem(QString::fromUtf8(option.label));
     }
-    titleBar()->addAction(_periodChoice);
     _tillChoice = new ui::ChoiceBox;
     _tillChoice->setObjectName(QStringLiteral("tillChoice"));
     _tillChoice->setAccessibleName(QStringLiteral("Caixa"));
-    titleBar()->addAction(_tillChoice);
     _branchChoice = new ui::ChoiceBox;
     _branchChoice->setObjectName(QStringLiteral("branchChoice"));
     _branchChoice->setAccessibleName(QStringLiteral("Filial"));
-    titleBar()->addAction(_branchChoice);
+    // What the figures are of, in a row of its own above them: beside the title bar's actions
+    // they made the window wider than a 1024-pixel screen. A long till or branch name is cut
+    // in its drop-down and shown whole in its list.
+    _filters = new QWidget;
+    _filters->setObjectName(QStringLiteral("reportFilters"));
+    auto* filterFlow = new ui::FlowLayout(_filters, 8);
+    filterFlow->setContentsMargins(16, 8, 16, 0);
+    for (QComboBox* choice : {_periodChoice, _tillChoice, _branchChoice}) {
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        choice->setMinimumContentsLength(choice == _branchChoice ? 28 : 16);
+        filterFlow->addWidget(choice);
+    }
     _pdf = pdf;
     _actions = {refresh, alerts, shopInfo, pdf, csv, closings};
     // The shop's settings are the administrators'; the others do not see them.
@@ -227,6 +238,7 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
             .arg(QColor::fromRgba(kDarkOrange).name(),
                  ui::tintOf(QColor::fromRgba(kOrange)).name(QColor::HexArgb)));
     _reachNotice->hide();
+    body()->addWidget(_filters);
     body()->addWidget(_reachNotice);
 
     auto* busy = new QWidget;
@@ -291,6 +303,7 @@ void ReportsScreen::_draw() {
     // The daily report is this branch's own.
     _pdf->setVisible(!_loading && !_chainBranch);
     _periodChoice->setVisible(!_loading);
+    _filters->setVisible(!_loading);
     // Sales made before a till was linked carry no code: one code alone is the unlinked shop.
     _tillChoice->setVisible(!_loading && !_chainBranch && !_tillCodes.empty() &&
                             !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));

@@ -127,6 +127,7 @@ private:
     int _choiceIndex = 0;
     ReportPeriod _period;
     std::optional<PeriodFigures> _periodFigures;
+    QWidget* _filters = nullptr;  // the period, till and branch choices
     QComboBox* _periodChoice = nullptr;
     QComboBox* _tillChoice = nullptr;
     QAbstractButton* _pdf = nullptr;

@@ -14,7 +14,7 @@ namespace {
 // The window manager's frame, before a window is shown and has one of its own to measure:
 // a title bar and thin borders.
 constexpr QSize kFrameAllowance(16, 40);
-// The fewest pixels of a dialog's body kept in sight when the screen is short.
+// The fewest pixels of a scrolling part kept in sight when the screen is short.
 constexpr int kFewestBodyPixels = 96;
 
 }  // namespace
@@ -56,7 +56,7 @@ void fitToScreen(QWidget* window) {
 }
 
 FittedScrollArea::FittedScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-    setObjectName(QStringLiteral("dialogBody"));
+    setObjectName(QStringLiteral("fittedBody"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

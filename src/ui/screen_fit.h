@@ -15,10 +15,10 @@ void fitToScreen(QWidget* window);
 // The free area of the screen `widget` is on; an empty rectangle when there is no screen.
 QRect screenRoom(const QWidget* widget);
 
-// The scrolling body of a dialog: as large as its content asks while there is room, and
-// down to a few lines when there is not, so that the dialog's heading, refusal and buttons
-// around it stay in sight. It never scrolls sideways: the content takes its width. It lies on
-// the dialog's own background.
+// A part that scrolls only when the window is short: as large as its content asks while there
+// is room, and down to a few lines when there is not, so that what lies around it (a dialog's
+// heading, refusal and buttons; a screen's lists) stays in sight. It never scrolls sideways:
+// the content takes its width. It is drawn on the background of what holds it.
 class FittedScrollArea final : public QScrollArea {
     Q_OBJECT
 public:

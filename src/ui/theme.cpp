@@ -46,7 +46,7 @@ const ColorScheme& colors() {
 QString styleSheet(const ColorScheme& c) {
     QString css = QStringLiteral(R"(
 QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget { background: %surface; }
-QScrollArea#dialogBody, QScrollArea#dialogBody > QWidget > QWidget { background: transparent; }
+QScrollArea#fittedBody, QScrollArea#fittedBody > QWidget > QWidget { background: transparent; }
 QWidget { color: %onSurface; }
 QLabel#muted, QLabel#serverStatus { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }

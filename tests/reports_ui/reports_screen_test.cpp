@@ -265,8 +265,8 @@ void ReportsScreenTest::summaryOfTodaysSales() {
     QVERIFY(QTest::qWaitForWindowActive(screen->window()));
     screen->periodChoice()->setFocus();
     QTest::keyClick(screen->periodChoice(), Qt::Key_F5);
-    QTRY_VERIFY(!screen->isLoading());
-    QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 200.00", "6"}));
+    // The key presses the button as a click does, a moment later.
+    QTRY_COMPARE(texts(screen, "metricValue"), (QStringList{"MZN 200.00", "6"}));
 }
 
 void ReportsScreenTest::noSalesTodayShowsZeroAndNoChips() {

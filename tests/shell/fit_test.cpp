@@ -223,6 +223,7 @@ private:
     void addLongNamesAndTills();
     QString userId(const char* username) const;
 
+public:
     // --- The scenes ----------------------------------------------------------------------
     void signIn();
     void firstAdministrator();
@@ -268,6 +269,10 @@ private:
     void lockScreen();
     void usersLost();
 
+private:
+    // The reports of a till of the chain, from its home screen.
+    ReportsScreen* openChainReports();
+
     std::unique_ptr<QTemporaryDir> _copies;
     std::unique_ptr<TestApp> _app;
     std::unique_ptr<TestApp> _fresh;
@@ -275,7 +280,7 @@ private:
     std::shared_ptr<test::RecordingPrintService> _printer;
     std::shared_ptr<test::RecordingShareService> _share;
     std::shared_ptr<ChosenFolder> _folder;
-    TwentyBranches _chain;
+    std::unique_ptr<TwentyBranches> _chain;
     ModuleServices _services;
     QStringList _misfits;
     int _dialogsMeasured = 0;
@@ -898,26 +903,35 @@ void FitTest::closingsFromReports() {
     measure(&_app->window(), QStringLiteral("closings"));
 }
 
-void FitTest::chainSignIn() {
+ReportsScreen* FitTest::openChainReports() {
     startAs(seed::kSeedAdmin);
+    _chain = std::make_unique<TwentyBranches>();
     _app->window().stack()->push(
-        std::make_unique<ReportsScreen>(_app->shop(), _printer, _share, &_chain));
+        std::make_unique<ReportsScreen>(_app->shop(), _printer, _share, _chain.get()));
     auto* reports = shownAs<ReportsScreen>();
-    QVERIFY(QTest::qWaitFor([reports] { return !reports->isLoading(); }, 60'000));
+    if (reports == nullptr ||
+        !QTest::qWaitFor([reports] { return !reports->isLoading(); }, 60'000)) {
+        return nullptr;
+    }
+    return reports;
+}
+
+void FitTest::chainSignIn() {
+    ReportsScreen* reports = openChainReports();
+    QVERIFY(reports != nullptr);
     measure(&_app->window(), QStringLiteral("reports of a chain"));
     dialog(QStringLiteral("owner's sign-in"));
     emit reports->branchChoice()->activated(1);
 }
 
 void FitTest::chainFigures() {
-    startAs(seed::kSeedAdmin);
-    _app->window().stack()->push(
-        std::make_unique<ReportsScreen>(_app->shop(), _printer, _share, &_chain));
-    auto* reports = shownAs<ReportsScreen>();
-    QVERIFY(QTest::qWaitFor([reports] { return !reports->isLoading(); }, 60'000));
-    _chain.signIn({}, {});
+    ReportsScreen* reports = openChainReports();
+    QVERIFY(reports != nullptr);
     QComboBox* branches = reports->branchChoice();
-    test::whenDialogOpens([](QDialog* form) { form->accept(); });
+    test::whenDialogOpens([](QDialog* form) {
+        test::typeInto(form, QStringLiteral("Conta"), QStringLiteral("dono"));
+        click(qobject_cast<ui::FormDialog*>(form)->confirmButton());
+    });
     branches->setCurrentIndex(1);
     emit branches->activated(1);
     QVERIFY(reports->chainFigures().has_value());

@@ -42,6 +42,7 @@
 #include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
+#include "ui/screen_fit.h"
 #include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -56,6 +57,9 @@ constexpr QRgb kDarkRed = 0xFFB71C1C;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 const QString kBullet = QStringLiteral("  •  ");
 constexpr int kTopProductsTab = 3;
+// What a tab keeps for its rows when the figures above it would take the whole screen: the
+// sales search, three sales and the pages' buttons.
+constexpr int kFewestTabPixels = 300;
 
 QString voidedMark() {
     return QString::fromUtf8(kVoidedMark);
@@ -344,7 +348,10 @@ void ReportsScreen::_draw() {
         _pages->setCurrentWidget(_loaded);
         return;
     }
-    column->addWidget(_periodFigures ? _periodSummary() : _summary());
+    // On a short screen the figures above scroll, and the tabs keep room for a few rows.
+    auto* summary = new ui::FittedScrollArea(_periodFigures ? _periodSummary() : _summary());
+    summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(summary);
     column->addWidget(divider());
     _tabs = new QTabBar;
     _tabs->setExpanding(true);
@@ -357,6 +364,7 @@ void ReportsScreen::_draw() {
     }
     column->addWidget(_tabs);
     _tabPages = new QStackedWidget;
+    _tabPages->setMinimumHeight(kFewestTabPixels);
     column->addWidget(_tabPages, 1);
     // A tab's rows are made when it is first shown: the expiry list of a large catalogue
     // holds hundreds of products that the opening screen does not show.

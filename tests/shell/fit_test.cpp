@@ -54,6 +54,7 @@
 #include "store/settings_keys.h"
 #include "support/test_app.h"
 #include "till/cash_sessions.h"
+#include "till/sales_repo.h"
 #include "till/ui/closings_screen.h"
 #include "till/ui/pos_screen.h"
 #include "ui/form_dialog.h"
@@ -344,7 +345,8 @@ constexpr Scene kScenes[] = {
 void FitTest::seedBigShop(const QString& directory) {
     seed::SeedOptions options;
     options.products = 400;
-    options.days = 3650;
+    // Ten years to the day, today's included.
+    options.days = static_cast<int>(kToday.addYears(-10).daysTo(kToday)) + 1;
     options.salesPerDay = 3;
     options.lastDay = kToday;
     options.until = QDateTime(kToday, QTime(9, 0));
@@ -412,10 +414,13 @@ void FitTest::addLongNamesAndTills() {
     // Closings of every cashier, the long-named one's too.
     for (const QString& cashier : {longCashier, userId(seed::kSeedCashiers[0])}) {
         for (int i = 0; i < 40; ++i) {
+            // One a day, before this morning.
+            _clock->now = kNow.addDays(i - 40);
             const Record opening = CashSessions::open(shop, cashier, QStringLiteral("1500,00"));
             CashSessions::close(shop, opening, QStringLiteral("1499,50"));
         }
     }
+    _clock->now = kNow;
 }
 
 void FitTest::initTestCase() {
@@ -427,6 +432,14 @@ void FitTest::initTestCase() {
     _clock = std::make_unique<test::FixedClock>();
     _clock->now = kNow;
     addLongNamesAndTills();
+    // Ten years of sales, every day's.
+    const std::vector<Record> sales = SalesRepo::list(_app->shop());
+    QVERIFY(sales.size() > 3653 * 2);
+    QDateTime oldest = kNow;
+    for (const Record& sale : sales) {
+        oldest = std::min(oldest, Utils::parseTimestamp(fieldText(sale, "date")));
+    }
+    QCOMPARE(oldest.date(), kToday.addYears(-10));
     _printer = std::make_shared<test::RecordingPrintService>();
     _printer->installed = {kLongPrinter, QStringLiteral("PDF")};
     _share = std::make_shared<test::RecordingShareService>();
@@ -507,6 +520,23 @@ void FitTest::measureChoices(QWidget* window, const QString& what) {
                             .arg(what, choice->currentText())
                             .arg(shownWidth)
                             .arg(widest);
+        }
+        // A list of no more entries than it shows at once shows every one from top to bottom,
+        // without scrolling (their width is checked above: a list view makes its rows as
+        // wide as its widest row or itself).
+        if (choice->count() <= choice->maxVisibleItems()) {
+            for (int row = 0; row < choice->count(); ++row) {
+                const QRect entry = list->visualRect(
+                    choice->model()->index(row, choice->modelColumn(), choice->rootModelIndex()));
+                if (entry.top() < 0 || entry.bottom() >= list->viewport()->height()) {
+                    _misfits << QStringLiteral(
+                                    "%1: the entry \"%2\" (%3) is cut in a list of "
+                                    "%4x%5")
+                                    .arg(what, choice->itemText(row), rectText(entry))
+                                    .arg(list->viewport()->width())
+                                    .arg(list->viewport()->height());
+                }
+            }
         }
         const QRect popup = list->window()->frameGeometry();
         if (!window->screen()->geometry().contains(popup)) {
@@ -801,6 +831,7 @@ void FitTest::openDrawer() {
 }
 
 void FitTest::closeDrawer() {
+    _clock->now = kNow.addSecs(60);
     const Record opening =
         CashSessions::open(_app->shop(), userId(seed::kSeedCashiers[0]), QStringLiteral("1500,00"));
     till();
@@ -821,7 +852,8 @@ void FitTest::reportsToday() {
     ReportsScreen* reports = openReports();
     QVERIFY(reports != nullptr);
     QVERIFY(reports->tillChoice()->isVisible());
-    QCOMPARE(reports->tillChoice()->count(), 21);
+    // Every till, the sales made before the shop's tills had codes, and all of them.
+    QCOMPARE(reports->tillChoice()->count(), 22);
     measure(&_app->window(), QStringLiteral("reports"));
 }
 

@@ -1,17 +1,22 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
 #include <utility>
 
 #include "ui/busy_button.h"
+#include "ui/choice_box.h"
+#include "ui/form_dialog.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/message_bar.h"
@@ -19,6 +24,7 @@
 #include "ui/row_list_model.h"
 #include "ui/screen.h"
 #include "ui/screen_stack.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 
@@ -93,7 +99,88 @@ private slots:
     void busyButtonIgnoresPresses();
     void aRowWithoutSubtitleCentresItsTitle();
     void theWindowFitsTheScreenItOpensOn();
+    void aDropDownListShowsEveryEntryWhole_data();
+    void aDropDownListShowsEveryEntryWhole();
+    void aLongFormScrollsAndKeepsItsButtonsOnTheScreen();
 };
+
+// A drop-down narrower than its entries, wherever it lies on the screen (at its bottom, the
+// list has no room below it): its list opens with every entry whole, on the screen.
+void WidgetKitTest::aDropDownListShowsEveryEntryWhole_data() {
+    QTest::addColumn<QPoint>("place");  // of the drop-down, from the screen's corner
+    QTest::addColumn<QStringList>("entries");
+    const QStringList payments{"Dinheiro", "Cartão", "M-Pesa", "E-Mola"};
+    const QStringList tills{"Todas as caixas", "Sem código de caixa", "Caixa A", "Caixa B"};
+    QTest::newRow("payments, top left") << QPoint(0, 0) << payments;
+    QTest::newRow("payments, at the bottom") << QPoint(200, -40) << payments;
+    QTest::newRow("tills, at the right edge") << QPoint(-60, 100) << tills;
+    QTest::newRow("tills, bottom right") << QPoint(-60, -40) << tills;
+}
+
+void WidgetKitTest::aDropDownListShowsEveryEntryWhole() {
+    QFETCH(QPoint, place);
+    QFETCH(QStringList, entries);
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QWidget holder(nullptr, Qt::FramelessWindowHint);
+    holder.setGeometry(screen);
+    auto* choice = new ui::ChoiceBox(&holder);
+    choice->addItems(entries);
+    choice->setGeometry(QRect(QPoint(place.x() < 0 ? screen.width() + place.x() : place.x(),
+                                     place.y() < 0 ? screen.height() + place.y() : place.y()),
+                              QSize(60, 40)));
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    choice->showPopup();
+    QAbstractItemView* list = choice->view();
+    QTRY_VERIFY(list->window()->isVisible());
+    QVERIFY(list->viewport()->width() >= list->sizeHintForColumn(0));
+    for (int row = 0; row < choice->count(); ++row) {
+        const QRect entry = list->visualRect(choice->model()->index(row, 0));
+        QVERIFY2(entry.top() >= 0 && entry.bottom() < list->viewport()->height(),
+                 qPrintable(choice->itemText(row)));
+    }
+    QVERIFY(screen.contains(list->window()->frameGeometry()));
+    choice->hidePopup();
+}
+
+// A form taller than the screen opens inside it, its fields scrolling between the heading and
+// the buttons; a refusal shown under the fields leaves the buttons where they can be pressed.
+void WidgetKitTest::aLongFormScrollsAndKeepsItsButtonsOnTheScreen() {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ui::FormDialog form("Muitos campos", "Guardar", nullptr);
+    for (int i = 0; i < 20; ++i) {
+        form.addTextField(QString("Campo %1").arg(i + 1));
+    }
+    form.setCheck([] {
+        return QString(
+            "Uma recusa longa, que ocupa mais de uma linha no fundo do formulário, "
+            "por baixo dos campos e por cima dos botões.");
+    });
+    QVERIFY(form.sizeHint().height() > screen.height());
+    QStringList seen;
+    const auto onScreen = [&](const QString& when) {
+        const QRect shown = form.frameGeometry();
+        if (!screen.contains(shown)) {
+            seen << when + ": the form is off the screen";
+        }
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(form.confirmButton())}) {
+            const QRect place(b->mapTo(&form, QPoint(0, 0)), b->size());
+            if (!form.rect().contains(place)) {
+                seen << when + ": the button is outside the form";
+            }
+        }
+    };
+    QTimer::singleShot(0, &form, [&] {
+        onScreen("opened");
+        QTest::mouseClick(form.confirmButton(), Qt::LeftButton);
+        QCOMPARE(form.refusal().isEmpty(), false);
+        QCoreApplication::processEvents();
+        onScreen("refused");
+        form.reject();
+    });
+    form.exec();
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+}
 
 // The offscreen platform's screen is smaller than the window's usual 1200x760, as a
 // 1024x768 laptop's is: the window opens within it, and as large as it allows.

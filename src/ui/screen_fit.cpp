@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWidget>
@@ -73,9 +74,20 @@ QSize FittedScrollArea::sizeHint() const {
     // QScrollArea caps its own hint at a few hundred pixels; a dialog's body asks for all of
     // its content, and the dialog decides how much of it the screen has room for.
     const QSize inner = content->sizeHint().expandedTo(content->minimumSizeHint());
+    // Rows that wrap (a flow of cards, a wrapped label) are as tall as the width they are
+    // given makes them: the width it has once laid out, not the narrowest it could take.
+    const int width = std::max(inner.width(), viewport()->width());
     const int height =
-        content->hasHeightForWidth() ? content->heightForWidth(inner.width()) : inner.height();
+        content->hasHeightForWidth() ? content->heightForWidth(width) : inner.height();
     return QSize(inner.width(), height) + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+void FittedScrollArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    // A new width may wrap the content onto more or fewer rows: asked for again.
+    if (event->oldSize().width() != event->size().width()) {
+        updateGeometry();
+    }
 }
 
 QSize FittedScrollArea::minimumSizeHint() const {

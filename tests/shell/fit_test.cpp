@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
@@ -28,6 +29,10 @@
 
 #include "accounts/auth.h"
 #include "accounts/lock_settings.h"
+#include "cloud/last_contact.h"
+#include "cloud/server_link.h"
+#include "cloud/sync_controller.h"
+#include "cloud/till_link.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
@@ -265,6 +270,7 @@ public:
     void shopDetails();
     void otherPeriod();
     void closingsFromReports();
+    void serverOutOfReach();
     void chainSignIn();
     void chainFigures();
     void lockScreen();
@@ -332,6 +338,7 @@ constexpr Scene kScenes[] = {
     {"reports: shop details", &FitTest::shopDetails, 1},
     {"reports: other period", &FitTest::otherPeriod, 1},
     {"reports: closings", &FitTest::closingsFromReports, 0},
+    {"reports: server out of reach", &FitTest::serverOutOfReach, 0},
     {"reports: owner's sign-in", &FitTest::chainSignIn, 1},
     {"reports: twenty branches", &FitTest::chainFigures, 0},
     {"lock", &FitTest::lockScreen, 0},
@@ -933,6 +940,34 @@ void FitTest::closingsFromReports() {
     click(button(reports, QStringLiteral("Fechos de caixa")));
     QVERIFY(shownAs<ClosingsScreen>() != nullptr);
     measure(&_app->window(), QStringLiteral("closings"));
+}
+
+void FitTest::serverOutOfReach() {
+    // Linked to a server that refuses every connection: nothing listens on port 1 here.
+    sync::ServerLink link;
+    link.host = QStringLiteral("127.0.0.1");
+    link.port = 1;
+    link.database = QStringLiteral("velastra");
+    link.user = QStringLiteral("caixa_a");
+    link.tillCode = QStringLiteral("A");
+    link.token = QStringLiteral("token");
+    link.shopId = QStringLiteral("shop");
+    sync::writeServerLink(_app->shop(), link);
+    sync::noteLastContact(_app->shop(), kNow.addDays(-3));
+    auto& controller = _app->shop().part<sync::SyncController>();
+    controller.relink();
+    const auto unlink = qScopeGuard([&] {
+        sync::unlinkTill(_app->shop());
+        controller.relink();
+    });
+    ReportsScreen* reports = openReports();
+    QVERIFY(reports != nullptr);
+    QVERIFY(reports->reachNotice()->isVisible());
+    QVERIFY(reports->reachNotice()->text().startsWith(
+        QStringLiteral("Sem ligação ao servidor desde 01/07/2025 09:30")));
+    measure(&_app->window(), QStringLiteral("reports out of reach"));
+    choosePeriod(reports, 3);
+    measure(&_app->window(), QStringLiteral("reports out of reach, this month"));
 }
 
 ReportsScreen* FitTest::openChainReports() {

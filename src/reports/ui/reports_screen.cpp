@@ -312,7 +312,7 @@ void ReportsScreen::_draw() {
     _tillChoice->setVisible(!_loading && !_chainBranch && !_tillCodes.empty() &&
                             !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));
     _branchChoice->setVisible(!_loading && _branchChoice->count() > 0);
-    // The chain's figures come from the server itself.
+    // The chain's figures are summed by the server itself: none of its sales are missing.
     _reachNotice->setVisible(!_loading && !_chainBranch && !_reachNotice->text().isEmpty());
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_salesList != nullptr) {

@@ -61,6 +61,9 @@ FittedScrollArea::FittedScrollArea(QWidget* content, QWidget* parent) : QScrollA
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field inside it, the area scrolling each into sight, and never
+    // stops on the area itself.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setWidget(content);
     content->setAutoFillBackground(false);

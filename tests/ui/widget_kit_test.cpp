@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -144,7 +146,8 @@ void WidgetKitTest::aDropDownListShowsEveryEntryWhole() {
 }
 
 // A form taller than the screen opens inside it, its fields scrolling between the heading and
-// the buttons; a refusal shown under the fields leaves the buttons where they can be pressed.
+// the buttons; Tab goes from field to field, each scrolled into sight; a refusal shown under
+// the fields leaves the buttons where they can be pressed.
 void WidgetKitTest::aLongFormScrollsAndKeepsItsButtonsOnTheScreen() {
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
     ui::FormDialog form("Muitos campos", "Guardar", nullptr);
@@ -171,12 +174,29 @@ void WidgetKitTest::aLongFormScrollsAndKeepsItsButtonsOnTheScreen() {
         }
     };
     QTimer::singleShot(0, &form, [&] {
+        // Closed however the checks below end, so that exec() returns.
+        const auto close = qScopeGuard([&] { form.reject(); });
         onScreen("opened");
+        const QList<ui::TextField*> fields = form.findChildren<ui::TextField*>();
+        QLineEdit* first = fields.first()->edit();
+        QLineEdit* last = fields.last()->edit();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        first->setFocus();
+        for (int i = 1; i < fields.size() && QApplication::focusWidget() != nullptr; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), last);
+        // The field, in its column, in the scrolled content, in the area's viewport.
+        const QWidget* viewport = last->parentWidget()->parentWidget()->parentWidget();
+        const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        if (!viewport->rect().contains(shown)) {
+            seen << "the last field was not scrolled into sight";
+        }
         QTest::mouseClick(form.confirmButton(), Qt::LeftButton);
         QCOMPARE(form.refusal().isEmpty(), false);
         QCoreApplication::processEvents();
         onScreen("refused");
-        form.reject();
     });
     form.exec();
     QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));

@@ -379,11 +379,11 @@ void FitTest::addLongNamesAndTills() {
     for (int i = 0; i < 30; ++i) {
         names << kLongPerson + QStringLiteral(" %1").arg(i);
     }
-    QString longCashier;
+    QString longNamed;  // the last of them, who sells and closes drawers below
     for (int i = 0; i < names.size(); ++i) {
-        longCashier = Auth::createUser(shop, names[i], QStringLiteral("senha-forte"),
-                                       i % 3 == 0 ? QStringLiteral("caixa") : "farmaceutico",
-                                       QStringLiteral("pessoa%1").arg(i));
+        longNamed = Auth::createUser(shop, names[i], QStringLiteral("senha-forte"),
+                                     i % 3 == 0 ? QStringLiteral("caixa") : "farmaceutico",
+                                     QStringLiteral("pessoa%1").arg(i));
     }
     ExpensesRepo::create(shop,
                          QStringLiteral("Reparação do ar condicionado da sala de espera e "
@@ -408,7 +408,7 @@ void FitTest::addLongNamesAndTills() {
         sale.set("items", items);
         sale.set("total", 14814.0 * lines);
         sale.set("paymentMethod", pay.toStdString());
-        sale.set("userId", longCashier.toStdString());
+        sale.set("userId", longNamed.toStdString());
         sale.set("date",
                  Utils::timestamp(QDateTime(kToday, QTime(9, 10 + number % 10))).toStdString());
         shop.box(boxes::kSales)->write(id, Value(sale));
@@ -418,8 +418,8 @@ void FitTest::addLongNamesAndTills() {
         addSale(tillCode(till), 100'000 + till, 2, QString::fromLatin1(pays[till % 4]));
     }
     addSale(QStringLiteral("A"), 199'999, 40, QStringLiteral("emola"));
-    // Closings of every cashier, the long-named one's too.
-    for (const QString& cashier : {longCashier, userId(seed::kSeedCashiers[0])}) {
+    // Closings of a cashier's and of the long-named user's drawers.
+    for (const QString& cashier : {longNamed, userId(seed::kSeedCashiers[0])}) {
         for (int i = 0; i < 40; ++i) {
             // One a day, before this morning.
             _clock->now = kNow.addDays(i - 40);

@@ -1,12 +1,11 @@
 #include "sync_controller.h"
 
-#include "store/settings_keys.h"
-
 #include <iostream>
 
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/shop.h"
+#include "last_contact.h"
 #include "server_link.h"
 #include "shared_boxes.h"
 #include "store/settings_keys.h"
@@ -42,6 +41,9 @@ SyncController::SyncController(Shop& shop, QString passwordFile, QObject* parent
 SyncController::SyncController(Shop& shop) : SyncController(shop, defaultPasswordFile()) {}
 
 SyncController::~SyncController() {
+    if (_linked && _connected) {
+        keepLastContact();
+    }
     _timer.stop();
     _thread.quit();
     _thread.wait();
@@ -62,8 +64,15 @@ void SyncController::relink() {
     _connected = false;
     _offlineSince = {};
     if (!_linked) {
+        _lastContact = {};
         setStatus(QString());
         return;
+    }
+    try {
+        _lastContact = readLastContact(_shop);
+    } catch (const std::exception& error) {
+        std::cerr << "The last contact with the server could not be read: " << error.what() << '\n';
+        _lastContact = {};
     }
     _tillCode = link->tillCode.toStdString();
     _worker = new SyncWorker(link->connectionOptions(_passwordFile), _tillCode,
@@ -196,7 +205,12 @@ void SyncController::storeFailed(const std::exception& error) {
 
 void SyncController::cycleDone() {
     _busy = false;
-    _connected = true;
+    _lastContact = clock::now();
+    if (!_connected) {
+        // Back in touch: noted now too, in case the program ends without a word.
+        _connected = true;
+        keepLastContact();
+    }
     _refusal.clear();
     _lastConsole.clear();
     _offlineSince = {};
@@ -214,7 +228,10 @@ void SyncController::cycleFailed(const QString& message, const QString& console)
     if (_connected || !_offlineSince.isValid()) {
         _offlineSince = clock::now();
     }
-    _connected = false;
+    if (_connected) {
+        _connected = false;
+        keepLastContact();
+    }
     _refusal = message == QStringLiteral("Servidor inacessível.") ? QString() : message;
     setStatus(offlineStatus());
     _timer.start(kRetryMs);
@@ -239,6 +256,24 @@ QString SyncController::offlineStatus() {
             : QStringLiteral("A ligar ao servidor");
     return since + (_unsent == 1 ? QStringLiteral(" - 1 registo por enviar")
                                  : QStringLiteral(" - %1 registos por enviar").arg(_unsent));
+}
+
+std::optional<QDateTime> SyncController::outOfTouchSince() const {
+    if (!_linked || _connected) {
+        return std::nullopt;
+    }
+    return _lastContact;
+}
+
+void SyncController::keepLastContact() {
+    if (!_lastContact.isValid()) {
+        return;
+    }
+    try {
+        noteLastContact(_shop, _lastContact);
+    } catch (const std::exception& error) {
+        std::cerr << "The last contact with the server could not be kept: " << error.what() << '\n';
+    }
 }
 
 void SyncController::setStatus(const QString& text) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "reports/server_contact.h"
+
 namespace velastra {
 class Shop;
 }
@@ -25,8 +27,9 @@ class SyncWorker;
 // the worker's steps. A cycle starts at once after a write here (the boxes' file ends are
 // looked at every 50 ms), when the server announces a change, and every second; a server that
 // cannot be reached is tried again every few seconds. Unlinked, it does nothing and opens no
-// connection.
-class SyncController final : public QObject {
+// connection. It notes when the till was last in touch with its server (last_contact.h), as it
+// goes out of touch and as it closes, so that the reports can say what they cannot see.
+class SyncController final : public QObject, public ServerContact {
     Q_OBJECT
 
 public:
@@ -41,6 +44,9 @@ public:
     // enviar", or why the server refused; empty while unlinked.
     QString statusText() const { return _status; }
     bool isLinked() const { return _linked; }
+    // Out of touch: linked, and no exchange finished since the link was read or since the
+    // last one failed.
+    std::optional<QDateTime> outOfTouchSince() const override;
 
 signals:
     void statusChanged(const QString& text);
@@ -58,6 +64,9 @@ private:
     // A box write of the exchange failed: said like a server failure, tried again later.
     void storeFailed(const std::exception& error);
     void setStatus(const QString& text);
+    // Keeps the last contact for the next run; a settings box that cannot be written only
+    // loses that.
+    void keepLastContact();
     QString offlineStatus();
     // The ends of the shared boxes' files (the settings' aside), to notice a local write.
     std::vector<std::uint64_t> boxEnds() const;
@@ -78,6 +87,7 @@ private:
     bool _again = false;  // a wake-up came during a cycle
     bool _connected = false;
     QDateTime _offlineSince;
+    QDateTime _lastContact;  // the end of the last exchange; invalid when not known
     QString _refusal;
     QString _lastConsole;
     QString _status;

@@ -176,7 +176,7 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
 void unlinkTill(Shop& shop) {
     const auto kv = shop.box(settings::kBox);
     kv->removeAll({settings::kServerLink, settings::kSyncEdited, settings::kSyncState,
-                   settings::kSyncSentEdits});
+                   settings::kSyncSentEdits, settings::kSyncLastContact});
 }
 
 }  // namespace velastra::sync

@@ -1,6 +1,7 @@
 #include "modules.h"
 
 #include "cloud/server_chain_figures.h"
+#include "cloud/sync_controller.h"
 #include "documents/ui/system_print_service.h"
 #include "expenses/ui/expenses_screen.h"
 #include "folder_service.h"
@@ -33,7 +34,8 @@ std::unique_ptr<ui::Screen> createModuleScreen(Shop& shop, Module module,
             return std::make_unique<POSScreen>(shop, services.print);
         case Module::Reports:
             return std::make_unique<ReportsScreen>(shop, services.print, services.share,
-                                                   &shop.part<sync::ServerChainFigures>());
+                                                   &shop.part<sync::ServerChainFigures>(),
+                                                   &shop.part<sync::SyncController>());
     }
     for (const ModuleCardInfo& card : kModuleCards) {
         if (card.module == module) {

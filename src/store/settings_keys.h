@@ -34,6 +34,8 @@ inline constexpr const char* kSyncState = "sync_state";
 inline constexpr const char* kSyncEdited = "sync_edited";
 // list: the edits sent by the last acknowledged pushes, to be sent again after a failover
 inline constexpr const char* kSyncSentEdits = "sync_sent_edits";
+// text: the local time this till last finished an exchange with its server
+inline constexpr const char* kSyncLastContact = "sync_last_contact";
 // map: the stock changes of pulled movements, noted before they are stored
 inline constexpr const char* kPullPending = "pull_pending";
 // text: the printer this till sends receipts to without a dialog; absent: the dialog asks

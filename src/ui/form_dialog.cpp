@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "choice_box.h"
 #include "notice.h"
+#include "screen_fit.h"
 #include "text_field.h"
 
 namespace velastra::ui {
@@ -74,7 +76,12 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget
 
     QVBoxLayout* column = dialogColumn(this, title);
     _fields->setSpacing(12);
-    column->addLayout(_fields);
+    // The fields scroll when the screen is too short for them all; the heading, the refusal
+    // and the buttons stay in sight.
+    auto* body = new QWidget;
+    body->setLayout(_fields);
+    _fields->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new FittedScrollArea(body, this), 1);
     _refusal = new QLabel(this);
     _refusal->setObjectName(QStringLiteral("dialogRefusal"));
     _refusal->setWordWrap(true);
@@ -91,6 +98,8 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, QWidget
         }
         _refusal->setText(refused);
         _refusal->show();
+        // Grown by the refusal's lines, and still inside the screen.
+        fitToScreen(this);
     });
 }
 
@@ -98,6 +107,13 @@ void FormDialog::setReadOnly(const QString& reason) {
     _fields->insertWidget(0, new Notice(reason, this));
     makeReadOnly(this);
     keepOnlyClose(_buttons);
+}
+
+void FormDialog::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        fitToScreen(this);
+    }
+    QDialog::showEvent(event);
 }
 
 void FormDialog::setCheck(std::function<QString()> check) {

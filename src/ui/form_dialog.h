@@ -36,6 +36,7 @@ void makeReadOnly(QWidget* form);
 // confirm button answers yes; "Cancelar", Escape or closing the window answer no. Callers
 // read the fields after exec() has returned, so a refused input is simply lost, unless a
 // check is set: then the confirm button runs it first and a refusal stays in the dialog.
+// The fields scroll when the screen has no room for them all, so that the buttons stay on it.
 class FormDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -60,6 +61,10 @@ public:
     void setCheck(std::function<QString()> check);
     // The sentence shown by the last refused check; empty when none.
     QString refusal() const;
+
+protected:
+    // Sized to its fields, within the screen.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QVBoxLayout* _fields;

@@ -15,12 +15,18 @@ MainWindow::MainWindow(std::unique_ptr<Screen> root, QWidget* parent)
     : QWidget(parent), _stack(new ScreenStack(this)), _messageBar(new MessageBar(this)) {
     setWindowTitle(QStringLiteral("Velastra"));
     // Never larger than the screen it opens on: at 1024x768 the title bars' actions stay in
-    // reach.
-    QSize size(1200, 760);
+    // reach. On a screen that small it opens maximized, so that the window manager fits its
+    // frame inside the screen too (a window as large as the screen has its title bar and
+    // borders beyond it).
+    const QSize wanted(1200, 760);
+    QSize size = wanted;
     if (const QScreen* shown = screen(); shown != nullptr) {
         size = size.boundedTo(shown->availableSize());
     }
     resize(size);
+    if (size != wanted) {
+        setWindowState(Qt::WindowMaximized);
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_stack);

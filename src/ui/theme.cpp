@@ -46,6 +46,7 @@ const ColorScheme& colors() {
 QString styleSheet(const ColorScheme& c) {
     QString css = QStringLiteral(R"(
 QWidget#screen, QWidget#screenBody, QScrollArea, QScrollArea > QWidget > QWidget { background: %surface; }
+QScrollArea#fittedBody, QScrollArea#fittedBody > QWidget > QWidget { background: transparent; }
 QWidget { color: %onSurface; }
 QLabel#muted, QLabel#serverStatus, QLabel#switchName { color: %onSurfaceVariant; }
 QLabel#fieldLabel { color: %onSurfaceVariant; font-size: 12px; }

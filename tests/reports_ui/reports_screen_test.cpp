@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 #include "../products_ui/screen_driver.h"
+#include "cloud/last_contact.h"
+#include "cloud/server_link.h"
 #include "common/box_names.h"
 #include "common/utils.h"
 #include "documents/pdf_read_back.h"
@@ -30,6 +33,8 @@
 #include "reports/ui/sales_chart.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "till/cash_sessions.h"
+#include "till/ui/closings_screen.h"
 #include "ui/row_list_model.h"
 #include "ui/title_bar.h"
 
@@ -81,6 +86,11 @@ private slots:
     void pagesOfOlderSales();
     void saleFoundByNumberIsReprinted();
     void tillChoiceNarrowsTheFigures();
+    void closingsOpenFromTheReports_data();
+    void closingsOpenFromTheReports();
+    void everyActionIsATabStop();
+    void noticeWhileTheServerIsOutOfReach_data();
+    void noticeWhileTheServerIsOutOfReach();
 
 private:
     ReportsScreen* open(const QString& role = "caixa");
@@ -198,7 +208,7 @@ void ReportsScreenTest::loadingShowsNoActions() {
     QCOMPARE(shown(), 0);
     QTRY_VERIFY(!screen.isLoading());
     QVERIFY(screen.tabBar() != nullptr);
-    QCOMPARE(shown(), 5);
+    QCOMPARE(shown(), 6);
     QVERIFY(screen.periodChoice()->isVisibleTo(&screen));
 }
 
@@ -238,16 +248,25 @@ void ReportsScreenTest::summaryOfTodaysSales() {
     QCOMPARE(texts(screen, "chipText"),
              (QStringList{"M-Pesa: MZN 120.00", "Dinheiro: MZN 50.50", "bitcoin: MZN 7.00"}));
     // The title actions appear once loaded.
-    for (const char* action : {"Actualizar", "Alertas", "Loja", "PDF"}) {
+    for (const char* action :
+         {"Actualizar (F5)", "Alertas", "Loja", "PDF", "Exportar CSV", "Fechos de caixa"}) {
         QVERIFY(test::button(screen->titleBar(), action) != nullptr);
     }
 
     // "Actualizar" reads sales stored since.
     addSale(6, 10, "cartao", "2025-07-04T09:20:00.000", "");
-    test::click(test::button(screen->titleBar(), "Actualizar"));
+    test::click(test::button(screen->titleBar(), "Actualizar (F5)"));
     QTRY_VERIFY(!screen->isLoading());
     QCOMPARE(texts(screen, "metricValue"), (QStringList{"MZN 187.50", "5"}));
     QCOMPARE(texts(screen, "chipText").last(), QString("Cartão: MZN 10.00"));
+    // And so does F5, wherever the focus is on the screen.
+    addSale(7, 12.5, "cartao", "2025-07-04T09:25:00.000", "");
+    screen->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+    screen->periodChoice()->setFocus();
+    QTest::keyClick(screen->periodChoice(), Qt::Key_F5);
+    // The key presses the button as a click does, a moment later.
+    QTRY_COMPARE(texts(screen, "metricValue"), (QStringList{"MZN 200.00", "6"}));
 }
 
 void ReportsScreenTest::noSalesTodayShowsZeroAndNoChips() {
@@ -529,7 +548,7 @@ void ReportsScreenTest::shopDialogStoresTrimmedTexts() {
 
 QStringList ReportsScreenTest::receiptOfANewSale(ReportsScreen* screen) {
     addSale(1, 10, "cartao", "2025-07-04T08:00:00.000", "");
-    test::click(test::button(screen->titleBar(), "Actualizar"));
+    test::click(test::button(screen->titleBar(), "Actualizar (F5)"));
     if (!QTest::qWaitFor([screen] { return !screen->isLoading(); })) {
         return {};
     }
@@ -983,7 +1002,7 @@ void ReportsScreenTest::saleFoundByNumberIsReprinted() {
     QCOMPARE(title, QString("Venda #A-42 — 2023-08-16 15:00"));
     QVERIFY(test::PdfReadBack(_printer->jobs[0].pdf).lineTexts().join('\n').contains("A-42"));
     // Read again, the screen keeps the sale found in sight.
-    test::click(test::button(screen->titleBar(), "Actualizar"));
+    test::click(test::button(screen->titleBar(), "Actualizar (F5)"));
     QTRY_VERIFY(!screen->isLoading());
     QVERIFY(screen->salesList() != nullptr);
     QCOMPARE(screen->salesList()->search(), QString("A-42"));
@@ -1010,10 +1029,147 @@ void ReportsScreenTest::tillChoiceNarrowsTheFigures() {
     QCOMPARE(screen->periodFigures()->salesCents, 2000);
     QCOMPARE(texts(screen->salesList(), "receiptBadge"), QStringList{"A-1"});
     // A reload keeps the till chosen.
-    test::click(test::button(screen->titleBar(), "Actualizar"));
+    test::click(test::button(screen->titleBar(), "Actualizar (F5)"));
     QTRY_VERIFY(!screen->isLoading());
     QCOMPARE(choice->currentText(), QString("Caixa A"));
     QCOMPARE(screen->periodFigures()->salesCents, 2000);
+}
+
+// "Fechos de caixa" opens the drawers' closings from the reports too, each user seeing there
+// what the till's own action shows them: every cashier's for an administrator, their own for
+// anybody else.
+void ReportsScreenTest::closingsOpenFromTheReports_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("operators");
+    QTest::newRow("administrator") << "admin" << QStringList{"Rui", "Ana Admin", "Ana Admin"};
+    QTest::newRow("pharmacist") << "farmaceutico" << QStringList{"Ana Admin", "Ana Admin"};
+    QTest::newRow("cashier") << "caixa" << QStringList{"Ana Admin", "Ana Admin"};
+}
+
+void ReportsScreenTest::closingsOpenFromTheReports() {
+    QFETCH(QString, role);
+    QFETCH(QStringList, operators);
+    ReportsScreen* screen = open(role);
+    QVERIFY(screen != nullptr);
+    const QString other = _app->addUser("Rui", "rui", "senha-forte", "caixa");
+    for (const QString& user : {_userId, _userId, other}) {
+        _clock->now = _clock->now.addSecs(600);
+        const Record opening = CashSessions::open(_app->shop(), user, "1000,00");
+        CashSessions::close(_app->shop(), opening, "1000,00");
+    }
+    QAbstractButton* closings = test::button(screen->titleBar(), "Fechos de caixa");
+    QVERIFY(closings != nullptr);
+    QVERIFY(!closings->icon().isNull());
+    test::click(closings);
+    auto* shown = _app->visible<ClosingsScreen>();
+    QVERIFY(shown != nullptr);
+    QStringList names;
+    for (int row = 0; row < shown->table()->rowCount(); ++row) {
+        names << shown->table()->item(row, 1)->text();
+    }
+    QCOMPARE(names, operators);
+    // Back to the reports it was opened from.
+    test::click(shown->titleBar()->backButton());
+    QTRY_COMPARE(_app->visibleScreen(), static_cast<ui::Screen*>(screen));
+}
+
+// Tab reaches every action of the screen in turn, and an action with a key says it in its
+// tooltip.
+void ReportsScreenTest::everyActionIsATabStop() {
+    for (int i = 1; i <= 30; ++i) {
+        addSale(i, 10 * i, i % 2 == 0 ? "mpesa" : "dinheiro", "2025-07-04T08:00:00.000", "",
+                i % 3 == 0 ? "B" : "A");
+    }
+    ReportsScreen* screen = open("admin");
+    QVERIFY(screen != nullptr);
+    QVERIFY(screen->salesList() != nullptr);
+    QList<QWidget*> actions;
+    for (QAbstractButton* action : screen->findChildren<QAbstractButton*>()) {
+        if (action->isVisible() && action->isEnabled()) {
+            actions << action;
+        }
+    }
+    for (QComboBox* choice : screen->findChildren<QComboBox*>()) {
+        if (choice->isVisible()) {
+            actions << choice;
+        }
+    }
+    actions << screen->tabBar() << screen->salesList()->findChild<QLineEdit*>("receiptSearch");
+    // The back control, the period and till choices, six title actions, the tabs, the search,
+    // a row's "Ver detalhes" at least and "Mais antigas".
+    QVERIFY(actions.size() >= 14);
+
+    QSet<QWidget*> reached;
+    screen->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen->window()));
+    screen->titleBar()->backButton()->setFocus();
+    for (int press = 0; press < 400 && QApplication::focusWidget() != nullptr; ++press) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* action : actions) {
+        const auto* button = qobject_cast<QAbstractButton*>(action);
+        QVERIFY2(
+            reached.contains(action),
+            qPrintable(
+                QString("not reached by Tab: ") + action->metaObject()->className() + " " +
+                (button != nullptr ? button->text() + button->toolTip() : action->objectName())));
+        if (button != nullptr && !button->shortcut().isEmpty()) {
+            QVERIFY2(
+                button->toolTip().contains(button->shortcut().toString(QKeySequence::NativeText)),
+                qPrintable(button->toolTip()));
+        }
+    }
+}
+
+// On a linked till that cannot reach its server, the reports say that the other tills' sales
+// since the last contact are missing, and from when; unlinked, they say nothing of the kind.
+void ReportsScreenTest::noticeWhileTheServerIsOutOfReach_data() {
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QDateTime>("lastContact");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("never linked") << false << QDateTime() << QString();
+    QTest::newRow("last contact known")
+        << true << QDateTime(QDate(2025, 7, 3), QTime(18, 5))
+        << "Sem ligação ao servidor desde 03/07/2025 18:05: as vendas das outras caixas depois "
+           "disso não estão incluídas.";
+    QTest::newRow("last contact not kept")
+        << true << QDateTime()
+        << "Sem ligação ao servidor: as vendas das outras caixas depois da última ligação não "
+           "estão incluídas.";
+}
+
+void ReportsScreenTest::noticeWhileTheServerIsOutOfReach() {
+    QFETCH(bool, linked);
+    QFETCH(QDateTime, lastContact);
+    QFETCH(QString, notice);
+    if (linked) {
+        // Nothing listens on port 1 of this machine: every attempt is refused at once.
+        sync::ServerLink link;
+        link.host = "127.0.0.1";
+        link.port = 1;
+        link.database = "velastra";
+        link.user = "caixa_a";
+        link.tillCode = "A";
+        link.token = "token";
+        link.shopId = "shop";
+        sync::writeServerLink(_app->shop(), link);
+    }
+    if (lastContact.isValid()) {
+        sync::noteLastContact(_app->shop(), lastContact);
+    }
+    addSale(1, 20, "dinheiro", "2025-07-04T08:10:00.000", "", "A");
+    ReportsScreen* screen = open("admin");
+    QVERIFY(screen != nullptr);
+    QCOMPARE(screen->reachNotice()->isVisible(), !notice.isEmpty());
+    if (!notice.isEmpty()) {
+        QCOMPARE(screen->reachNotice()->text(), notice);
+        // Still said after a reload, while the server stays out of reach.
+        test::click(test::button(screen->titleBar(), "Actualizar (F5)"));
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->reachNotice()->text(), notice);
+        QVERIFY(screen->reachNotice()->isVisible());
+    }
 }
 
 QTEST_MAIN(ReportsScreenTest)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "cloud/last_contact.h"
 #include "cloud/sync_controller.h"
 #include "common/box_names.h"
 #include "server_fixture.h"
@@ -124,6 +125,44 @@ TEST_F(LiveSync, AConnectionCutInTheMiddleOfAPushLosesNothingAndRepeatsNothing) 
         << "the product, the sales and their movements with the first entry, each once";
     EXPECT_EQ(fieldWhole(*asRecord(b.shop().box(boxes::kProducts)->read(ss(product))), "stock", 0),
               80);
+}
+
+// Out of reach, a till knows when it last finished an exchange with its server, which the
+// reports name; it keeps that moment for its next run, which may start out of reach.
+TEST_F(LiveSync, OutOfReachTheTillKnowsItsLastContactAcrossRuns) {
+    TestTill& a = till("A");
+    sync::SyncController& first = start(a);
+    ASSERT_TRUE(waitFor([&] { return first.statusText() == "Servidor: ligado"; }))
+        << first.statusText().toStdString();
+    EXPECT_FALSE(first.outOfTouchSince().has_value());
+    const QDateTime lastKnownInTouch = QDateTime::currentDateTime();
+
+    _relay->down();
+    ASSERT_TRUE(waitFor([&] { return first.statusText().startsWith("Sem ligação desde "); }))
+        << first.statusText().toStdString();
+    const std::optional<QDateTime> since = first.outOfTouchSince();
+    ASSERT_TRUE(since.has_value());
+    ASSERT_TRUE(since->isValid());
+    // An exchange finishes every second while in touch.
+    EXPECT_GE(*since, lastKnownInTouch.addSecs(-3));
+    EXPECT_LE(*since, QDateTime::currentDateTime());
+    EXPECT_EQ(sync::readLastContact(a.shop()), *since);
+
+    // The next run starts out of reach and says the same moment.
+    _controllers.clear();
+    _controllers.push_back(std::make_unique<sync::SyncController>(a.shop(), a.passwordFile()));
+    sync::SyncController& second = *_controllers.back();
+    EXPECT_EQ(second.outOfTouchSince(), since);
+    ASSERT_TRUE(waitFor([&] { return second.statusText().startsWith("Sem ligação desde "); }))
+        << second.statusText().toStdString();
+    EXPECT_EQ(second.outOfTouchSince(), since);
+
+    // Back in touch: nothing is missing, and the new contact is kept.
+    _relay->up();
+    ASSERT_TRUE(waitFor([&] { return second.statusText() == "Servidor: ligado"; }))
+        << second.statusText().toStdString();
+    EXPECT_FALSE(second.outOfTouchSince().has_value());
+    EXPECT_GT(sync::readLastContact(a.shop()), *since);
 }
 
 }  // namespace

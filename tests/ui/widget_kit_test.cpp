@@ -1,13 +1,17 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,6 +19,8 @@
 #include <utility>
 
 #include "ui/busy_button.h"
+#include "ui/choice_box.h"
+#include "ui/form_dialog.h"
 #include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/message_bar.h"
@@ -22,6 +28,7 @@
 #include "ui/row_list_model.h"
 #include "ui/screen.h"
 #include "ui/screen_stack.h"
+#include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
 
@@ -115,7 +122,106 @@ private slots:
     void busyButtonIgnoresPresses();
     void aRowWithoutSubtitleCentresItsTitle();
     void theWindowFitsTheScreenItOpensOn();
+    void aDropDownListShowsEveryEntryWhole_data();
+    void aDropDownListShowsEveryEntryWhole();
+    void aLongFormScrollsAndKeepsItsButtonsOnTheScreen();
 };
+
+// A drop-down narrower than its entries, wherever it lies on the screen (at its bottom, the
+// list has no room below it): its list opens with every entry whole, on the screen.
+void WidgetKitTest::aDropDownListShowsEveryEntryWhole_data() {
+    QTest::addColumn<QPoint>("place");  // of the drop-down, from the screen's corner
+    QTest::addColumn<QStringList>("entries");
+    const QStringList payments{"Dinheiro", "Cartão", "M-Pesa", "E-Mola"};
+    const QStringList tills{"Todas as caixas", "Sem código de caixa", "Caixa A", "Caixa B"};
+    QTest::newRow("payments, top left") << QPoint(0, 0) << payments;
+    QTest::newRow("payments, at the bottom") << QPoint(200, -40) << payments;
+    QTest::newRow("tills, at the right edge") << QPoint(-60, 100) << tills;
+    QTest::newRow("tills, bottom right") << QPoint(-60, -40) << tills;
+}
+
+void WidgetKitTest::aDropDownListShowsEveryEntryWhole() {
+    QFETCH(QPoint, place);
+    QFETCH(QStringList, entries);
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    QWidget holder(nullptr, Qt::FramelessWindowHint);
+    holder.setGeometry(screen);
+    auto* choice = new ui::ChoiceBox(&holder);
+    choice->addItems(entries);
+    choice->setGeometry(QRect(QPoint(place.x() < 0 ? screen.width() + place.x() : place.x(),
+                                     place.y() < 0 ? screen.height() + place.y() : place.y()),
+                              QSize(60, 40)));
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    choice->showPopup();
+    QAbstractItemView* list = choice->view();
+    QTRY_VERIFY(list->window()->isVisible());
+    QVERIFY(list->viewport()->width() >= list->sizeHintForColumn(0));
+    for (int row = 0; row < choice->count(); ++row) {
+        const QRect entry = list->visualRect(choice->model()->index(row, 0));
+        QVERIFY2(entry.top() >= 0 && entry.bottom() < list->viewport()->height(),
+                 qPrintable(choice->itemText(row)));
+    }
+    QVERIFY(screen.contains(list->window()->frameGeometry()));
+    choice->hidePopup();
+}
+
+// A form taller than the screen opens inside it, its fields scrolling between the heading and
+// the buttons; Tab goes from field to field, each scrolled into sight; a refusal shown under
+// the fields leaves the buttons where they can be pressed.
+void WidgetKitTest::aLongFormScrollsAndKeepsItsButtonsOnTheScreen() {
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    ui::FormDialog form("Muitos campos", "Guardar", nullptr);
+    for (int i = 0; i < 20; ++i) {
+        form.addTextField(QString("Campo %1").arg(i + 1));
+    }
+    form.setCheck([] {
+        return QString(
+            "Uma recusa longa, que ocupa mais de uma linha no fundo do formulário, "
+            "por baixo dos campos e por cima dos botões.");
+    });
+    QVERIFY(form.sizeHint().height() > screen.height());
+    QStringList seen;
+    const auto onScreen = [&](const QString& when) {
+        const QRect shown = form.frameGeometry();
+        if (!screen.contains(shown)) {
+            seen << when + ": the form is off the screen";
+        }
+        for (QAbstractButton* b : {static_cast<QAbstractButton*>(form.confirmButton())}) {
+            const QRect place(b->mapTo(&form, QPoint(0, 0)), b->size());
+            if (!form.rect().contains(place)) {
+                seen << when + ": the button is outside the form";
+            }
+        }
+    };
+    QTimer::singleShot(0, &form, [&] {
+        // Closed however the checks below end, so that exec() returns.
+        const auto close = qScopeGuard([&] { form.reject(); });
+        onScreen("opened");
+        const QList<ui::TextField*> fields = form.findChildren<ui::TextField*>();
+        QLineEdit* first = fields.first()->edit();
+        QLineEdit* last = fields.last()->edit();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        first->setFocus();
+        for (int i = 1; i < fields.size() && QApplication::focusWidget() != nullptr; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), last);
+        // The field, in its column, in the scrolled content, in the area's viewport.
+        const QWidget* viewport = last->parentWidget()->parentWidget()->parentWidget();
+        const QRect shown(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        if (!viewport->rect().contains(shown)) {
+            seen << "the last field was not scrolled into sight";
+        }
+        QTest::mouseClick(form.confirmButton(), Qt::LeftButton);
+        QCOMPARE(form.refusal().isEmpty(), false);
+        QCoreApplication::processEvents();
+        onScreen("refused");
+    });
+    form.exec();
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+}
 
 // The offscreen platform's screen is smaller than the window's usual 1200x760, as a
 // 1024x768 laptop's is: the window opens within it, and as large as it allows.

@@ -23,6 +23,26 @@
 #include "ui/text_field.h"
 
 namespace velastra {
+namespace {
+
+// Two fields side by side, the first taking `firstShare` of the width: the link form's eight
+// fields in pairs keep it and its buttons on a 768-pixel screen.
+QWidget* fieldPair(ui::TextField* first, ui::TextField* second, int firstShare = 1,
+                   int secondShare = 1) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(first, firstShare);
+    line->addWidget(second, secondShare);
+    return row;
+}
+
+ui::TextField* shownField(const QString& label) {
+    return new ui::TextField(label, ui::TextField::Echo::Shown);
+}
+
+}  // namespace
 
 std::unique_ptr<sync::PgConnection> connectWithTypedPassword(const sync::ServerLink& link,
                                                              const QString& password) {
@@ -112,15 +132,21 @@ QString ServerScreen::link(const sync::ServerLink& link, const QString& password
 
 void ServerScreen::askToLink() {
     ui::FormDialog dialog(QStringLiteral("Ligar ao servidor"), QStringLiteral("Ligar"), this);
-    ui::TextField* host = dialog.addTextField(QStringLiteral("Servidor"));
-    ui::TextField* port = dialog.addTextField(QStringLiteral("Porta"));
+    ui::TextField* host = shownField(QStringLiteral("Servidor"));
+    ui::TextField* port = shownField(QStringLiteral("Porta"));
     port->edit()->setText(QStringLiteral("5432"));
+    dialog.addWidget(fieldPair(host, port, 3, 1));
     ui::TextField* standby = dialog.addTextField(QStringLiteral("Servidor de reserva (opcional)"));
     standby->edit()->setPlaceholderText(QStringLiteral("endereço ou endereço:porta"));
-    ui::TextField* database = dialog.addTextField(QStringLiteral("Base de dados"));
-    ui::TextField* user = dialog.addTextField(QStringLiteral("Utilizador"));
-    ui::TextField* password = dialog.addTextField(QStringLiteral("Palavra-passe"), true);
-    ui::TextField* code = dialog.addTextField(QStringLiteral("Código da caixa"));
+    ui::TextField* database = shownField(QStringLiteral("Base de dados"));
+    ui::TextField* user = shownField(QStringLiteral("Utilizador"));
+    dialog.addWidget(fieldPair(database, user));
+    auto* password =
+        new ui::TextField(QStringLiteral("Palavra-passe"), ui::TextField::Echo::Hidden);
+    ui::TextField* code = shownField(QStringLiteral("Código da caixa"));
+    dialog.addWidget(fieldPair(password, code));
+    // The server is typed first, though its field is not the form's first added.
+    host->edit()->setFocus();
     auto* caRow = new QWidget;
     auto* caFile = new ui::TextField(QStringLiteral("Certificado do servidor (CA)"),
                                      ui::TextField::Echo::Shown, caRow);

@@ -35,12 +35,15 @@
 #include "reports/report_export.h"
 #include "sales_chart.h"
 #include "thresholds_dialog.h"
+#include "till/ui/closings_screen.h"
 #include "till/ui/sale_details_dialog.h"
 #include "ui/choice_box.h"
 #include "ui/flow_layout.h"
 #include "ui/form_dialog.h"
 #include "ui/row_delegate.h"
 #include "ui/row_list_model.h"
+#include "ui/screen_fit.h"
+#include "ui/screen_stack.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/title_bar.h"
@@ -54,6 +57,9 @@ constexpr QRgb kDarkRed = 0xFFB71C1C;
 constexpr QRgb kDarkOrange = 0xFFE65100;
 const QString kBullet = QStringLiteral("  •  ");
 constexpr int kTopProductsTab = 3;
+// What a tab keeps for its rows when the figures above it would take the whole screen: the
+// sales search, three sales and the pages' buttons.
+constexpr int kFewestTabPixels = 300;
 
 QString voidedMark() {
     return QString::fromUtf8(kVoidedMark);
@@ -131,6 +137,8 @@ Summary summaryBlock(const QString& heading) {
     column->setSpacing(12);
     auto* title = new QLabel(heading);
     title->setObjectName(QStringLiteral("summaryHeading"));
+    // A branch's long name and the period's days take two lines on a narrow screen.
+    title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 22px;"));
     column->addWidget(title);
 
@@ -160,39 +168,55 @@ void addPeriodCards(const Summary& summary, const PeriodFigures& figures) {
 
 ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
                              std::shared_ptr<ShareService> shareService, ChainFiguresSource* chain,
-                             QWidget* parent)
+                             const ServerContact* contact, QWidget* parent)
     : ui::Screen(QStringLiteral("Relatórios"), parent),
       _shop(shop),
       _printService(std::move(printService)),
       _shareService(std::move(shareService)),
       _chain(chain),
+      _contact(contact),
+      _reachNotice(new QLabel),
       _pages(new QStackedWidget) {
     auto* refresh = new QToolButton;
     refresh->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors().primary, 22));
     refresh->setIconSize(QSize(22, 22));
-    refresh->setToolTip(QStringLiteral("Actualizar"));
+    refresh->setToolTip(QStringLiteral("Actualizar (F5)"));
+    refresh->setAccessibleName(QStringLiteral("Actualizar"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setAutoRaise(true);
     QPushButton* alerts = titleAction(ui::Icon::Settings, QStringLiteral("Alertas"));
     QPushButton* shopInfo = titleAction(ui::Icon::Storefront, QStringLiteral("Loja"));
     QPushButton* pdf = titleAction(ui::Icon::Download, QStringLiteral("PDF"));
     QPushButton* csv = titleAction(ui::Icon::Download, QStringLiteral("Exportar CSV"));
+    // The closings are also at the till, where the drawers are opened and closed.
+    QPushButton* closings = titleAction(ui::Icon::Receipt, QStringLiteral("Fechos de caixa"));
+    closings->setObjectName(QStringLiteral("closings"));
     _periodChoice = new ui::ChoiceBox;
     _periodChoice->setObjectName(QStringLiteral("periodChoice"));
     for (const PeriodOption& option : kPeriodOptions) {
         _periodChoice->addItem(QString::fromUtf8(option.label));
     }
-    titleBar()->addAction(_periodChoice);
     _tillChoice = new ui::ChoiceBox;
     _tillChoice->setObjectName(QStringLiteral("tillChoice"));
     _tillChoice->setAccessibleName(QStringLiteral("Caixa"));
-    titleBar()->addAction(_tillChoice);
     _branchChoice = new ui::ChoiceBox;
     _branchChoice->setObjectName(QStringLiteral("branchChoice"));
     _branchChoice->setAccessibleName(QStringLiteral("Filial"));
-    titleBar()->addAction(_branchChoice);
+    // What the figures are of, in a row of its own above them: beside the title bar's actions
+    // they made the window wider than a 1024-pixel screen. A long till or branch name is cut
+    // in its drop-down and shown whole in its list.
+    _filters = new QWidget;
+    _filters->setObjectName(QStringLiteral("reportFilters"));
+    auto* filterFlow = new ui::FlowLayout(_filters, 8);
+    filterFlow->setContentsMargins(16, 8, 16, 0);
+    for (QComboBox* choice : {_periodChoice, _tillChoice, _branchChoice}) {
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        choice->setMinimumContentsLength(choice == _branchChoice ? 28 : 16);
+        filterFlow->addWidget(choice);
+    }
     _pdf = pdf;
-    _actions = {refresh, alerts, shopInfo, pdf, csv};
+    _actions = {refresh, alerts, shopInfo, pdf, csv, closings};
     // The shop's settings are the administrators'; the others do not see them.
     _shopSettings = {alerts, shopInfo};
     _mayChangeTheShop = mayChangeTheShop(Auth::currentUser(_shop));
@@ -208,6 +232,18 @@ ReportsScreen::ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printServ
     connect(alerts, &QPushButton::clicked, this, &ReportsScreen::_editThresholds);
     connect(shopInfo, &QPushButton::clicked, this, &ReportsScreen::_editShopInfo);
     connect(pdf, &QPushButton::clicked, this, &ReportsScreen::_exportPdf);
+    connect(closings, &QPushButton::clicked, this, &ReportsScreen::_openClosings);
+
+    _reachNotice->setObjectName(QStringLiteral("reachNotice"));
+    _reachNotice->setWordWrap(true);
+    _reachNotice->setContentsMargins(16, 8, 16, 8);
+    _reachNotice->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; font-weight: 600;")
+            .arg(QColor::fromRgba(kDarkOrange).name(),
+                 ui::tintOf(QColor::fromRgba(kOrange)).name(QColor::HexArgb)));
+    _reachNotice->hide();
+    body()->addWidget(_filters);
+    body()->addWidget(_reachNotice);
 
     auto* busy = new QWidget;
     auto* busyColumn = new QVBoxLayout(busy);
@@ -251,6 +287,7 @@ void ReportsScreen::_refresh() {
             _loadedOnce = true;
         }
         _expenses = ExpensesRepo::list(_shop);
+        _noteServerContact();
         _fillTillChoice();
         _computePeriod();
     } catch (const std::exception& error) {
@@ -270,10 +307,13 @@ void ReportsScreen::_draw() {
     // The daily report is this branch's own.
     _pdf->setVisible(!_loading && !_chainBranch);
     _periodChoice->setVisible(!_loading);
+    _filters->setVisible(!_loading);
     // Sales made before a till was linked carry no code: one code alone is the unlinked shop.
     _tillChoice->setVisible(!_loading && !_chainBranch && !_tillCodes.empty() &&
                             !(_tillCodes.size() == 1 && _tillCodes.front().isEmpty()));
     _branchChoice->setVisible(!_loading && _branchChoice->count() > 0);
+    // The chain's figures are summed by the server itself: none of its sales are missing.
+    _reachNotice->setVisible(!_loading && !_chainBranch && !_reachNotice->text().isEmpty());
     const int selected = _tabs == nullptr ? 0 : _tabs->currentIndex();
     if (_salesList != nullptr) {
         _salesSearch = _salesList->search();
@@ -308,7 +348,10 @@ void ReportsScreen::_draw() {
         _pages->setCurrentWidget(_loaded);
         return;
     }
-    column->addWidget(_periodFigures ? _periodSummary() : _summary());
+    // On a short screen the figures above scroll, and the tabs keep room for a few rows.
+    auto* summary = new ui::FittedScrollArea(_periodFigures ? _periodSummary() : _summary());
+    summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(summary);
     column->addWidget(divider());
     _tabs = new QTabBar;
     _tabs->setExpanding(true);
@@ -321,6 +364,7 @@ void ReportsScreen::_draw() {
     }
     column->addWidget(_tabs);
     _tabPages = new QStackedWidget;
+    _tabPages->setMinimumHeight(kFewestTabPixels);
     column->addWidget(_tabPages, 1);
     // A tab's rows are made when it is first shown: the expiry list of a large catalogue
     // holds hundreds of products that the opening screen does not show.
@@ -586,6 +630,19 @@ void ReportsScreen::_editShopInfo() {
     }
     _toast(QStringLiteral("Definições guardadas."));
     _draw();
+}
+
+void ReportsScreen::_openClosings() {
+    // The closings screen shows each user what they may see, as at the till.
+    if (ui::ScreenStack* screens = stack(); screens != nullptr) {
+        screens->push(std::make_unique<ClosingsScreen>(_shop, _printService));
+    }
+}
+
+void ReportsScreen::_noteServerContact() {
+    const std::optional<QDateTime> since =
+        _contact != nullptr ? _contact->outOfTouchSince() : std::nullopt;
+    _reachNotice->setText(since ? outOfTouchNotice(*since) : QString());
 }
 
 void ReportsScreen::_choosePeriod(int index) {

@@ -13,6 +13,7 @@
 #include "reports/report_figures.h"
 #include "reports/report_period.h"
 #include "reports/report_settings.h"
+#include "reports/server_contact.h"
 #include "reports/ui/period_sales_list.h"
 #include "till/ui/sale_details_dialog.h"
 #include "ui/screen.h"
@@ -23,6 +24,7 @@ class QVBoxLayout;
 class QWidget;
 class QAbstractButton;
 class QComboBox;
+class QLabel;
 
 namespace velastra {
 
@@ -35,21 +37,24 @@ class ShareService;
 // time, newest first, found by receipt number (each can be opened and its receipt printed
 // again, or voided by administrators and pharmacists), the
 // products with low stock and those expired or expiring soon. The title bar chooses the
-// period and, once the shop has several tills, one till's figures; reloads the figures, edits the
-// alert thresholds and the shop details and exports the daily report and the period's CSV files.
+// period and, once the shop has several tills, one till's figures (in a row above the figures);
+// reloads the figures (F5), edits the alert thresholds and the shop details, exports the daily
+// report and the period's CSV files and opens "Fechos de caixa", the drawers' closings.
 // With a period other than "Hoje" the summary shows that period's sales, expenses and a chart by
 // day, and a fourth tab its best-selling products. User names are read once, when the screen opens.
 // On a till of a chain, administrators choose in the title bar "Esta filial" (the figures above),
 // "Todas as filiais" or one branch: the period's figures then come from the chain's server,
 // asked through an owner's login, with each branch's totals and the best sellers; offline, the
-// screen says "Sem ligação ao servidor".
+// screen says "Sem ligação ao servidor". On a linked till out of touch with its server, the
+// screen says that the other tills' sales since the last contact are not in its figures.
 class ReportsScreen final : public ui::Screen {
     Q_OBJECT
 public:
-    // `chain`: where a chain's figures are asked for; none on a till of no chain.
+    // `chain`: where a chain's figures are asked for; none on a till of no chain. `contact`:
+    // how current the other tills' records are; none on a till that is never linked.
     ReportsScreen(Shop& shop, std::shared_ptr<PrintService> printService,
                   std::shared_ptr<ShareService> shareService, ChainFiguresSource* chain = nullptr,
-                  QWidget* parent = nullptr);
+                  const ServerContact* contact = nullptr, QWidget* parent = nullptr);
 
     bool isLoading() const { return _loading; }
     const ReportFigures& figures() const { return _figures; }
@@ -69,6 +74,9 @@ public:
     const std::optional<PeriodFigures>& periodFigures() const { return _periodFigures; }
     // The period's sales once their tab has been shown; null before.
     PeriodSalesList* salesList() const { return _salesList; }
+    // The sentence saying which sales the figures lack; hidden while the till is in touch
+    // with its server, or never linked.
+    QLabel* reachNotice() const { return _reachNotice; }
 
     // The payment label of a code; any other code unchanged.
     static QString _payLabel(const QString& code);
@@ -106,6 +114,9 @@ private:
     // Says so and answers true when the signed-in user may not change the shop's settings.
     bool _refusedTheShop();
     void _editShopInfo();
+    void _openClosings();
+    // Reads whether the other tills' sales are all here, as the figures are read.
+    void _noteServerContact();
 
     std::shared_ptr<PrintService> _printService;
     std::shared_ptr<ShareService> _shareService;
@@ -116,11 +127,14 @@ private:
     int _choiceIndex = 0;
     ReportPeriod _period;
     std::optional<PeriodFigures> _periodFigures;
+    QWidget* _filters = nullptr;  // the period, till and branch choices
     QComboBox* _periodChoice = nullptr;
     QComboBox* _tillChoice = nullptr;
     QAbstractButton* _pdf = nullptr;
     std::vector<QString> _tillCodes;  // as the till choice lists them, after "Todas as caixas"
     ChainFiguresSource* _chain = nullptr;
+    const ServerContact* _contact = nullptr;
+    QLabel* _reachNotice = nullptr;
     QComboBox* _branchChoice = nullptr;
     std::vector<BranchFigures> _branches;  // as the branch choice lists them, after the two
     int _branchIndex = 0;

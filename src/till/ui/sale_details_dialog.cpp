@@ -15,6 +15,7 @@
 #include "common/voided_sale.h"
 #include "documents/receipt_printer.h"
 #include "ui/icons.h"
+#include "ui/screen_fit.h"
 #include "ui/theme.h"
 
 namespace velastra {
@@ -42,11 +43,13 @@ SaleDetailsAnswer askSaleDetails(const SaleDetails& details, bool offerVoid, QWi
     const auto addRow = [column](const QString& start, const QString& end) {
         auto* line = new QHBoxLayout;
         auto* left = new QLabel(start);
+        // A long product name takes more lines rather than push the amounts out of sight.
+        left->setWordWrap(true);
         auto* right = new QLabel(end);
         left->setObjectName(QStringLiteral("detailStart"));
         right->setObjectName(QStringLiteral("detailEnd"));
         line->addWidget(left, 1);
-        line->addWidget(right);
+        line->addWidget(right, 0, Qt::AlignTop);
         column->addLayout(line);
     };
     for (const auto& [start, end] : details.items) {
@@ -91,9 +94,12 @@ SaleDetailsAnswer askSaleDetails(const SaleDetails& details, bool offerVoid, QWi
     auto* outer = new QVBoxLayout(&dialog);
     outer->setContentsMargins(24, 24, 24, 20);
     outer->setSpacing(16);
+    heading->setWordWrap(true);
     outer->addWidget(heading);
-    outer->addWidget(content);
+    // A sale of many lines scrolls between the heading and the buttons.
+    outer->addWidget(new ui::FittedScrollArea(content, &dialog), 1);
     outer->addWidget(buttons);
+    ui::fitToScreen(&dialog);
     const int answer = dialog.exec();
     return answer == kVoidAnswer         ? SaleDetailsAnswer::Void
            : answer == QDialog::Accepted ? SaleDetailsAnswer::Print

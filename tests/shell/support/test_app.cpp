@@ -30,11 +30,14 @@ void prepareApplication() {
     (void)done;
 }
 
-TestApp::TestApp() {
+TestApp::TestApp(const std::function<void(const QString& directory)>& prepare) {
     if (!_temp.isValid()) {
         qFatal("no temporary directory");
     }
     _directory = _temp.path() + QStringLiteral("/Velastra");
+    if (prepare) {
+        prepare(_directory);
+    }
     prepareApplication();
     _files = std::make_shared<SwitchableFileSystem>(store::FileSystem::native());
     _shop = std::make_unique<Shop>(_directory, _files);

@@ -28,7 +28,8 @@ void prepareApplication();
 // and the application's window once started.
 class TestApp {
 public:
-    TestApp();
+    // `prepare` fills the data directory before the boxes are opened: a seeded shop, say.
+    explicit TestApp(const std::function<void(const QString& directory)>& prepare = {});
     ~TestApp();
     TestApp(const TestApp&) = delete;
     TestApp& operator=(const TestApp&) = delete;

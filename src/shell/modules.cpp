@@ -1,7 +1,7 @@
 #include "modules.h"
 
-#include "cloud/server_chain_figures.h"
-#include "cloud/sync_controller.h"
+#include "sync/server_chain_figures.h"
+#include "sync/sync_controller.h"
 #include "documents/ui/system_print_service.h"
 #include "expenses/ui/expenses_screen.h"
 #include "folder_service.h"

@@ -14,7 +14,7 @@
 #include "auth_gate.h"
 #include "backup/restore.h"
 #include "cloud/cloud.h"
-#include "cloud/sync_controller.h"
+#include "sync/sync_controller.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"

@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 #include "../products_ui/screen_driver.h"
-#include "cloud/last_contact.h"
-#include "cloud/server_link.h"
+#include "sync/last_contact.h"
+#include "sync/server_link.h"
 #include "common/box_names.h"
 #include "common/utils.h"
 #include "documents/pdf_read_back.h"

@@ -17,7 +17,7 @@
 #include "accounts/ui/login_screen.h"
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"
-#include "cloud/ui/server_screen.h"
+#include "sync/ui/server_screen.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/shop.h"

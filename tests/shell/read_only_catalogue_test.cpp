@@ -14,7 +14,7 @@
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"
-#include "cloud/server_link.h"
+#include "sync/server_link.h"
 #include "common/record_access.h"
 #include "common/shared_edits.h"
 #include "products/products_repo.h"

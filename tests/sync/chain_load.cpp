@@ -11,8 +11,8 @@
 
 #include <sys/resource.h>
 
-#include "cloud/pg_connection.h"
-#include "cloud/server_schema.h"
+#include "sync/pg_connection.h"
+#include "sync/server_schema.h"
 #include "common/box_names.h"
 #include "load_checks.h"
 #include "load_events.h"

@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "cloud/sync_controller.h"
-#include "cloud/sync_cycle.h"
+#include "sync/sync_controller.h"
+#include "sync/sync_cycle.h"
 #include "common/box_names.h"
 #include "common/shop.h"
 #include "expenses/expenses_repo.h"

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "accounts/auth.h"
-#include "cloud/server_chain_figures.h"
-#include "cloud/server_exchange.h"
-#include "cloud/server_schema.h"
+#include "sync/server_chain_figures.h"
+#include "sync/server_exchange.h"
+#include "sync/server_schema.h"
 #include "common/box_names.h"
 #include "common/repo_error.h"
 #include "common/shared_edits.h"

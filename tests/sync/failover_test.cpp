@@ -10,13 +10,13 @@
 
 #include <memory>
 
-#include "cloud/pg_connection.h"
-#include "cloud/server_link.h"
-#include "cloud/server_schema.h"
-#include "cloud/sync_controller.h"
-#include "cloud/sync_cycle.h"
-#include "cloud/sync_state.h"
-#include "cloud/till_link.h"
+#include "sync/pg_connection.h"
+#include "sync/server_link.h"
+#include "sync/server_schema.h"
+#include "sync/sync_controller.h"
+#include "sync/sync_cycle.h"
+#include "sync/sync_state.h"
+#include "sync/till_link.h"
 #include "common/box_names.h"
 #include "expenses/expenses_repo.h"
 #include "local_cluster.h"

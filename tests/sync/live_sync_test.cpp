@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "cloud/last_contact.h"
-#include "cloud/sync_controller.h"
+#include "sync/last_contact.h"
+#include "sync/sync_controller.h"
 #include "common/box_names.h"
 #include "server_fixture.h"
 #include "tcp_relay.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "cloud/pg_connection.h"
+#include "sync/pg_connection.h"
 #include "common/box_names.h"
 #include "load_log.h"
 #include "server_fixture.h"

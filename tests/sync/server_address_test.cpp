@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "cloud/server_address.h"
-#include "cloud/server_link.h"
+#include "sync/server_address.h"
+#include "sync/server_link.h"
 
 namespace velastra::sync {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud/pg_connection.h"
+#include "sync/pg_connection.h"
 
 namespace velastra::test {
 

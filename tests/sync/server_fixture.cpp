@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "cloud/server_link.h"
-#include "cloud/server_schema.h"
-#include "cloud/till_link.h"
+#include "sync/server_link.h"
+#include "sync/server_schema.h"
+#include "sync/till_link.h"
 #include "common/box_names.h"
 #include "products/products_repo.h"
 #include "till/cart.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "cloud/pg_connection.h"
-#include "cloud/sync_cycle.h"
+#include "sync/pg_connection.h"
+#include "sync/sync_cycle.h"
 #include "common/record_access.h"
 #include "common/shop.h"
 

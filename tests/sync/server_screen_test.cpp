@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-#include "cloud/server_link.h"
-#include "cloud/sync_controller.h"
-#include "cloud/ui/server_screen.h"
+#include "sync/server_link.h"
+#include "sync/sync_controller.h"
+#include "sync/ui/server_screen.h"
 #include "server_fixture.h"
 #include "support/test_app.h"
 #include "tls_server.h"

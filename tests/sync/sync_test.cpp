@@ -11,11 +11,11 @@
 #include <tuple>
 
 #include "accounts/auth.h"
-#include "cloud/outbox.h"
-#include "cloud/server_exchange.h"
-#include "cloud/server_schema.h"
-#include "cloud/sync_state.h"
-#include "cloud/till_link.h"
+#include "sync/outbox.h"
+#include "sync/server_exchange.h"
+#include "sync/server_schema.h"
+#include "sync/sync_state.h"
+#include "sync/till_link.h"
 #include "common/box_names.h"
 #include "common/shared_edits.h"
 #include "expenses/expenses_repo.h"

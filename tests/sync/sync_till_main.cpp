@@ -9,9 +9,9 @@
 
 #include <QDir>
 
-#include "cloud/pg_connection.h"
-#include "cloud/server_link.h"
-#include "cloud/sync_cycle.h"
+#include "sync/pg_connection.h"
+#include "sync/server_link.h"
+#include "sync/sync_cycle.h"
 #include "common/box_names.h"
 #include "common/shop.h"
 #include "server_fixture.h"

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cloud/pg_connection.h"
+#include "sync/pg_connection.h"
 #include "server_fixture.h"
 
 namespace velastra::test {

@@ -13,11 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include "cloud/link_safety.h"
-#include "cloud/server_link.h"
-#include "cloud/sync_controller.h"
-#include "cloud/sync_cycle.h"
-#include "cloud/till_link.h"
+#include "sync/link_safety.h"
+#include "sync/server_link.h"
+#include "sync/sync_controller.h"
+#include "sync/sync_cycle.h"
+#include "sync/till_link.h"
 #include "server_fixture.h"
 #include "store/settings_keys.h"
 #include "tls_server.h"

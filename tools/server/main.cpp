@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "cloud/pg_connection.h"
-#include "cloud/server_schema.h"
+#include "sync/pg_connection.h"
+#include "sync/server_schema.h"
 
 namespace {
 

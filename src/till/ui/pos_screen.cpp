@@ -15,8 +15,8 @@
 
 #include "accounts/auth.h"
 #include "cart_pane.h"
-#include "cloud/sync_controller.h"
-#include "cloud/ui/server_status_line.h"
+#include "sync/sync_controller.h"
+#include "sync/ui/server_status_line.h"
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/settings_values.h"

@@ -1,6 +1,6 @@
 #include "server_status_line.h"
 
-#include "cloud/sync_controller.h"
+#include "sync/sync_controller.h"
 
 namespace velastra::sync {
 

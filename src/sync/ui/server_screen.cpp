@@ -11,11 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cloud/link_safety.h"
-#include "cloud/pg_connection.h"
-#include "cloud/server_link.h"
-#include "cloud/sync_controller.h"
-#include "cloud/till_link.h"
+#include "sync/link_safety.h"
+#include "sync/pg_connection.h"
+#include "sync/server_link.h"
+#include "sync/sync_controller.h"
+#include "sync/till_link.h"
 #include "common/shop.h"
 #include "server_status_line.h"
 #include "ui/centered_column.h"

@@ -19,6 +19,10 @@ struct IncomingChange {
     std::optional<std::string> entry;
     std::string till;
     std::int64_t feed = 0;
+    // Of a sale or an expense: the facts its till sent, which the chain's figures sum.
+    std::string facts;
+    // Of a record that converges by the latest change: its version on the server.
+    std::int64_t version = 0;
 };
 
 // What applying a batch did that the screens must know.

@@ -210,8 +210,9 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
             renamed = true;
         } else if (answers[i] == PushAnswer::Refused) {
             std::cerr << "Record " << outbox.changes[i].key << " of box " << outbox.changes[i].box
-                      << " was refused by the server: this till may not change the chain's "
-                         "catalogue and users.\n";
+                      << " was refused by the server: it is not this till's to write (the "
+                         "chain's catalogue and users, another till's sale, or sums that do not "
+                         "hold).\n";
         }
     }
     SyncState state = SyncState::load(shop);

@@ -25,12 +25,16 @@ struct OutgoingChange {
     // are summed from (recordFacts).
     std::string day;
     std::string facts;
+    // Of an edit: the server's version it was made on, when known; the server refuses it
+    // (Stale) when its version has moved since.
+    std::optional<std::int64_t> base;
 };
 
 // What the server answered for a change.
-// Refused: this till may not change the chain's catalogue and users; the server's version
-// stands, as for Older.
-enum class PushAnswer { Stored, Same, Older, Clash, Refused };
+// Refused: not this till's to write (the chain's catalogue and users without the right, a
+// sale under another till's code, facts that do not hold): the server's version stands, as
+// for Older. Stale: an edit made on an older version than the server's.
+enum class PushAnswer { Stored, Same, Older, Clash, Refused, Stale };
 
 // A batch of changes to send, read from the boxes on the thread that writes them, and where
 // each box stands once the server has acknowledged the batch.

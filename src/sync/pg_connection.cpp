@@ -1,6 +1,10 @@
 #include "pg_connection.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace velastra::sync {
@@ -74,9 +78,12 @@ PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>
         const bool refused = text.find("password authentication failed") != std::string::npos ||
                              text.find("no password supplied") != std::string::npos ||
                              text.find("no pg_hba.conf entry") != std::string::npos;
+        // Nor for a server that takes no more connections, which is not out of reach.
+        const bool full = text.find("too many clients") != std::string::npos ||
+                          text.find("remaining connection slots are reserved") != std::string::npos;
         PQfinish(_conn);
         _conn = nullptr;
-        throw PgError(text, refused ? "28P01" : "", certificateFailure(text));
+        throw PgError(text, refused ? "28P01" : (full ? "53300" : ""), certificateFailure(text));
     }
 }
 
@@ -101,6 +108,114 @@ void PgConnection::fail(PGresult* result) {
     throw PgError(text, sqlState);
 }
 
+namespace {
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+}
+
+}  // namespace
+
+PgParam PgParam::array(const std::vector<std::optional<std::string>>& elements, bool textElements) {
+    constexpr std::uint32_t kByteaOid = 17;
+    constexpr std::uint32_t kTextOid = 25;
+    const bool hasNull = std::any_of(elements.begin(), elements.end(),
+                                     [](const auto& element) { return !element.has_value(); });
+    std::string bytes;
+    appendBigEndian(bytes, elements.empty() ? 0 : 1);
+    appendBigEndian(bytes, hasNull ? 1 : 0);
+    appendBigEndian(bytes, textElements ? kTextOid : kByteaOid);
+    if (!elements.empty()) {
+        appendBigEndian(bytes, static_cast<std::uint32_t>(elements.size()));
+        appendBigEndian(bytes, 1);
+    }
+    for (const std::optional<std::string>& element : elements) {
+        if (!element) {
+            appendBigEndian(bytes, 0xffffffffu);
+            continue;
+        }
+        appendBigEndian(bytes, static_cast<std::uint32_t>(element->size()));
+        bytes += *element;
+    }
+    return {std::move(bytes), true, false};
+}
+
+void PgConnection::setAnswerTimeout(int milliseconds) {
+    _answerTimeoutMs = milliseconds;
+    if (PQsetnonblocking(_conn, milliseconds > 0 ? 1 : 0) != 0) {
+        fail(nullptr);
+    }
+}
+
+void PgConnection::awaitAnswer() {
+    if (_answerTimeoutMs <= 0) {
+        return;  // PQgetResult waits
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(_answerTimeoutMs);
+    const auto wait = [&](short events) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watched{PQsocket(_conn), events, 0};
+        if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) == 0) {
+            // The server or the path to it went silent without closing: what was asked is
+            // given up with the connection, which the caller makes again.
+            ::shutdown(PQsocket(_conn), SHUT_RDWR);
+            while (PGresult* result = PQgetResult(_conn)) {
+                PQclear(result);
+            }
+            throw PgError("the server did not answer within " +
+                              std::to_string(_answerTimeoutMs / 1000) + " s",
+                          {});
+        }
+    };
+    for (;;) {
+        const int flushed = PQflush(_conn);
+        if (flushed <= 0) {
+            break;
+        }
+        wait(POLLIN | POLLOUT);
+        if (PQconsumeInput(_conn) == 0) {
+            return;  // the failure is the next result's
+        }
+    }
+    while (PQisBusy(_conn) != 0) {
+        wait(POLLIN);
+        if (PQconsumeInput(_conn) == 0) {
+            return;
+        }
+    }
+}
+
+PGresult* PgConnection::lastResult() {
+    // Each statement's result, the last one kept, the first failure kept over it.
+    PGresult* kept = nullptr;
+    for (;;) {
+        awaitAnswer();
+        PGresult* result = PQgetResult(_conn);
+        if (result == nullptr) {
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        const bool keptFailed = kept != nullptr && PQresultStatus(kept) != PGRES_COMMAND_OK &&
+                                PQresultStatus(kept) != PGRES_TUPLES_OK;
+        if (keptFailed) {
+            PQclear(result);
+            continue;
+        }
+        if (kept != nullptr) {
+            PQclear(kept);
+        }
+        kept = result;
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            break;
+        }
+    }
+    return kept;
+}
+
 PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& params) {
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -110,8 +225,11 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
         lengths.push_back(static_cast<int>(param.bytes.size()));
         formats.push_back(param.binary ? 1 : 0);
     }
-    PGresult* result = PQexecParams(_conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                                    values.data(), lengths.data(), formats.data(), 1);
+    if (PQsendQueryParams(_conn, sql.c_str(), static_cast<int>(params.size()), nullptr,
+                          values.data(), lengths.data(), formats.data(), 1) == 0) {
+        fail(nullptr);
+    }
+    PGresult* result = lastResult();
     const ExecStatusType status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         fail(result);
@@ -119,73 +237,11 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
     return PgResult(result);
 }
 
-std::vector<PgResult> PgConnection::execMany(const std::string& sql,
-                                             const std::vector<std::vector<PgParam>>& rows) {
-    constexpr std::size_t kPipelined = 256;
-    std::vector<PgResult> results;
-    results.reserve(rows.size());
-    for (std::size_t first = 0; first < rows.size(); first += kPipelined) {
-        const std::size_t last = std::min(rows.size(), first + kPipelined);
-        if (PQenterPipelineMode(_conn) == 0) {
-            fail(nullptr);
-        }
-        for (std::size_t i = first; i < last; ++i) {
-            std::vector<const char*> values;
-            std::vector<int> lengths;
-            std::vector<int> formats;
-            for (const PgParam& param : rows[i]) {
-                values.push_back(param.null ? nullptr : param.bytes.data());
-                lengths.push_back(static_cast<int>(param.bytes.size()));
-                formats.push_back(param.binary ? 1 : 0);
-            }
-            if (PQsendQueryParams(_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                  values.data(), lengths.data(), formats.data(), 1) == 0) {
-                fail(nullptr);
-            }
-        }
-        if (PQpipelineSync(_conn) == 0) {
-            fail(nullptr);
-        }
-        PGresult* failed = nullptr;
-        for (std::size_t i = first; i < last; ++i) {
-            PGresult* result = PQgetResult(_conn);
-            if (result == nullptr) {
-                fail(nullptr);
-            }
-            const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-                results.emplace_back(result);
-            } else if (failed == nullptr && status != PGRES_PIPELINE_ABORTED) {
-                failed = result;
-            } else {
-                PQclear(result);
-            }
-            // Each statement's results end with a null.
-            while (PGresult* extra = PQgetResult(_conn)) {
-                PQclear(extra);
-            }
-        }
-        // The sync's own result, then back out of the pipeline.
-        while (PGresult* result = PQgetResult(_conn)) {
-            const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
-            PQclear(result);
-            if (synced) {
-                break;
-            }
-        }
-        PQexitPipelineMode(_conn);
-        if (failed != nullptr) {
-            fail(failed);
-        }
-        if (PQstatus(_conn) == CONNECTION_BAD) {
-            fail(nullptr);
-        }
-    }
-    return results;
-}
-
 void PgConnection::run(const std::string& sql) {
-    PGresult* result = PQexec(_conn, sql.c_str());
+    if (PQsendQuery(_conn, sql.c_str()) == 0) {
+        fail(nullptr);
+    }
+    PGresult* result = lastResult();
     const ExecStatusType status = result == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(result);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         fail(result);

@@ -47,6 +47,10 @@ struct PgParam {
     static PgParam raw(std::string_view value) { return {std::string(value), true, false}; }
     static PgParam number(std::int64_t value) { return text(std::to_string(value)); }
     static PgParam none() { return {{}, false, true}; }
+    // A one-dimensional array in the server's binary form, of bytea (`textElements` false) or
+    // text elements; an absent element is NULL.
+    static PgParam array(const std::vector<std::optional<std::string>>& elements,
+                         bool textElements);
 };
 
 // The rows of a statement, every column in the server's binary form.
@@ -76,12 +80,13 @@ public:
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
+    // How long a statement may wait for the server's answer before the connection is given up
+    // as silent (PgError, connection lost); 0, the default, waits as long as it takes. A
+    // path that stops forwarding without closing is otherwise noticed only after hours.
+    void setAnswerTimeout(int milliseconds);
+
     // Runs one statement with its parameters; results come in binary form.
     PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
-    // Runs one statement once per row of parameters, sent in a pipeline of a few hundred at a
-    // time rather than one round trip each; a failure stops it and throws.
-    std::vector<PgResult> execMany(const std::string& sql,
-                                   const std::vector<std::vector<PgParam>>& rows);
     // Runs statements without parameters (a script), results ignored.
     void run(const std::string& sql);
 
@@ -93,8 +98,13 @@ public:
 
 private:
     [[noreturn]] void fail(PGresult* result);
+    // Sends what is queued and waits until an answer can be read, within the answer timeout.
+    void awaitAnswer();
+    // The answer to what was sent: the last statement's result, or the first failure.
+    PGresult* lastResult();
 
     PGconn* _conn = nullptr;
+    int _answerTimeoutMs = 0;
 };
 
 }  // namespace velastra::sync

@@ -6,6 +6,7 @@
 
 #include "common/box_names.h"
 #include "common/money.h"
+#include "common/shared_edits.h"
 #include "common/shop.h"
 #include "reports/period_figures.h"
 #include "reports/sale_moment.h"
@@ -25,9 +26,6 @@ std::string compact(const QJsonObject& object) {
 
 RecordFacts saleFacts(Shop& shop, const Record& sale) {
     const std::optional<WallMicros> moment = saleWallMoment(sale);
-    if (!moment) {
-        return {};
-    }
     QJsonArray items;
     if (const Value* list = sale.get("items"); list != nullptr && list->isList()) {
         const auto products = shop.box(boxes::kProducts);
@@ -53,10 +51,24 @@ RecordFacts saleFacts(Shop& shop, const Record& sale) {
             });
         }
     }
-    return {dayText(wallDay(*moment)),
-            compact(QJsonObject{{"cents", money::toCents(fieldReal(sale, "total"))},
-                                {"pay", fieldText(sale, "paymentMethod")},
-                                {"items", items}})};
+    // What the server checks the sale by: items adding up to the total, the payment to the
+    // total, the day to the moment, the till to the one pushing it.
+    QJsonObject facts{{"cents", money::toCents(fieldReal(sale, "total"))},
+                      {"pay", fieldText(sale, "paymentMethod")},
+                      {"items", items},
+                      {"received", money::toCents(fieldReal(sale, "received"))},
+                      {"change", money::toCents(fieldReal(sale, "change"))}};
+    if (const QString till = fieldText(sale, kTillField); !till.isEmpty()) {
+        facts.insert("till", till);
+        facts.insert("receiptNo", fieldWhole(sale, "receiptNo", 0));
+    }
+    if (!moment) {
+        return {{}, compact(facts)};
+    }
+    if (const std::optional<QDateTime> at = saleMoment(sale)) {
+        facts.insert("at", at->toSecsSinceEpoch());
+    }
+    return {dayText(wallDay(*moment)), compact(facts)};
 }
 
 RecordFacts expenseFacts(const Record& expense) {

@@ -100,6 +100,9 @@ PushAnswer answerOf(std::string_view text) {
     if (text == "refused") {
         return PushAnswer::Refused;
     }
+    if (text == "stale") {
+        return PushAnswer::Stale;
+    }
     return PushAnswer::Stored;
 }
 
@@ -107,7 +110,7 @@ PushAnswer answerOf(std::string_view text) {
 
 ServerTillState ServerExchange::tillState() {
     const PgResult result =
-        _db.exec("SELECT epoch, marks, serial, feed FROM velastra.till_state()");
+        _db.exec("SELECT epoch, marks, serial, feed, horizon FROM velastra.till_state()");
     ServerTillState state;
     if (result.rows() == 1) {
         state.epoch = std::string(result.bytes(0, 0));
@@ -116,61 +119,56 @@ ServerTillState ServerExchange::tillState() {
             state.serial = result.number(0, 2);
             state.feed = result.number(0, 3);
         }
+        state.horizon = result.number(0, 4);
     }
     return state;
 }
 
 std::vector<PushAnswer> ServerExchange::push(const Outbox& outbox) {
-    const std::vector<OutgoingChange>& changes = outbox.changes;
-    std::vector<std::vector<PgParam>> rows;
-    rows.reserve(changes.size());
-    for (const OutgoingChange& change : changes) {
-        rows.push_back({PgParam::text(change.box), PgParam::text(change.key),
-                        change.entry ? PgParam::raw(*change.entry) : PgParam::none(),
-                        change.identity ? PgParam::raw(*change.identity) : PgParam::none(),
-                        PgParam::number(change.stage),
-                        change.day.empty() ? PgParam::none() : PgParam::text(change.day),
-                        change.facts.empty() ? PgParam::none() : PgParam::text(change.facts)});
+    std::vector<std::optional<std::string>> boxes, keys, entries, identities, stages, days, facts,
+        bases;
+    for (const OutgoingChange& change : outbox.changes) {
+        boxes.emplace_back(change.box);
+        keys.emplace_back(change.key);
+        entries.push_back(change.entry);
+        identities.push_back(change.identity);
+        stages.emplace_back(std::to_string(change.stage));
+        days.push_back(change.day.empty() ? std::nullopt : std::optional(change.day));
+        facts.push_back(change.facts.empty() ? std::nullopt : std::optional(change.facts));
+        bases.push_back(change.base ? std::optional(std::to_string(*change.base)) : std::nullopt);
     }
+    // One statement, its own transaction: nothing is held on the server between round trips.
+    const PgResult result = _db.exec(
+        "SELECT answer, version FROM velastra.push($1, $2::text[], $3::text[], $4::bytea[], "
+        "$5::bytea[], $6::text[], $7::text[], $8::text[], $9::text[], $10::jsonb, $11::int8, "
+        "$12::int8)",
+        {PgParam::text(outbox.epoch), PgParam::array(boxes, true), PgParam::array(keys, true),
+         PgParam::array(entries, false), PgParam::array(identities, false),
+         PgParam::array(stages, true), PgParam::array(days, true), PgParam::array(facts, true),
+         PgParam::array(bases, true),
+         outbox.marksAfter.empty() ? PgParam::none() : PgParam::text(marksJson(outbox)),
+         PgParam::number(outbox.serial), PgParam::number(outbox.feed)});
     std::vector<PushAnswer> answers;
-    answers.reserve(changes.size());
-    _db.run("BEGIN");
-    try {
-        _db.exec("SELECT velastra.check_epoch($1)", {PgParam::text(outbox.epoch)});
-        const std::vector<PgResult> results = _db.execMany(
-            "SELECT velastra.put($1, $2, $3::bytea, $4::bytea, $5::int2, $6::date, $7::jsonb)",
-            rows);
-        for (const PgResult& result : results) {
-            answers.push_back(answerOf(result.bytes(0, 0)));
-        }
-        if (!outbox.marksAfter.empty()) {
-            _db.exec("SELECT velastra.note_push($1::jsonb, $2::int8, $3::int8)",
-                     {PgParam::text(marksJson(outbox)), PgParam::number(outbox.serial),
-                      PgParam::number(outbox.feed)});
-        }
-        _db.run("COMMIT");
-    } catch (...) {
-        if (!_db.isBroken()) {
-            try {
-                _db.run("ROLLBACK");
-            } catch (const PgError&) {
-            }
-        }
-        throw;
+    answers.reserve(static_cast<std::size_t>(result.rows()));
+    for (int row = 0; row < result.rows(); ++row) {
+        answers.push_back(answerOf(result.bytes(row, 0)));
     }
     return answers;
 }
 
-std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit,
-                                                  const std::string& epoch) {
-    // The copy's check is asked once, before the rows are read, in the same statement.
+FetchedBatch ServerExchange::fetch(std::int64_t feed, int limit, const std::string& epoch) {
     const PgResult result = _db.exec(
-        "SELECT box, key, entry, till, feed FROM velastra.records "
-        "WHERE (SELECT velastra.check_epoch($3)) AND feed > $1::int8 ORDER BY feed LIMIT $2::int8",
-        {PgParam::number(feed), PgParam::number(limit), PgParam::text(epoch)});
-    std::vector<IncomingChange> changes;
+        "SELECT box, key, entry, till, feed, facts, version FROM velastra.fetch($1, $2::int8, "
+        "$3::int4)",
+        {PgParam::text(epoch), PgParam::number(feed), PgParam::number(limit)});
+    FetchedBatch batch;
+    std::vector<IncomingChange>& changes = batch.changes;
     changes.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) {
+        if (result.isNull(row, 0)) {
+            batch.heldBack = true;
+            continue;
+        }
         IncomingChange change;
         change.box = std::string(result.bytes(row, 0));
         change.key = std::string(result.bytes(row, 1));
@@ -179,9 +177,13 @@ std::vector<IncomingChange> ServerExchange::fetch(std::int64_t feed, int limit,
         }
         change.till = std::string(result.bytes(row, 3));
         change.feed = result.number(row, 4);
+        if (!result.isNull(row, 5)) {
+            change.facts = std::string(result.bytes(row, 5));
+        }
+        change.version = result.number(row, 6);
         changes.push_back(std::move(change));
     }
-    return changes;
+    return batch;
 }
 
 void ServerExchange::listen(const std::string& branch) {

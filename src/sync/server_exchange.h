@@ -35,6 +35,14 @@ struct TillClaim {
     bool claimed = false;     // the code asked for is that till's, and its token this till's
 };
 
+// What a fetch read: changes of whole transactions, or none; with `heldBack`, none could be
+// served yet while changes committed since wait for an older transaction of another till:
+// ask again shortly.
+struct FetchedBatch {
+    std::vector<IncomingChange> changes;
+    bool heldBack = false;
+};
+
 // The server's answer when a till last spoke with another copy of it.
 inline constexpr const char* kServerMoved = "VL001";
 
@@ -68,9 +76,10 @@ public:
     // and gives the server's answer to each; nothing is stored when it throws. Refused
     // (PgError kServerMoved) when the outbox was read against another copy of the server.
     std::vector<PushAnswer> push(const Outbox& outbox);
-    // Up to `limit` changes of the feed after `feed`, in its order; refused as push is when
-    // `epoch` names another copy of the server.
-    std::vector<IncomingChange> fetch(std::int64_t feed, int limit, const std::string& epoch = {});
+    // About `limit` changes of the feed after `feed`, in its order, whole transactions only
+    // (fewer than `limit` does not mean the last); refused as push is when `epoch` names
+    // another copy of the server.
+    FetchedBatch fetch(std::int64_t feed, int limit, const std::string& epoch = {});
     // Asks to be told of new changes of the chain and of `branch` (see
     // PgConnection::takeNotifications).
     void listen(const std::string& branch);

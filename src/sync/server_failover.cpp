@@ -32,16 +32,26 @@ std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> parseServerMarks(
 
 bool followServer(Shop& shop, const ServerTillState& server) {
     SyncState state = SyncState::load(shop);
-    if (state.epoch == server.epoch) {
-        return false;
-    }
     if (state.epoch.empty()) {
         state.epoch = server.epoch;
         state.save(shop);
         return false;
     }
-    std::cerr << "The server is another copy of the shop's (timeline " << server.epoch << ", was "
-              << state.epoch << "): what it lacks of this till's pushes is sent again.\n";
+    // A copy restored from a dump or a snapshot keeps the timeline: it shows by holding fewer
+    // of this till's pushes than the till knows it made.
+    const bool otherCopy = state.epoch != server.epoch;
+    const bool lostPushes = server.serial < state.serial;
+    if (!otherCopy && !lostPushes) {
+        return false;
+    }
+    if (otherCopy) {
+        std::cerr << "The server is another copy of the shop's (timeline " << server.epoch
+                  << ", was " << state.epoch << "): what it lacks of this till's pushes is sent "
+                  << "again.\n";
+    } else {
+        std::cerr << "The server holds " << server.serial << " of this till's " << state.serial
+                  << " pushes (a copy restored): what it lacks is sent again.\n";
+    }
     for (auto& [name, mark] : state.boxes) {
         const auto held = server.marks.find(name);
         const std::pair<std::uint64_t, std::uint64_t> there =

@@ -408,6 +408,435 @@ GRANT EXECUTE ON FUNCTION velastra.period_figures(text, date, date), velastra.se
 UPDATE velastra.meta SET value = '3' WHERE name = 'schema_version';
 )sql";
 
+// No lock between tills. A change's place in the feed is the transaction that wrote it:
+// `feed` is the transaction's id plus a base, so every row a transaction writes shares one
+// number, and a reader is served only the transactions older than the oldest still running
+// (the feed's horizon), before which no later commit can come. A push is one statement, so
+// a till that stops in the middle of one holds no transaction open across round trips.
+//
+// The base keeps the feed going forward when the server's transaction ids go back: a copy
+// restored from a snapshot or a dump numbers its transactions again from where the copy was
+// taken, below what the tills have read since. So the first call after each start of the
+// server raises the base by far more than a copy can have lost.
+//
+// Sales, movements, expenses and the drawer's records are written once: after the first
+// write only a raised stage (a sale voided) with the same identity and the same facts is
+// taken, never a removal or other bytes. Who wrote and who voided each record, and when, is
+// kept beside it. A sale is taken only under the pushing till's own code, with facts that
+// hold together. The catalogue, the users and the shop's texts carry a version, raised at
+// each change: an edit made on an older version is answered 'stale'.
+const char* const kVersion4 = R"sql(
+ALTER TABLE velastra.records
+    ADD COLUMN written_by text,
+    ADD COLUMN written_at timestamptz,
+    ADD COLUMN voided_by text,
+    ADD COLUMN voided_at timestamptz,
+    ADD COLUMN version bigint NOT NULL DEFAULT 1;
+UPDATE velastra.records SET written_by = till;
+CREATE INDEX records_by_branch_feed ON velastra.records (branch, feed);
+INSERT INTO velastra.meta VALUES ('feed_base', '0'), ('feed_started', '');
+
+-- The base of the feed's numbers, raised first thing after each start of the server (see
+-- above). A standby cannot write: it serves the base it has.
+CREATE FUNCTION velastra.feed_base() RETURNS int8
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    started text := extract(epoch FROM pg_postmaster_start_time())::text;
+    base int8;
+    next_id int8;
+    top int8;
+BEGIN
+    SELECT value::int8 INTO base FROM velastra.meta WHERE name = 'feed_base';
+    IF (SELECT value FROM velastra.meta WHERE name = 'feed_started') = started
+       OR pg_is_in_recovery() THEN
+        RETURN base;
+    END IF;
+    SELECT value::int8 INTO base FROM velastra.meta WHERE name = 'feed_base' FOR UPDATE;
+    IF (SELECT value FROM velastra.meta WHERE name = 'feed_started') = started THEN
+        RETURN base;
+    END IF;
+    next_id := pg_snapshot_xmax(pg_current_snapshot())::text::int8;
+    SELECT coalesce(max(r.feed), 0) INTO top FROM velastra.records r;
+    base := greatest(base, top + 1 - next_id) + 4294967296;
+    UPDATE velastra.meta SET value = base::text WHERE name = 'feed_base';
+    UPDATE velastra.meta SET value = started WHERE name = 'feed_started';
+    RETURN base;
+END $$;
+
+-- The feed's number of what the calling transaction writes.
+CREATE FUNCTION velastra.next_feed() RETURNS int8
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT pg_current_xact_id()::text::int8 + velastra.feed_base()
+$$;
+
+-- Every feed number below this is final: no transaction still running can write one.
+CREATE FUNCTION velastra.feed_horizon() RETURNS int8
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT pg_snapshot_xmin(pg_current_snapshot())::text::int8 + velastra.feed_base()
+$$;
+
+-- Whether a JSON value is a whole number within the bounds.
+CREATE FUNCTION velastra.whole_within(p_value jsonb, p_low numeric, p_high numeric)
+RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(jsonb_typeof(p_value) = 'number'
+                    AND p_value::numeric = trunc(p_value::numeric)
+                    AND p_value::numeric BETWEEN p_low AND p_high, false)
+$$;
+
+-- Whether a sale's or an expense's facts hold together: sums in cents within a pharmacy's
+-- bounds, a sale's items adding up to its total, what was received less the change being its
+-- total, its day within a day of its moment.
+CREATE FUNCTION velastra.facts_hold(p_box text, p_day date, p_facts jsonb)
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    item jsonb;
+    items_cents numeric := 0;
+BEGIN
+    IF p_facts IS NULL THEN
+        RETURN p_day IS NULL;
+    END IF;
+    IF jsonb_typeof(p_facts) <> 'object'
+       OR NOT velastra.whole_within(p_facts->'cents', 0, 1000000000) THEN
+        RETURN false;
+    END IF;
+    IF p_box = 'expenses' THEN
+        RETURN true;
+    END IF;
+    IF p_facts ? 'receiptNo'
+       AND NOT velastra.whole_within(p_facts->'receiptNo', 1, 2147483647) THEN
+        RETURN false;
+    END IF;
+    IF jsonb_typeof(p_facts->'items') IS DISTINCT FROM 'array' THEN
+        RETURN false;
+    END IF;
+    FOR item IN SELECT value FROM jsonb_array_elements(p_facts->'items') LOOP
+        IF jsonb_typeof(item) <> 'object'
+           OR NOT velastra.whole_within(item->'cents', 0, 1000000000)
+           OR NOT velastra.whole_within(item->'units', 1, 1000000) THEN
+            RETURN false;
+        END IF;
+        items_cents := items_cents + (item->>'cents')::numeric;
+    END LOOP;
+    IF items_cents <> (p_facts->>'cents')::numeric THEN
+        RETURN false;
+    END IF;
+    IF p_facts ? 'received' THEN
+        IF NOT velastra.whole_within(p_facts->'received', 0, 2000000000)
+           OR NOT velastra.whole_within(p_facts->'change', 0, 1000000000)
+           OR (p_facts->>'received')::numeric - (p_facts->>'change')::numeric
+              <> (p_facts->>'cents')::numeric THEN
+            RETURN false;
+        END IF;
+    END IF;
+    IF p_facts ? 'at' THEN
+        IF NOT velastra.whole_within(p_facts->'at', 0, 32503680000) OR p_day IS NULL
+           OR abs(p_day - (to_timestamp((p_facts->>'at')::numeric) AT TIME ZONE 'UTC')::date) > 1
+        THEN
+            RETURN false;
+        END IF;
+    END IF;
+    RETURN true;
+END $$;
+
+-- Whether a record may be written first by till `p_till`: a sale that names a till only by
+-- that till.
+CREATE FUNCTION velastra.first_write_allowed(p_box text, p_facts jsonb, p_till text)
+RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT p_box <> 'sales' OR p_facts IS NULL OR NOT (p_facts ? 'till')
+           OR p_facts->>'till' = p_till
+$$;
+
+-- The boxes written once; the others (the chain's catalogue and users, the shop's texts)
+-- converge by the latest change.
+CREATE FUNCTION velastra.written_once(p_box text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT p_box IN ('stock_log', 'sales', 'expenses', 'cash_sessions')
+$$;
+
+DROP FUNCTION velastra.put(text, text, bytea, bytea, smallint, date, jsonb);
+DROP FUNCTION velastra.note_push(jsonb, bigint, bigint);
+
+-- Stores one change of till `me` as part of a push. Answers: 'stored'; 'same' (the server
+-- holds these bytes); 'older' (the server's version stands: a removal, or other bytes, of a
+-- record written once, or a stage not above the server's); 'clash' (another record holds the
+-- key); 'refused' (not this till's to write: the chain's catalogue and users without the
+-- right, a sale under another till's code, facts that do not hold); 'stale' (an edit made on
+-- an older version than the server's).
+CREATE FUNCTION velastra.put_one(me velastra.tills, p_feed int8, p_box text, p_key text,
+                                 p_entry bytea, p_identity bytea, p_stage smallint, p_day date,
+                                 p_facts jsonb, p_base bigint) RETURNS text
+LANGUAGE plpgsql SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    held velastra.records%ROWTYPE;
+    target text;
+BEGIN
+    IF p_box IN ('products', 'users') THEN
+        IF NOT me.edits_chain THEN
+            RETURN 'refused';
+        END IF;
+        target := '';
+    ELSIF p_box = 'kv' OR velastra.written_once(p_box) THEN
+        target := me.branch;
+    ELSE
+        RAISE EXCEPTION 'no box %', p_box USING ERRCODE = '22023';
+    END IF;
+    IF p_entry IS NOT NULL AND NOT velastra.facts_hold(p_box, p_day, p_facts) THEN
+        RETURN 'refused';
+    END IF;
+    SELECT * INTO held FROM velastra.records
+     WHERE box = p_box AND branch = target AND key = p_key FOR UPDATE;
+    IF NOT FOUND THEN
+        IF p_entry IS NULL AND velastra.written_once(p_box) THEN
+            RETURN 'older';
+        END IF;
+        IF NOT velastra.first_write_allowed(p_box, p_facts, me.code) THEN
+            RETURN 'refused';
+        END IF;
+        INSERT INTO velastra.records (box, branch, key, entry, identity, till, feed, stage, day,
+                                      facts, written_by, written_at)
+            VALUES (p_box, target, p_key, p_entry, p_identity, me.code, p_feed, p_stage, p_day,
+                    p_facts, me.code, now());
+        RETURN 'stored';
+    END IF;
+    IF held.entry IS NOT DISTINCT FROM p_entry THEN
+        RETURN 'same';
+    END IF;
+    IF held.entry IS NULL THEN
+        RETURN 'older';
+    END IF;
+    IF p_entry IS NOT NULL AND held.identity IS DISTINCT FROM p_identity THEN
+        RETURN 'clash';
+    END IF;
+    IF velastra.written_once(p_box) THEN
+        -- A void keeps the sale's sums: the facts it was first written with stand.
+        IF p_entry IS NULL OR p_stage <= held.stage
+           OR (held.facts IS NOT NULL
+               AND (p_facts->'cents' IS DISTINCT FROM held.facts->'cents'
+                    OR (held.facts ? 'till' AND p_facts->'till' IS DISTINCT FROM held.facts->'till')
+                    OR (held.facts ? 'receiptNo'
+                        AND p_facts->'receiptNo' IS DISTINCT FROM held.facts->'receiptNo'))) THEN
+            RETURN 'older';
+        END IF;
+        UPDATE velastra.records
+           SET entry = p_entry, stage = p_stage, feed = p_feed, voided_by = me.code,
+               voided_at = now()
+         WHERE box = p_box AND branch = target AND key = p_key;
+        RETURN 'stored';
+    END IF;
+    IF p_base IS NOT NULL AND p_base <> held.version THEN
+        RETURN 'stale';
+    END IF;
+    UPDATE velastra.records
+       SET entry = p_entry, till = me.code, stage = p_stage, day = p_day, facts = p_facts,
+           feed = p_feed, version = held.version + 1, written_by = me.code, written_at = now()
+     WHERE box = p_box AND branch = target AND key = p_key;
+    RETURN 'stored';
+END $$;
+
+-- A till's push, in one statement: the changes, one per element of the lists (stages, days,
+-- facts and the versions edits were made on as text), then where the till's boxes stand.
+-- Gives each change's answer and, for the boxes that converge, the version it left.
+CREATE FUNCTION velastra.push(p_epoch text, p_boxes text[], p_keys text[], p_entries bytea[],
+                              p_identities bytea[], p_stages text[], p_days text[],
+                              p_facts text[], p_bases text[], p_marks jsonb, p_serial int8,
+                              p_read int8)
+RETURNS TABLE (answer text, version int8)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    me velastra.tills%ROWTYPE;
+    feed_number int8;
+    n int := coalesce(array_length(p_keys, 1), 0);
+    answers text[];
+    versions int8[];
+    fresh int[];
+    woken text[] := '{}';
+    target text;
+BEGIN
+    PERFORM velastra.check_epoch(p_epoch);
+    SELECT * INTO me FROM velastra.tills WHERE account = session_user;
+    IF NOT FOUND OR me.token IS NULL THEN
+        RAISE EXCEPTION 'the account % is no linked till of this shop', session_user
+            USING ERRCODE = '42501';
+    END IF;
+    IF coalesce(array_length(p_boxes, 1), 0) <> n
+       OR coalesce(array_length(p_entries, 1), 0) <> n
+       OR coalesce(array_length(p_identities, 1), 0) <> n
+       OR coalesce(array_length(p_stages, 1), 0) <> n
+       OR coalesce(array_length(p_days, 1), 0) <> n
+       OR coalesce(array_length(p_facts, 1), 0) <> n
+       OR coalesce(array_length(p_bases, 1), 0) <> n THEN
+        RAISE EXCEPTION 'the lists of a push differ in length' USING ERRCODE = '22023';
+    END IF;
+    feed_number := velastra.next_feed();
+    answers := array_fill(NULL::text, ARRAY[n]);
+    versions := array_fill(NULL::int8, ARRAY[n]);
+    -- Records new to the server, each key once in the push, are checked and stored at once;
+    -- the others one by one, in their order.
+    WITH incoming AS (
+        SELECT pos, p_boxes[pos] AS box, p_keys[pos] AS key, p_entries[pos] AS entry,
+               p_identities[pos] AS identity, p_stages[pos]::smallint AS stage,
+               p_days[pos]::date AS day, p_facts[pos]::jsonb AS facts,
+               CASE WHEN p_boxes[pos] IN ('products', 'users') THEN '' ELSE me.branch END
+                   AS into_branch,
+               count(*) OVER (PARTITION BY p_boxes[pos], p_keys[pos]) AS times
+          FROM generate_subscripts(p_keys, 1) AS pos
+    ), stored AS (
+        INSERT INTO velastra.records AS r (box, branch, key, entry, identity, till, feed, stage,
+                                           day, facts, written_by, written_at)
+        SELECT c.box, c.into_branch, c.key, c.entry, c.identity, me.code, feed_number, c.stage,
+               c.day, c.facts, me.code, now()
+          FROM incoming c
+         WHERE c.times = 1 AND c.entry IS NOT NULL
+           AND (velastra.written_once(c.box) OR c.box = 'kv'
+                OR (c.box IN ('products', 'users') AND me.edits_chain))
+           AND velastra.facts_hold(c.box, c.day, c.facts)
+           AND velastra.first_write_allowed(c.box, c.facts, me.code)
+        ON CONFLICT (box, branch, key) DO NOTHING
+        RETURNING r.box, r.key
+    )
+    SELECT coalesce(array_agg(c.pos), '{}') INTO fresh
+      FROM incoming c JOIN stored s ON s.box = c.box AND s.key = c.key;
+    FOR i IN 1 .. coalesce(array_length(fresh, 1), 0) LOOP
+        answers[fresh[i]] := 'stored';
+        versions[fresh[i]] := CASE WHEN velastra.written_once(p_boxes[fresh[i]]) THEN NULL
+                                   ELSE 1 END;
+    END LOOP;
+    FOR i IN 1 .. n LOOP
+        target := CASE WHEN p_boxes[i] IN ('products', 'users') THEN '' ELSE me.branch END;
+        IF answers[i] IS NULL THEN
+            answers[i] := velastra.put_one(me, feed_number, p_boxes[i], p_keys[i], p_entries[i],
+                                           p_identities[i], p_stages[i]::smallint,
+                                           p_days[i]::date, p_facts[i]::jsonb,
+                                           p_bases[i]::bigint);
+            IF NOT velastra.written_once(p_boxes[i]) THEN
+                versions[i] := (SELECT r.version FROM velastra.records r
+                                 WHERE r.box = p_boxes[i] AND r.branch = target
+                                   AND r.key = p_keys[i]);
+            END IF;
+        END IF;
+        IF answers[i] = 'stored' AND NOT velastra.changes_channel(target) = ANY (woken) THEN
+            woken := woken || velastra.changes_channel(target);
+        END IF;
+    END LOOP;
+    IF p_marks IS NOT NULL THEN
+        INSERT INTO velastra.till_marks (till, marks, serial, feed)
+            VALUES (me.code, p_marks, p_serial, p_read)
+        ON CONFLICT (till) DO UPDATE
+            SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed;
+    END IF;
+    FOR i IN 1 .. coalesce(array_length(woken, 1), 0) LOOP
+        PERFORM pg_notify(woken[i], '');
+    END LOOP;
+    RETURN QUERY SELECT a.answer, a.version FROM unnest(answers, versions) AS a(answer, version);
+END $$;
+
+-- Up to about `p_limit` changes of the feed after `p_after` that the session's till reads
+-- (its branch's and the chain's), whole transactions only (one larger than the limit comes
+-- whole), in the feed's order, none beyond the horizon; one row of nothing when none can be
+-- served yet but some wait beyond the horizon. Refused as push is when `p_epoch` names
+-- another copy of the server.
+CREATE FUNCTION velastra.fetch(p_epoch text, p_after int8, p_limit int)
+RETURNS TABLE (box text, key text, entry bytea, till text, feed int8, facts text, version int8)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    mine text := velastra.session_branch();
+    horizon int8;
+    first_feed int8;
+    last_feed int8;
+    counted int;
+BEGIN
+    PERFORM velastra.check_epoch(p_epoch);
+    IF mine IS NULL THEN
+        RAISE EXCEPTION 'the account % is no till of this shop', session_user
+            USING ERRCODE = '42501';
+    END IF;
+    horizon := velastra.feed_horizon();
+    -- The branch's rows and the chain's, each read along its own index, merged.
+    SELECT min(s.f), max(s.f), count(*) INTO first_feed, last_feed, counted
+      FROM ((SELECT r.feed AS f FROM velastra.records r
+              WHERE r.branch = '' AND r.feed > p_after AND r.feed < horizon
+              ORDER BY r.feed LIMIT p_limit)
+            UNION ALL
+            (SELECT r.feed FROM velastra.records r
+              WHERE r.branch = mine AND r.feed > p_after AND r.feed < horizon
+              ORDER BY r.feed LIMIT p_limit)
+            ORDER BY 1 LIMIT p_limit) s;
+    IF counted = 0 THEN
+        -- Changes committed beyond the horizon wait for an older transaction: one row of
+        -- nothing says so, and the till asks again shortly.
+        IF EXISTS (SELECT 1 FROM velastra.records r
+                    WHERE r.branch IN ('', mine) AND r.feed >= horizon) THEN
+            RETURN QUERY SELECT NULL::text, NULL::text, NULL::bytea, NULL::text, NULL::int8,
+                                NULL::text, NULL::int8;
+        END IF;
+        RETURN;
+    END IF;
+    IF counted = p_limit AND last_feed > first_feed THEN
+        -- The last transaction read may go on beyond the limit: it comes next time.
+        SELECT max(s.f) INTO last_feed
+          FROM ((SELECT r.feed AS f FROM velastra.records r
+                  WHERE r.branch = '' AND r.feed > p_after AND r.feed < last_feed
+                  ORDER BY r.feed DESC LIMIT 1)
+                UNION ALL
+                (SELECT r.feed FROM velastra.records r
+                  WHERE r.branch = mine AND r.feed > p_after AND r.feed < last_feed
+                  ORDER BY r.feed DESC LIMIT 1)) s;
+    END IF;
+    RETURN QUERY
+        -- The till that wrote this version: who voided it, for a voided record.
+        SELECT r.box, r.key, r.entry, coalesce(r.voided_by, r.till), r.feed, r.facts::text,
+               r.version
+          FROM velastra.records r
+         WHERE r.branch IN ('', mine) AND r.feed > p_after AND r.feed <= last_feed
+         ORDER BY r.feed, r.box, r.key;
+END $$;
+
+-- A login bounded: a session left in a transaction, a lock waited for or a statement running
+-- too long is ended, and a peer gone without closing its connection is noticed within about a
+-- minute, so that no till holds what the others need.
+CREATE FUNCTION velastra.bound_login(p_account name) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    EXECUTE format('ALTER ROLE %I SET idle_in_transaction_session_timeout = %L', p_account, '5s');
+    EXECUTE format('ALTER ROLE %I SET lock_timeout = %L', p_account, '5s');
+    EXECUTE format('ALTER ROLE %I SET statement_timeout = %L', p_account, '30s');
+    EXECUTE format('ALTER ROLE %I SET tcp_keepalives_idle = 30', p_account);
+    EXECUTE format('ALTER ROLE %I SET tcp_keepalives_interval = 10', p_account);
+    EXECUTE format('ALTER ROLE %I SET tcp_keepalives_count = 3', p_account);
+END $$;
+REVOKE ALL ON FUNCTION velastra.bound_login(name) FROM PUBLIC;
+DO $$ DECLARE login name; BEGIN
+    FOR login IN SELECT t.account FROM velastra.tills t WHERE t.account IS NOT NULL
+                 UNION SELECT o.account FROM velastra.owners o LOOP
+        IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login) THEN
+            PERFORM velastra.bound_login(login);
+        END IF;
+    END LOOP;
+END $$;
+
+-- Where the server stands with the session's till, as before, and its feed's horizon.
+DROP FUNCTION velastra.till_state();
+CREATE FUNCTION velastra.till_state()
+RETURNS TABLE (epoch text, marks text, serial bigint, feed bigint, horizon bigint)
+LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+    SELECT velastra.server_epoch(), m.marks::text, m.serial, m.feed, velastra.feed_horizon()
+      FROM velastra.tills t LEFT JOIN velastra.till_marks m ON m.till = t.code
+     WHERE t.account = session_user
+$$;
+
+REVOKE ALL ON FUNCTION velastra.feed_base(), velastra.next_feed(), velastra.feed_horizon(),
+    velastra.put_one(velastra.tills, int8, text, text, bytea, bytea, smallint, date, jsonb,
+                     bigint),
+    velastra.push(text, text[], text[], bytea[], bytea[], text[], text[], text[], text[], jsonb,
+                  int8, int8),
+    velastra.fetch(text, int8, int), velastra.till_state() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION
+    velastra.push(text, text[], text[], bytea[], bytea[], text[], text[], text[], text[], jsonb,
+                  int8, int8),
+    velastra.fetch(text, int8, int), velastra.till_state() TO velastra_till;
+UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
+)sql";
+
 }  // namespace
 
 int serverSchemaVersion(PgConnection& connection) {
@@ -432,12 +861,16 @@ void createOrUpgradeSchema(PgConnection& connection, int upTo) {
                                      ") is newer than this program's (version " +
                                      std::to_string(kServerSchemaVersion) + ")");
         }
-        const char* const steps[] = {kVersion1, kVersion2, kVersion3};
+        const char* const steps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
         static_assert(std::size(steps) == kServerSchemaVersion);
         for (int next = version + 1; next <= upTo; ++next) {
             connection.run(steps[next - 1]);
         }
         connection.run("COMMIT");
+        if (upTo >= 4) {
+            // The feed's base for this start of the server, before any till asks.
+            connection.exec("SELECT velastra.feed_base()");
+        }
     } catch (...) {
         if (!connection.isBroken()) {
             connection.run("ROLLBACK");
@@ -507,6 +940,7 @@ TillAccount addTill(PgConnection& connection, const std::string& branch, const s
             {PgParam::text(code), PgParam::text(branch), PgParam::text(till.account),
              PgParam::text(editsChain ? "true" : "false")});
         till.password = createLogin(connection, till.account, kTillRole);
+        connection.exec("SELECT velastra.bound_login($1)", {PgParam::text(till.account)});
         return till;
     });
 }
@@ -515,7 +949,9 @@ std::string addOwner(PgConnection& connection, const std::string& account) {
     return inTransaction(connection, [&] {
         connection.exec("INSERT INTO velastra.owners (account) VALUES ($1)",
                         {PgParam::text(account)});
-        return createLogin(connection, account, kOwnerRole);
+        std::string password = createLogin(connection, account, kOwnerRole);
+        connection.exec("SELECT velastra.bound_login($1)", {PgParam::text(account)});
+        return password;
     });
 }
 

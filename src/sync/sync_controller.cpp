@@ -17,11 +17,15 @@ namespace velastra::sync {
 
 namespace {
 
-constexpr int kCycleMs = 1000;
+// The server's announcements wake the till at each change; the poll behind them is for an
+// announcement lost with a connection.
+constexpr int kCycleMs = 30'000;
 // How often the boxes' ends are looked at, so that a sale is sent at once rather than at the
 // next cycle.
 constexpr int kWatchMs = 50;
 constexpr int kRetryMs = 5000;
+// How long a cycle may take before the status line stops saying "ligado".
+constexpr int kSilentMs = 10'000;
 
 }  // namespace
 
@@ -29,6 +33,25 @@ SyncController::SyncController(Shop& shop, QString passwordFile, QObject* parent
     : QObject(parent), _shop(shop), _passwordFile(std::move(passwordFile)) {
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &SyncController::startCycle);
+    _heldBack.setSingleShot(true);
+    _heldBack.setInterval(kHeldBackWaitMs);
+    connect(&_heldBack, &QTimer::timeout, this, [this] {
+        if (_busy) {
+            _again = true;
+        } else {
+            startCycle();
+        }
+    });
+    _silent.setSingleShot(true);
+    _silent.setInterval(kSilentMs);
+    connect(&_silent, &QTimer::timeout, this, [this] {
+        // A cycle that does not end: the server or the network has stopped answering.
+        if (_busy && _connected) {
+            _connected = false;
+            _offlineSince = clock::now();
+            setStatus(offlineStatus());
+        }
+    });
     _watch.setInterval(kWatchMs);
     connect(&_watch, &QTimer::timeout, this, [this] {
         if (_connected && !_busy && boxEnds() != _endsAtCycle) {
@@ -113,29 +136,29 @@ void SyncController::relink() {
                     storeFailed(error);
                 }
             });
-    connect(_worker, &SyncWorker::fetched, this,
-            [this](std::shared_ptr<const std::vector<IncomingChange>> changes) {
-                try {
-                    if (changes->empty()) {
-                        cycleDone();
-                        return;
-                    }
-                    const Applied applied = applyIncoming(_shop, *changes, _tillCode);
-                    if (applied.written > 0) {
-                        emit recordsArrived();
-                    }
-                    if (applied.currentUserSignedOut) {
-                        emit currentUserSignedOut();
-                    }
-                    if (changes->size() >= kBatchSize) {
-                        fetchNext();
-                    } else {
-                        cycleDone();
-                    }
-                } catch (const std::exception& error) {
-                    storeFailed(error);
+    connect(_worker, &SyncWorker::fetched, this, [this](std::shared_ptr<const FetchedBatch> batch) {
+        try {
+            if (batch->changes.empty()) {
+                if (batch->heldBack) {
+                    // Committed changes wait for another till's transaction: ask
+                    // again shortly rather than at the next poll.
+                    _heldBack.start();
                 }
-            });
+                cycleDone();
+                return;
+            }
+            const Applied applied = applyIncoming(_shop, batch->changes, _tillCode);
+            if (applied.written > 0) {
+                emit recordsArrived();
+            }
+            if (applied.currentUserSignedOut) {
+                emit currentUserSignedOut();
+            }
+            fetchNext();
+        } catch (const std::exception& error) {
+            storeFailed(error);
+        }
+    });
     _thread.start();
     setStatus(offlineStatus());
     _timer.start(0);
@@ -148,6 +171,7 @@ void SyncController::startCycle() {
     }
     _busy = true;
     _again = false;
+    _silent.start();
     _endsAtCycle = boxEnds();
     try {
         settlePullPending(_shop);
@@ -205,6 +229,7 @@ void SyncController::storeFailed(const std::exception& error) {
 
 void SyncController::cycleDone() {
     _busy = false;
+    _silent.stop();
     _lastContact = clock::now();
     if (!_connected) {
         // Back in touch: noted now too, in case the program ends without a word.
@@ -220,6 +245,7 @@ void SyncController::cycleDone() {
 
 void SyncController::cycleFailed(const QString& message, const QString& console) {
     _busy = false;
+    _silent.stop();
     if (console != _lastConsole) {
         // One line per failure, not one per retry.
         std::cerr << console.toStdString() << '\n';
@@ -238,9 +264,6 @@ void SyncController::cycleFailed(const QString& message, const QString& console)
 }
 
 QString SyncController::offlineStatus() {
-    if (!_refusal.isEmpty()) {
-        return _refusal;
-    }
     std::vector<std::uint64_t> now = boxEnds();
     now.push_back(_shop.box(settings::kBox)->fileSize());
     if (now != _countedAt) {
@@ -250,12 +273,17 @@ QString SyncController::offlineStatus() {
         } catch (const std::exception&) {
         }
     }
+    const QString waiting = _unsent == 1 ? QStringLiteral("1 registo por enviar")
+                                         : QStringLiteral("%1 registos por enviar").arg(_unsent);
+    if (!_refusal.isEmpty()) {
+        // The server's refusal in its own sentence, then what waits to be sent.
+        return _refusal + QLatin1Char(' ') + waiting + QLatin1Char('.');
+    }
     const QString since =
         _offlineSince.isValid()
             ? QStringLiteral("Sem ligação desde ") + _offlineSince.toString(QStringLiteral("HH:mm"))
             : QStringLiteral("A ligar ao servidor");
-    return since + (_unsent == 1 ? QStringLiteral(" - 1 registo por enviar")
-                                 : QStringLiteral(" - %1 registos por enviar").arg(_unsent));
+    return since + QStringLiteral(" - ") + waiting;
 }
 
 std::optional<QDateTime> SyncController::outOfTouchSince() const {

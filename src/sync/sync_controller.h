@@ -77,6 +77,8 @@ private:
     SyncWorker* _worker = nullptr;  // lives on _thread
     QTimer _timer;
     QTimer _watch;
+    QTimer _heldBack;  // asks again for changes held back by another till's transaction
+    QTimer _silent;    // a cycle that takes too long: the status stops saying "ligado"
     std::vector<std::uint64_t> _endsAtCycle;
     // The records not yet sent, counted when the boxes (the settings with them) last changed:
     // after years offline the count walks years of entries, not to be done at every retry.

@@ -1,5 +1,8 @@
 #include "sync_cycle.h"
 
+#include <chrono>
+#include <thread>
+
 #include "outbox.h"
 #include "server_exchange.h"
 #include "server_link.h"
@@ -25,19 +28,23 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             break;
         }
     }
+    int waits = 0;
     for (;;) {
         const SyncState state = SyncState::load(shop);
-        const std::vector<IncomingChange> changes =
+        const FetchedBatch batch =
             server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
-        if (changes.empty()) {
+        if (batch.changes.empty()) {
+            // Another till's transaction still running holds back what committed after it:
+            // wait for it a little, as the live till does.
+            if (batch.heldBack && ++waits <= kHeldBackTries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBackWaitMs));
+                continue;
+            }
             break;
         }
-        const Applied applied = applyIncoming(shop, changes, tillCode);
+        const Applied applied = applyIncoming(shop, batch.changes, tillCode);
         result.received += applied.written;
         result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
-        if (changes.size() < kBatchSize) {
-            break;
-        }
     }
     return result;
 }

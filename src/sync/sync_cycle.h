@@ -15,6 +15,10 @@ class PgConnection;
 
 // How many changes go in one push or one pull batch.
 inline constexpr std::size_t kBatchSize = 2000;
+// How long a till waits before asking again for changes held back by another till's
+// transaction still running, and how many times one cycle asks.
+inline constexpr int kHeldBackWaitMs = 50;
+inline constexpr int kHeldBackTries = 20;
 
 // What one cycle did.
 struct CycleResult {

@@ -6,6 +6,14 @@
 
 namespace velastra::sync {
 
+namespace {
+
+// Beyond the server's own limit on a till's statement (30 s): an answer later than this will
+// not come.
+constexpr int kAnswerTimeoutMs = 45'000;
+
+}  // namespace
+
 SyncWorker::SyncWorker(std::vector<std::pair<std::string, std::string>> options,
                        std::string tillCode, std::string token)
     : _options(std::move(options)), _tillCode(std::move(tillCode)), _token(std::move(token)) {}
@@ -25,6 +33,7 @@ PgConnection& SyncWorker::connection() {
     }
     if (!_connection) {
         _connection = std::make_unique<PgConnection>(_options);
+        _connection->setAnswerTimeout(kAnswerTimeoutMs);
         ServerExchange server(*_connection);
         const TillClaim claim = server.startSession(_tillCode, _token);
         emit sessionStarted(std::make_shared<const ServerTillState>(server.tillState()));
@@ -77,8 +86,7 @@ void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
 void SyncWorker::fetch(std::int64_t feed, int limit, const std::string& epoch) {
     try {
         ServerExchange server(connection());
-        emit fetched(
-            std::make_shared<std::vector<IncomingChange>>(server.fetch(feed, limit, epoch)));
+        emit fetched(std::make_shared<const FetchedBatch>(server.fetch(feed, limit, epoch)));
     } catch (const std::exception& error) {
         fail("pull", error);
     }

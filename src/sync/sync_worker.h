@@ -10,6 +10,7 @@
 
 #include "inbox.h"
 #include "outbox.h"
+#include "server_exchange.h"
 #include "server_failover.h"
 
 namespace velastra::sync {
@@ -35,7 +36,7 @@ public:
 signals:
     void pushed(std::shared_ptr<const Outbox> outbox,
                 std::shared_ptr<const std::vector<PushAnswer>> answers);
-    void fetched(std::shared_ptr<const std::vector<IncomingChange>> changes);
+    void fetched(std::shared_ptr<const FetchedBatch> batch);
     // A connection was made: where the server stands with this till (followServer), sent
     // before any answer on that connection.
     void sessionStarted(std::shared_ptr<const ServerTillState> state);

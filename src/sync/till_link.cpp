@@ -69,6 +69,20 @@ QString serverFailureMessage(const std::exception& error) {
         if (failure->isConnectionLost()) {
             return QStringLiteral("Servidor inacessível.");
         }
+        // What the server's own state refuses, named so that whoever keeps it knows.
+        const std::string& state = failure->sqlState();
+        if (state == "25006") {
+            return QStringLiteral("O servidor só aceita leituras (base de dados só de leitura).");
+        }
+        if (state == "53100") {
+            return QStringLiteral("O disco do servidor está cheio.");
+        }
+        if (state == "53300") {
+            return QStringLiteral("O servidor tem ligações a mais.");
+        }
+        if (state == "57014") {
+            return QStringLiteral("O servidor demorou demais a responder.");
+        }
     }
     return QStringLiteral("O servidor recusou o pedido.");
 }

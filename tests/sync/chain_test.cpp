@@ -12,9 +12,6 @@
 #include <algorithm>
 
 #include "accounts/auth.h"
-#include "sync/server_chain_figures.h"
-#include "sync/server_exchange.h"
-#include "sync/server_schema.h"
 #include "common/box_names.h"
 #include "common/repo_error.h"
 #include "common/shared_edits.h"
@@ -27,6 +24,9 @@
 #include "server_fixture.h"
 #include "store/settings_keys.h"
 #include "support/test_app.h"
+#include "sync/server_chain_figures.h"
+#include "sync/server_exchange.h"
+#include "sync/server_schema.h"
 #include "till/sale_void.h"
 #include "till/sales_repo.h"
 
@@ -134,23 +134,6 @@ TEST_F(Chain, EachBranchKeepsItsOwnRecordsAndTextsAndSharesTheCatalogueAndTheUse
     EXPECT_EQ(stockAt(matola, product), 18);
 }
 
-// What a statement run as a till's login gives: the server's five-letter refusal, or the
-// first column of its first row as text.
-struct Outcome {
-    std::string refusal;
-    std::string answer;
-};
-
-Outcome runAs(sync::PgConnection& db, const std::string& sql,
-              const std::vector<sync::PgParam>& params = {}) {
-    try {
-        const sync::PgResult result = db.exec(sql, params);
-        return {{}, result.rows() > 0 ? std::string(result.bytes(0, 0)) : std::string()};
-    } catch (const sync::PgError& error) {
-        return {error.sqlState(), {}};
-    }
-}
-
 TEST_F(Chain, ATillsLoginIsRefusedByTheServerWhateverIsNotItsOwn) {
     TestTill& baixa = till("A1", "1", false);
     TestTill& matola = till("B1", "2", false);
@@ -206,12 +189,16 @@ TEST_F(Chain, ATillsLoginIsRefusedByTheServerWhateverIsNotItsOwn) {
          {},
          {"42501", ""}},
         {"change a product's price",
-         "SELECT velastra.put('products', $1, $2::bytea, NULL, 0::int2, NULL, NULL)",
-         {sync::PgParam::text(ss(product)), sync::PgParam::raw(entryText)},
+         kPushOneByHand,
+         {sync::PgParam::text("products"), sync::PgParam::text(ss(product)),
+          sync::PgParam::raw(entryText), sync::PgParam::none(), sync::PgParam::text("0"),
+          sync::PgParam::none(), sync::PgParam::none()},
          {"", "refused"}},
         {"change a user",
-         "SELECT velastra.put('users', 'u_admin', 'x'::bytea, NULL, 0::int2, NULL, NULL)",
-         {},
+         kPushOneByHand,
+         {sync::PgParam::text("users"), sync::PgParam::text("u_admin"), sync::PgParam::raw("x"),
+          sync::PgParam::none(), sync::PgParam::text("0"), sync::PgParam::none(),
+          sync::PgParam::none()},
          {"", "refused"}},
         {"drop the records", "DROP TABLE velastra.records", {}, {"42501", ""}},
         {"alter the records",
@@ -246,10 +233,10 @@ TEST_F(Chain, ATillsLoginIsRefusedByTheServerWhateverIsNotItsOwn) {
             ->exec("SELECT entry FROM velastra.records WHERE branch = '1' AND key = $1",
                    {sync::PgParam::text(ss(sale))})
             .bytes(0, 0));
-    EXPECT_EQ(runAs(*db,
-                    "SELECT velastra.put('sales', $1, 'forged'::bytea, 'forged'::bytea, 0::int2, "
-                    "NULL, NULL)",
-                    {sync::PgParam::text(ss(sale))})
+    EXPECT_EQ(runAs(*db, kPushOneByHand,
+                    {sync::PgParam::text("sales"), sync::PgParam::text(ss(sale)),
+                     sync::PgParam::raw("forged"), sync::PgParam::raw("forged"),
+                     sync::PgParam::text("0"), sync::PgParam::none(), sync::PgParam::none()})
                   .answer,
               "stored");
     EXPECT_EQ(owner

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "sync/last_contact.h"
-#include "sync/sync_controller.h"
 #include "common/box_names.h"
 #include "server_fixture.h"
+#include "sync/last_contact.h"
+#include "sync/sync_controller.h"
 #include "tcp_relay.h"
 
 namespace velastra::test {
@@ -125,6 +125,63 @@ TEST_F(LiveSync, AConnectionCutInTheMiddleOfAPushLosesNothingAndRepeatsNothing) 
         << "the product, the sales and their movements with the first entry, each once";
     EXPECT_EQ(fieldWhole(*asRecord(b.shop().box(boxes::kProducts)->read(ss(product))), "stock", 0),
               80);
+}
+
+// A path to the server that goes dead without closing (a router that stops forwarding): the
+// status line stops saying "ligado" within seconds, and the till gives the silent connection
+// up for a new one rather than waiting for hours.
+TEST_F(LiveSync, APathGoneSilentIsNamedAndGivenUpForANewConnection) {
+    TestTill& a = till("A");
+    TestTill& b = till("B");
+    sync::SyncController& atA = start(a);
+    start(b);
+    ASSERT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }));
+    const QString product = a.addProduct("Paracetamol 500mg", 30);
+    ASSERT_TRUE(waitFor([&] { return holds(b, boxes::kProducts, product); }));
+
+    _relay->silence();
+    const QString sale = a.sell(product, 1);
+    EXPECT_TRUE(waitFor([&] { return atA.statusText().startsWith("Sem ligação desde "); }, 20))
+        << atA.statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return holds(b, boxes::kSales, sale); }, 120));
+    EXPECT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }, 10));
+}
+
+// A server that refuses to write (its database made read-only, its disk full) is named on the
+// status line with what waits to be sent, and the till goes on when it writes again.
+TEST_F(LiveSync, AServerThatRefusesToWriteIsNamedWithWhatWaitsToBeSent) {
+    TestTill& a = till("A");
+    sync::SyncController& atA = start(a);
+    ASSERT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }));
+    const QString product = a.addProduct("Paracetamol 500mg", 30);
+    ASSERT_TRUE(waitFor([&] { return serverRecords() > 0; }));
+
+    sync::PgConnection other(serverOptions("postgres"));
+    const auto restart = [&](const char* setting) {
+        other.run("ALTER DATABASE " + _database + " " + setting);
+        other.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1",
+                   {sync::PgParam::text(_database)});
+    };
+    restart("SET default_transaction_read_only = on");
+    const QString sale = a.sell(product, 1);
+    ASSERT_GE(sync::unsentCount(a.shop()), 2u);
+    EXPECT_TRUE(waitFor([&] {
+        return atA.statusText() ==
+               QString(
+                   "O servidor só aceita leituras (base de dados só de leitura). %1 registos "
+                   "por enviar.")
+                   .arg(sync::unsentCount(a.shop()));
+    })) << atA.statusText().toStdString();
+
+    restart("RESET default_transaction_read_only");
+    EXPECT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }))
+        << atA.statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return connect()
+                   ->exec("SELECT count(*) FROM velastra.records WHERE key = $1",
+                          {sync::PgParam::text(ss(sale))})
+                   .number(0, 0) == 1;
+    }));
 }
 
 // Out of reach, a till knows when it last finished an exchange with its server, which the

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
+#include "common/box_names.h"
+#include "products/products_repo.h"
 #include "sync/server_link.h"
 #include "sync/server_schema.h"
 #include "sync/till_link.h"
-#include "common/box_names.h"
-#include "products/products_repo.h"
 #include "till/cart.h"
 #include "till/sale_completion.h"
 
@@ -259,6 +259,16 @@ bool waitFor(const std::function<bool()>& done, int seconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+Outcome runAs(sync::PgConnection& db, const std::string& sql,
+              const std::vector<sync::PgParam>& params) {
+    try {
+        const sync::PgResult result = db.exec(sql, params);
+        return {{}, result.rows() > 0 ? std::string(result.bytes(0, 0)) : std::string()};
+    } catch (const sync::PgError& error) {
+        return {error.sqlState(), {}};
+    }
 }
 
 }  // namespace velastra::test

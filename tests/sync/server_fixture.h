@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "sync/pg_connection.h"
-#include "sync/sync_cycle.h"
 #include "common/record_access.h"
 #include "common/shop.h"
+#include "sync/pg_connection.h"
+#include "sync/sync_cycle.h"
 
 namespace velastra::test {
 
@@ -27,6 +27,23 @@ std::vector<std::pair<std::string, std::string>> serverOptions(const std::string
 std::vector<std::pair<std::string, std::string>> serverOptions(const std::string& database,
                                                                const std::string& user,
                                                                const std::string& password);
+
+// One change pushed by hand, as a till's login may call the server with psql: $1 box, $2 key,
+// $3 entry (bytea, NULL for a removal), $4 identity (bytea), $5 stage, $6 day, $7 facts (both
+// text, NULL for none). Its one row is the server's answer.
+inline constexpr const char* kPushOneByHand =
+    "SELECT answer FROM velastra.push('', ARRAY[$1::text], ARRAY[$2::text], ARRAY[$3::bytea], "
+    "ARRAY[$4::bytea], ARRAY[$5::text], ARRAY[$6::text], ARRAY[$7::text], ARRAY[NULL::text], "
+    "NULL, 0, 0)";
+
+// What a statement run as a login gives: the server's five-letter refusal, or the first
+// column of its first row as text.
+struct Outcome {
+    std::string refusal;
+    std::string answer;
+};
+Outcome runAs(sync::PgConnection& db, const std::string& sql,
+              const std::vector<sync::PgParam>& params = {});
 
 // The branch every test till belongs to unless told otherwise.
 inline constexpr const char* kTestBranch = "1";

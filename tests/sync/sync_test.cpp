@@ -11,11 +11,6 @@
 #include <tuple>
 
 #include "accounts/auth.h"
-#include "sync/outbox.h"
-#include "sync/server_exchange.h"
-#include "sync/server_schema.h"
-#include "sync/sync_state.h"
-#include "sync/till_link.h"
 #include "common/box_names.h"
 #include "common/shared_edits.h"
 #include "expenses/expenses_repo.h"
@@ -24,6 +19,11 @@
 #include "products/stock_log_repo.h"
 #include "server_fixture.h"
 #include "store/settings_keys.h"
+#include "sync/outbox.h"
+#include "sync/server_exchange.h"
+#include "sync/server_schema.h"
+#include "sync/sync_state.h"
+#include "sync/till_link.h"
 #include "till/cash_sessions.h"
 #include "till/sale_void.h"
 #include "till/sales_repo.h"
@@ -238,33 +238,37 @@ TEST_F(Sync, AnIdleTillsCycleOnlyReadsTheFeedAndAPulledBatchIsNotedOnce) {
     EXPECT_TRUE(sync::collectOutgoing(b.shop(), sync::SyncState::load(b.shop()), 100).empty());
 }
 
-TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommits) {
+TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommitsAndNeitherWaits) {
     TestTill& a = till("A");
     a.link();
+    a.sync();
     auto first = a.connect();
     auto second = a.connect();
     auto reader = a.connect();
     const auto put = [](sync::PgConnection& db, const char* key) {
-        db.exec("SELECT velastra.put('expenses', $1, 'x'::bytea, NULL, 0::int2, NULL, NULL)",
-                {sync::PgParam::text(key)});
+        return runAs(db, kPushOneByHand,
+                     {sync::PgParam::text("expenses"), sync::PgParam::text(key),
+                      sync::PgParam::raw(key), sync::PgParam::raw(key), sync::PgParam::text("0"),
+                      sync::PgParam::none(), sync::PgParam::none()})
+            .answer;
     };
     first->run("BEGIN");
-    put(*first, "exp_1");
-    // The second push starts while the first is open, and must wait for it.
-    auto later = std::async(std::launch::async, [&] {
-        second->run("BEGIN");
-        put(*second, "exp_2");
-        second->run("COMMIT");
-    });
-    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    ASSERT_EQ(put(*first, "exp_1"), "stored");
+    // The second push neither waits for the first nor shows before it.
+    auto later = std::async(std::launch::async, [&] { return put(*second, "exp_2"); });
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+        << "a push waited for another till's";
+    EXPECT_EQ(later.get(), "stored");
     sync::ServerExchange feed(*reader);
-    EXPECT_TRUE(feed.fetch(0, 10).empty()) << "nothing committed yet";
+    const sync::FetchedBatch held = feed.fetch(0, 10);
+    EXPECT_TRUE(held.changes.empty()) << "a later commit shown before an earlier one";
+    EXPECT_TRUE(held.heldBack);
     first->run("COMMIT");
-    later.get();
-    const auto changes = feed.fetch(0, 10);
+    const auto changes = feed.fetch(0, 10).changes;
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].key, "exp_1");
     EXPECT_LT(changes[0].feed, changes[1].feed);
+    EXPECT_FALSE(feed.fetch(changes[1].feed, 10).heldBack);
 }
 
 TEST_F(Sync, ASchemaNewerOrOlderThanTheProgramsIsRefusedAndNothingIsWritten) {
@@ -477,7 +481,7 @@ TEST_F(Sync, ABatchOfMovementsCutShortByACrashAddsEachMovementToTheStockOnce) {
     a.sync();
     auto db = b.connect();
     const std::vector<sync::IncomingChange> changes =
-        sync::ServerExchange(*db).fetch(sync::SyncState::load(b.shop()).feed, 100);
+        sync::ServerExchange(*db).fetch(sync::SyncState::load(b.shop()).feed, 100).changes;
 
     // The crash: B noted the stock change and stored the product's new stock, but none of the
     // movements, and its feed did not move.
@@ -517,7 +521,8 @@ TEST_F(Sync, AnEditNotYetSentIsNotOverwrittenByAnOlderOneArrivingMeanwhile) {
     ProductsRepo::update(a.shop(), product, Record{{"priceUnit", Value(20.0)}});
     auto db = a.connect();
     sync::applyIncoming(
-        a.shop(), sync::ServerExchange(*db).fetch(sync::SyncState::load(a.shop()).feed, 100), "A");
+        a.shop(),
+        sync::ServerExchange(*db).fetch(sync::SyncState::load(a.shop()).feed, 100).changes, "A");
     EXPECT_EQ(fieldReal(*ProductsRepo::get(a.shop(), product), "priceUnit"), 20.0);
     syncAll();
     EXPECT_EQ(fieldReal(*ProductsRepo::get(a.shop(), product), "priceUnit"), 20.0);

@@ -22,6 +22,16 @@ void TcpRelay::up() {
     }
 }
 
+void TcpRelay::silence() {
+    for (auto& [till, server] : _pairs) {
+        for (QTcpSocket* socket : {till.data(), server.data()}) {
+            if (socket != nullptr) {
+                socket->setProperty("silent", true);
+            }
+        }
+    }
+}
+
 void TcpRelay::dropAll() {
     for (auto& [till, server] : _pairs) {
         if (till) {
@@ -42,6 +52,10 @@ void TcpRelay::accept() {
         upstream->connectToHost(_upstreamHost, _upstreamPort);
         _pairs.emplace_back(till, upstream);
         connect(till, &QTcpSocket::readyRead, this, [this, till, upstream] {
+            if (till->property("silent").toBool()) {
+                till->readAll();
+                return;
+            }
             if (upstream->state() != QAbstractSocket::ConnectedState &&
                 !upstream->waitForConnected(3000)) {
                 till->abort();
@@ -62,11 +76,23 @@ void TcpRelay::accept() {
         });
         connect(upstream, &QTcpSocket::readyRead, this, [this, till, upstream] {
             const QByteArray bytes = upstream->readAll();
+            if (upstream->property("silent").toBool()) {
+                return;
+            }
             _returned += bytes.size();
             till->write(bytes);
         });
-        connect(till, &QTcpSocket::disconnected, upstream, &QTcpSocket::disconnectFromHost);
-        connect(upstream, &QTcpSocket::disconnected, till, &QTcpSocket::disconnectFromHost);
+        // A silent path carries no close either.
+        connect(till, &QTcpSocket::disconnected, upstream, [till, upstream] {
+            if (!till->property("silent").toBool()) {
+                upstream->disconnectFromHost();
+            }
+        });
+        connect(upstream, &QTcpSocket::disconnected, till, [till, upstream] {
+            if (!upstream->property("silent").toBool()) {
+                till->disconnectFromHost();
+            }
+        });
     }
 }
 

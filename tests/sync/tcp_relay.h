@@ -24,6 +24,9 @@ public:
     void down();
     // Listens again on the same port.
     void up();
+    // Every connection open now stops carrying anything either way, its close included, as a
+    // path gone dead does; new connections are carried.
+    void silence();
     // Drops every connection once tills have sent `bytes` more bytes.
     void cutAfter(std::int64_t bytes) { _cutAfter = bytes; }
     // Bytes the tills sent to the server, and the server sent back to them.

@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "server_fixture.h"
+#include "store/settings_keys.h"
 #include "sync/link_safety.h"
 #include "sync/server_link.h"
 #include "sync/sync_controller.h"
 #include "sync/sync_cycle.h"
 #include "sync/till_link.h"
-#include "server_fixture.h"
-#include "store/settings_keys.h"
 #include "tls_server.h"
 
 namespace velastra::test {
@@ -223,8 +223,11 @@ TEST_F(TlsLink, AnImpostorIsRefusedAtLinkingAndAtTheLinkedTillsExchange) {
     connect()->run(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
         "WHERE application_name = 'velastra-A'");
-    EXPECT_TRUE(waitFor([&] { return atA.statusText() == kCertificateRefused; }))
-        << atA.statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return atA.statusText() ==
+               QString(kCertificateRefused) +
+                   QString(" %1 registos por enviar.").arg(sync::unsentCount(a.shop()));
+    })) << atA.statusText().toStdString();
     EXPECT_EQ(serverRecords(), before) << "nothing was sent to the impostor";
 
     // The genuine server again: the till goes on as before.

@@ -127,7 +127,10 @@ void SyncController::relink() {
                     if (applied.currentUserSignedOut) {
                         emit currentUserSignedOut();
                     }
-                    if (changes->size() >= kBatchSize) {
+                    if (applied.refused > 0 || applied.factsDisagreeing > 0) {
+                        emit pullChecked();
+                    }
+                    if (changes->size() >= kBatchSize && applied.feedMoved) {
                         fetchNext();
                     } else {
                         cycleDone();

@@ -35,7 +35,8 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         const Applied applied = applyIncoming(shop, changes, tillCode);
         result.received += applied.written;
         result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
-        if (changes.size() < kBatchSize) {
+        // A full batch that moved nothing (all out of range) would come again as it was.
+        if (changes.size() < kBatchSize || !applied.feedMoved) {
             break;
         }
     }

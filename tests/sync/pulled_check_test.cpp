@@ -326,6 +326,111 @@ TEST_F(PulledRecords, HostileRecordsAreLeftOutCountedAndShownAndTheFeedMovesOnTo
         << details;
 }
 
+TEST_F(PulledRecords, AVoidOfASaleHeldHereIsAppliedAndSoIsAVoidLostToAnotherTills) {
+    // B voids its sale: the raised stage reaches A.
+    voidSale(*b.shop, qs(sale), "Erro", "u_admin");
+    const Record voidedAtB = recordOfB(boxes::kSales, sale);
+    sync::Applied applied = sync::applyIncoming(
+        *a.shop, {changeOf(boxes::kSales, sale, Value(voidedAtB), ++feed)}, "A");
+    EXPECT_EQ(applied.refused, 0u);
+    EXPECT_EQ(heldAt(*a.shop, boxes::kSales, sale), Value(voidedAtB));
+
+    // Another till voided it too, later: its void is the one that lost, and A takes its version
+    // of the void.
+    Record voidedElsewhere = voidedAtB;
+    voidedElsewhere.set("voidedBy", Value("u_outro"));
+    applied = sync::applyIncoming(
+        *a.shop, {changeOf(boxes::kSales, sale, Value(voidedElsewhere), ++feed, "C")}, "A");
+    EXPECT_EQ(applied.refused, 0u);
+    EXPECT_EQ(heldAt(*a.shop, boxes::kSales, sale), Value(voidedElsewhere));
+}
+
+TEST_F(PulledRecords, ASaleUnderThisTillsCodeNotHeldHereIsTakenOnlyWhenFillingItsOwnPast) {
+    const Record ownPast =
+        with(with(saleCopy("s_own7"), "till", Value("A")), "receiptNo", Value(qint64{7}));
+    for (const bool filling : {false, true}) {
+        SCOPED_TRACE(filling ? "filling its own past" : "a till going on");
+        const sync::Applied applied = sync::applyIncoming(
+            *a.shop, {changeOf(boxes::kSales, "s_own7", Value(ownPast), ++feed, "A")}, "A",
+            filling);
+        EXPECT_EQ(applied.refused, filling ? 0u : 1u);
+        EXPECT_EQ(heldAt(*a.shop, boxes::kSales, "s_own7").has_value(), filling);
+        EXPECT_EQ(a.shop->part<ReceiptNumbers>().highest(), filling ? 7 : 0)
+            << "a replacement goes on after its own numbers";
+    }
+}
+
+TEST_F(PulledRecords, FactsThatDisagreeWithTheEntryAreCountedAndShownAndTheEntryIsStillWritten) {
+    const std::string productAtB = product;
+    // Each case: a new sale of B's, sent with its facts as B summed them, changed so.
+    struct Facts {
+        const char* what;
+        std::function<void(QJsonObject&)> change;
+        bool agree;
+    };
+    const std::vector<Facts> cases = {
+        {"as summed", [](QJsonObject&) {}, true},
+        {"another total", [](QJsonObject& f) { f["cents"] = qint64{100'000'000'000}; }, false},
+        {"another payment", [](QJsonObject& f) { f["pay"] = "dinheiro"; }, false},
+        {"another product's line",
+         [](QJsonObject& f) {
+             QJsonArray items = f["items"].toArray();
+             QJsonObject line = items[0].toObject();
+             line["id"] = "p_outro";
+             items[0] = line;
+             f["items"] = items;
+         },
+         false},
+        {"more units on a line",
+         [](QJsonObject& f) {
+             QJsonArray items = f["items"].toArray();
+             QJsonObject line = items[0].toObject();
+             line["units"] = 2000;
+             items[0] = line;
+             f["items"] = items;
+         },
+         false},
+        {"a line renamed since",
+         [](QJsonObject& f) {
+             QJsonArray items = f["items"].toArray();
+             QJsonObject line = items[0].toObject();
+             line["name"] = "Paracetamol 500 mg";
+             items[0] = line;
+             f["items"] = items;
+         },
+         true},
+    };
+    std::int64_t disagreeing = 0;
+    for (const Facts& each : cases) {
+        SCOPED_TRACE(each.what);
+        const std::string id = ss(sellAt(*b.shop, "B", qs(productAtB), 1));
+        const Value stored = *b.shop->box(boxes::kSales)->read(id);
+        const store::Bytes bytes = store::encodeValue(stored);
+        QJsonObject facts =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(sync::recordFacts(*b.shop, boxes::kSales, bytes).json))
+                .object();
+        ASSERT_FALSE(facts.isEmpty());
+        each.change(facts);
+        sync::IncomingChange change = changeOf(boxes::kSales, id, stored, ++feed);
+        change.facts = QJsonDocument(facts).toJson(QJsonDocument::Compact).toStdString();
+
+        const sync::Applied applied = sync::applyIncoming(*a.shop, {change}, "A");
+
+        EXPECT_EQ(applied.refused, 0u);
+        EXPECT_EQ(heldAt(*a.shop, boxes::kSales, id), stored) << "the entry is what the till wrote";
+        disagreeing += each.agree ? 0 : 1;
+        EXPECT_EQ(applied.factsDisagreeing, each.agree ? 0u : 1u);
+        EXPECT_EQ(stateOfA().factsDisagreeing, disagreeing);
+    }
+    const std::string details = detailsOfTheServerScreen();
+    EXPECT_NE(details.find("Registos cujos factos não conferem: " + std::to_string(disagreeing)),
+              std::string::npos)
+        << details;
+    EXPECT_EQ(details.find("Registos recusados"), std::string::npos)
+        << "nothing was refused, and the screen says nothing of it";
+}
+
 }  // namespace
 }  // namespace velastra::test
 

@@ -210,7 +210,10 @@ Problem productProblem(const Record& product, std::string_view key) {
         problem = checkFields(product, {"unitsPerBox"}, Kind::Whole, Need::Optional);
     }
     if (!problem) {
-        problem = checkAmounts(product, {"priceUnit", "priceBox"}, Need::Required);
+        problem = checkAmounts(product, {"priceUnit"}, Need::Required);
+    }
+    if (!problem) {
+        problem = checkAmounts(product, {"priceBox"}, Need::Optional);
     }
     if (!problem) {
         problem = checkAmounts(product, {kUnitCostField}, Need::Optional);
@@ -258,7 +261,8 @@ Problem userProblem(const Record& user, std::string_view key) {
         }
     }
     if (!problem) {
-        problem = checkField(user, userfield::kActive, Kind::Bool, Need::Required);
+        // A user without it is switched off, as the sign-in reads it.
+        problem = checkField(user, userfield::kActive, Kind::Bool, Need::Optional);
     }
     if (!problem) {
         problem = checkField(user, userfield::kPasswordHash, Kind::Text, Need::Required, &digest);

@@ -353,6 +353,35 @@ void dropPendingEdits(Shop& shop, const std::vector<std::pair<std::string, std::
     kv->write(settings::kSyncEdited, Value(std::move(*noted)));
 }
 
+// The records renamed after a clash (outbox.cpp), by box and key.
+std::set<std::pair<std::string, std::string>> readClashed(Shop& shop) {
+    std::set<std::pair<std::string, std::string>> clashed;
+    const std::optional<Value> noted = shop.box(settings::kBox)->read(settings::kSyncClashed);
+    if (noted && noted->isList()) {
+        const store::ValueList& parts = noted->list();
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+            if (parts[i].isText() && parts[i + 1].isText()) {
+                clashed.emplace(parts[i].text(), parts[i + 1].text());
+            }
+        }
+    }
+    return clashed;
+}
+
+void writeClashed(Shop& shop, const std::set<std::pair<std::string, std::string>>& clashed) {
+    const auto kv = shop.box(settings::kBox);
+    if (clashed.empty()) {
+        kv->remove(settings::kSyncClashed);
+        return;
+    }
+    store::ValueList parts;
+    for (const auto& [box, key] : clashed) {
+        parts.emplace_back(box);
+        parts.emplace_back(key);
+    }
+    kv->write(settings::kSyncClashed, Value(std::move(parts)));
+}
+
 }  // namespace
 
 void settlePullPending(Shop& shop) {
@@ -391,6 +420,8 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     // The records of write-once boxes taken from this batch, which hold their keys as the
     // records held here do.
     std::map<std::pair<std::string, std::string>, Value> takenOnce;
+    std::set<std::pair<std::string, std::string>> clashed = readClashed(shop);
+    const std::size_t clashedBefore = clashed.size();
     for (const IncomingChange& change : changes) {
         // A position the server's sequence never gives: never trusted, so the feed does not
         // jump past every later change.
@@ -442,8 +473,11 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             const std::optional<Value> held = taken != takenOnce.end()
                                                   ? std::optional<Value>(taken->second)
                                                   : box->read(change.key);
-            std::optional<std::string> problem =
-                appendedChangeProblem(change.box, held, readable->value);
+            std::optional<std::string> problem;
+            // This till's own record lost a clash and was renamed: the server's takes its key.
+            if (!clashed.erase({change.box, change.key}) || !readable->value) {
+                problem = appendedChangeProblem(change.box, held, readable->value);
+            }
             if (!problem && change.box == boxes::kSales) {
                 problem = ownSaleProblem(readable->value->map(), held.has_value(), tillCode,
                                          fillingOwnPast);
@@ -466,6 +500,9 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         byBox[change.box].push_back(std::move(*readable));
     }
     applied.feedMoved = state.feed > feedBefore;
+    if (clashed.size() != clashedBefore) {
+        writeClashed(shop, clashed);
+    }
     if (!editsDropped.empty()) {
         dropPendingEdits(shop, editsDropped);
     }

@@ -299,8 +299,9 @@ TEST_F(TlsLink, ALinkStoredBeforeStaysAsItWasAndKeepsWorking) {
     EXPECT_EQ(a.shop().box(settings::kBox)->read(settings::kServerLink).value(), before);
 
     a.addProduct("Benuron", 3);
+    // Stored as it was, it now takes the encryption the server offers.
     const std::unique_ptr<sync::PgConnection> connection = connectAsLinked(a);
-    EXPECT_FALSE(encrypted(*connection));
+    EXPECT_TRUE(encrypted(*connection));
     EXPECT_GT(sync::syncOnce(a.shop(), *connection, "A").sent, 0u);
 }
 

@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace velastra {
@@ -49,6 +50,25 @@ bool passwordMatches(const QString& password, const QString& digest, const QStri
                                         static_cast<unsigned long long>(secret.size())) == 0;
     }
     return !digest.isEmpty() && legacyPasswordDigest(password, legacySalt) == digest;
+}
+
+bool isPasswordDigest(const QString& digest) {
+    if (digest.size() >= crypto_pwhash_STRBYTES) {
+        return false;
+    }
+    const QByteArray stored = digest.toLatin1();
+    if (QString::fromLatin1(stored) != digest) {
+        return false;  // not Latin-1, so neither form
+    }
+    if (isArgon2id(stored)) {
+        // $argon2id$v=19$m=...,t=...,p=...$salt$hash: sodium's own reading of the parameters
+        // refuses any other shape.
+        ensureSodium();
+        return crypto_pwhash_str_needs_rehash(stored.constData(), kPasses, kMemoryBytes) != -1;
+    }
+    return stored.size() == 64 && std::all_of(stored.begin(), stored.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 bool needsNewDigest(const QString& digest) {

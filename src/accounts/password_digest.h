@@ -14,6 +14,10 @@ QString makePasswordDigest(const QString& password);
 // older SHA-256 digest.
 bool passwordMatches(const QString& password, const QString& digest, const QString& legacySalt);
 
+// Whether `digest` is one passwordMatches reads: an Argon2id string of libsodium's form, or an
+// older digest of 64 lower-case hex digits.
+bool isPasswordDigest(const QString& digest);
+
 // Whether the digest is of an older scheme or weaker parameters than those used now.
 bool needsNewDigest(const QString& digest);
 

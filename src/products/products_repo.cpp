@@ -30,17 +30,6 @@ const char* const kExpiryOfLots =
     "A validade deste produto é a dos seus lotes: cada lote tem a da sua entrada.";
 const char* const kBadBarcode = "Código de barras inválido: use 4 a 32 letras ou dígitos.";
 
-bool isBarcodeText(const QString& code) {
-    if (code.size() < 4 || code.size() > 32) {
-        return false;
-    }
-    return std::all_of(code.begin(), code.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-    });
-}
-
 std::shared_ptr<RecordBox> productsBox(const Shop& shop) {
     return shop.box(boxes::kProducts);
 }
@@ -172,6 +161,17 @@ Record moveThroughLots(Record& product, qint64 change, const Delivery& delivery,
 }
 
 }  // namespace
+
+bool isBarcodeText(const QString& code) {
+    if (code.size() < 4 || code.size() > 32) {
+        return false;
+    }
+    return std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+    });
+}
 
 std::optional<Record> ProductsRepo::get(Shop& shop, const QString& id) {
     return asRecord(productsBox(shop)->read(ss(id)));

@@ -22,6 +22,9 @@ inline constexpr qsizetype kMaxProductNameLength = 200;
 // so that a product without one is stored as before.
 inline constexpr const char* kBarcodeField = "barcode";
 
+// Whether `code` is a barcode the catalogue takes: 4 to 32 ASCII letters or digits.
+bool isBarcodeText(const QString& code);
+
 // The product catalogue over the box "products", and the only way in which stock changes.
 // Every operation works on the open box; a store failure passes to the caller as StoreError,
 // a refusal is a RepoError carrying the user's sentence. Each write is then mirrored; a

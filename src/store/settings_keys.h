@@ -34,6 +34,9 @@ inline constexpr const char* kSyncState = "sync_state";
 inline constexpr const char* kSyncEdited = "sync_edited";
 // list: the edits sent by the last acknowledged pushes, to be sent again after a failover
 inline constexpr const char* kSyncSentEdits = "sync_sent_edits";
+// list (box, key, box, key...): records written once that this till renamed after the server
+// kept another till's under their keys; the server's version is then pulled over them, once
+inline constexpr const char* kSyncClashed = "sync_clashed";
 // text: the local time this till last finished an exchange with its server
 inline constexpr const char* kSyncLastContact = "sync_last_contact";
 // map: the stock changes of pulled movements, noted before they are stored

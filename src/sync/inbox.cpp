@@ -11,6 +11,7 @@
 #include "common/shop.h"
 #include "products/lots.h"
 #include "products/products_repo.h"
+#include "pulled_check.h"
 #include "shared_boxes.h"
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
@@ -30,6 +31,7 @@ struct Readable {
     std::optional<Value> value;  // nothing for a removal
 };
 
+// Nothing when the entry cannot be read as one whole entry of its own key.
 std::optional<Readable> readChange(const IncomingChange& change) {
     if (!change.entry) {
         return Readable{&change, std::nullopt};
@@ -47,9 +49,31 @@ std::optional<Readable> readChange(const IncomingChange& change) {
         }
     } catch (const std::exception&) {
     }
-    std::cerr << "Change " << change.feed << " of the server (" << change.box << " " << change.key
-              << ") cannot be read: skipped.\n";
     return std::nullopt;
+}
+
+// A text of the server's as the console shows it: control characters replaced and cut short,
+// since whoever wrote it may have meant to garble or flood the console.
+std::string shown(std::string_view text) {
+    constexpr std::size_t kLongest = 80;
+    std::string kept;
+    for (const char c : text.substr(0, kLongest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        kept.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+    }
+    if (text.size() > kLongest) {
+        kept += "...";
+    }
+    return kept;
+}
+
+// A change left out: one console line, and counted for the "Servidor" screen.
+void refuse(const IncomingChange& change, const std::string& why, SyncState& state,
+            Applied& applied) {
+    std::cerr << "Change " << change.feed << " of the server (" << shown(change.box) << " "
+              << shown(change.key) << ") is refused: " << why << ".\n";
+    ++state.refused;
+    ++applied.refused;
 }
 
 std::string entryOf(const std::string& key, const Value& value) {
@@ -329,6 +353,35 @@ void dropPendingEdits(Shop& shop, const std::vector<std::pair<std::string, std::
     kv->write(settings::kSyncEdited, Value(std::move(*noted)));
 }
 
+// The records renamed after a clash (outbox.cpp), by box and key.
+std::set<std::pair<std::string, std::string>> readClashed(Shop& shop) {
+    std::set<std::pair<std::string, std::string>> clashed;
+    const std::optional<Value> noted = shop.box(settings::kBox)->read(settings::kSyncClashed);
+    if (noted && noted->isList()) {
+        const store::ValueList& parts = noted->list();
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+            if (parts[i].isText() && parts[i + 1].isText()) {
+                clashed.emplace(parts[i].text(), parts[i + 1].text());
+            }
+        }
+    }
+    return clashed;
+}
+
+void writeClashed(Shop& shop, const std::set<std::pair<std::string, std::string>>& clashed) {
+    const auto kv = shop.box(settings::kBox);
+    if (clashed.empty()) {
+        kv->remove(settings::kSyncClashed);
+        return;
+    }
+    store::ValueList parts;
+    for (const auto& [box, key] : clashed) {
+        parts.emplace_back(box);
+        parts.emplace_back(key);
+    }
+    kv->write(settings::kSyncClashed, Value(std::move(parts)));
+}
+
 }  // namespace
 
 void settlePullPending(Shop& shop) {
@@ -355,19 +408,33 @@ void takeBackLostVoid(Shop& shop, const Record& own, Value theServers, const std
 }  // namespace
 
 Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
-                      const std::string& tillCode) {
+                      const std::string& tillCode, bool fillingOwnPast) {
     Applied applied;
     const std::set<std::string> counted = settleNote(shop);
     SyncState state = SyncState::load(shop);
+    const std::int64_t feedBefore = state.feed;
 
     const std::set<std::pair<std::string, std::string>> pendingEdits = readPendingEdits(shop);
     std::vector<std::pair<std::string, std::string>> editsDropped;
     std::map<std::string, std::vector<Readable>> byBox;
+    // The records of write-once boxes taken from this batch, which hold their keys as the
+    // records held here do.
+    std::map<std::pair<std::string, std::string>, Value> takenOnce;
+    std::set<std::pair<std::string, std::string>> clashed = readClashed(shop);
+    const std::size_t clashedBefore = clashed.size();
     for (const IncomingChange& change : changes) {
+        // A position the server's sequence never gives: never trusted, so the feed does not
+        // jump past every later change.
+        if (!isFeedInRange(change.feed)) {
+            if (change.feed < kFirstFeed || change.feed > state.farFeedCounted) {
+                refuse(change, "its feed number is out of range", state, applied);
+                state.farFeedCounted = std::max(state.farFeedCounted, change.feed);
+            }
+            continue;
+        }
         state.feed = std::max(state.feed, change.feed);
         if (!isSharedBox(change.box)) {
-            std::cerr << "Change " << change.feed << " of the server names no box of this shop ("
-                      << change.box << "): skipped.\n";
+            refuse(change, "it names no box of this shop", state, applied);
             continue;
         }
         const auto box = shop.box(change.box);
@@ -383,9 +450,58 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             }
             editsDropped.push_back({change.box, change.key});
         }
-        if (std::optional<Readable> readable = readChange(change)) {
-            byBox[change.box].push_back(std::move(*readable));
+        if (change.entry) {
+            if (const std::optional<std::string> problem = entrySizeProblem(change.entry->size())) {
+                refuse(change, *problem, state, applied);
+                continue;
+            }
         }
+        std::optional<Readable> readable = readChange(change);
+        if (!readable) {
+            refuse(change, "it cannot be read", state, applied);
+            continue;
+        }
+        if (readable->value) {
+            if (const std::optional<std::string> problem =
+                    recordProblem(change.box, change.key, *readable->value)) {
+                refuse(change, *problem, state, applied);
+                continue;
+            }
+        }
+        if (sharingOf(change.box) == Sharing::Appended) {
+            const auto taken = takenOnce.find({change.box, change.key});
+            const std::optional<Value> held = taken != takenOnce.end()
+                                                  ? std::optional<Value>(taken->second)
+                                                  : box->read(change.key);
+            std::optional<std::string> problem;
+            // This till's own record lost a clash and was renamed: the server's takes its key.
+            if (!clashed.erase({change.box, change.key}) || !readable->value) {
+                problem = appendedChangeProblem(change.box, held, readable->value);
+            }
+            if (!problem && change.box == boxes::kSales) {
+                problem = ownSaleProblem(readable->value->map(), held.has_value(), tillCode,
+                                         fillingOwnPast);
+            }
+            if (problem) {
+                refuse(change, *problem, state, applied);
+                continue;
+            }
+            takenOnce[{change.box, change.key}] = *readable->value;
+            // The facts are what the server sums; the entry is what the till wrote, and stays.
+            if (!factsAgree(shop, change.box, store::encodeValue(*readable->value), change.facts)) {
+                std::cerr << "Change " << change.feed << " of the server (" << change.box << " "
+                          << shown(change.key)
+                          << ") carries facts that disagree with its entry: stored as its "
+                             "entry says.\n";
+                ++state.factsDisagreeing;
+                ++applied.factsDisagreeing;
+            }
+        }
+        byBox[change.box].push_back(std::move(*readable));
+    }
+    applied.feedMoved = state.feed > feedBefore;
+    if (clashed.size() != clashedBefore) {
+        writeClashed(shop, clashed);
     }
     if (!editsDropped.empty()) {
         dropPendingEdits(shop, editsDropped);

@@ -19,7 +19,8 @@ struct IncomingChange {
     std::optional<std::string> entry;
     std::string till;
     std::int64_t feed = 0;
-    // Of a sale or an expense: the facts its till sent, which the chain's figures sum.
+    // Of a sale or an expense: the facts its till sent beside its entry (record_facts.h's
+    // JSON), which the chain's figures sum; empty when none were.
     std::string facts;
     // Of a record that converges by the latest change: its version on the server.
     std::int64_t version = 0;
@@ -29,6 +30,9 @@ struct IncomingChange {
 struct Applied {
     std::size_t written = 0;            // records written or removed here
     bool currentUserSignedOut = false;  // the remembered user was switched off elsewhere
+    std::size_t refused = 0;            // changes left out by the checks (pulled_check.h)
+    std::size_t factsDisagreeing = 0;   // sales and expenses stored whose facts disagree
+    bool feedMoved = false;             // the state's feed moved past some of the batch
 };
 
 // Stores a batch of the feed in the boxes, in batches per box, on the thread that writes
@@ -39,10 +43,18 @@ struct Applied {
 //   the changes are noted ("pull_pending") before the stock is written, so a crash between
 //   the writes completes them at the next batch and never adds one twice;
 // - this till's own records are skipped while it holds them;
-// - an entry that cannot be read is skipped with a console line.
-// `tillCode` is this till's code. Store failures propagate; the feed then stays where it was.
+// - a change is first checked as pulled_check.h says: one that fails (an entry that cannot
+//   be read, too large, of the wrong fields, the removal or rewriting of a record written
+//   once, a sale under this till's code not made here, a feed number out of range) is left
+//   out with a console line and counted in the state, and the feed moves past it, but never
+//   to a number out of range;
+// - a sale or an expense whose facts disagree with its entry is stored as its entry says,
+//   and counted.
+// `tillCode` is this till's code; `fillingOwnPast` takes the sales under it that are not held
+// here, for a till that replaces the one of that code. Store failures propagate; the feed then
+// stays where it was.
 Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
-                      const std::string& tillCode);
+                      const std::string& tillCode, bool fillingOwnPast = false);
 
 // Completes the stock changes of a batch cut short by a crash (see applyIncoming): what
 // start-up and every batch do first.

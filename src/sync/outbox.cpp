@@ -163,6 +163,14 @@ void renameClash(Shop& shop, const OutgoingChange& change) {
         record.set("id", Value(fresh));
     }
     box->write(fresh, Value(std::move(record)));
+    // The server's record under the old key is the one to hold there now: noted, so that the
+    // pull takes it over this till's, which it refuses for any other record written once.
+    const auto kv = shop.box(settings::kBox);
+    const std::optional<Value> noted = kv->read(settings::kSyncClashed);
+    store::ValueList clashed = noted && noted->isList() ? noted->list() : store::ValueList{};
+    clashed.emplace_back(change.box);
+    clashed.emplace_back(change.key);
+    kv->write(settings::kSyncClashed, Value(std::move(clashed)));
     std::cerr << "Record " << change.key << " of box " << change.box
               << " was written by another till with other contents: kept here as " << fresh
               << ".\n";

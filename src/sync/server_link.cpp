@@ -70,8 +70,10 @@ std::vector<std::pair<std::string, std::string>> ServerLink::connectionOptions(
         options.emplace_back("target_session_attrs", "read-write");
     }
     if (caFile.isEmpty()) {
-        // Said so on the screen: such a link is for this machine or the local network alone.
-        options.emplace_back("sslmode", "disable");
+        // Without the CA the server cannot be verified, and such a link is for this machine or
+        // the local network alone (said so on the screen); it is still encrypted whenever the
+        // server offers it, never plain by choice.
+        options.emplace_back("sslmode", "prefer");
     } else {
         options.emplace_back("sslmode", "verify-full");
         options.emplace_back("sslrootcert", ss(caFile));

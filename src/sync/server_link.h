@@ -29,8 +29,8 @@ struct ServerLink {
     QString branchName;
     bool editsChain = true;
     // The server's CA certificate: with it the link is encrypted and the server's certificate
-    // verified against its host name; without it the link is not encrypted. A stored link
-    // names the till's own copy.
+    // verified against its host name; without it the link is encrypted when the server offers
+    // it, and the server is not verified. A stored link names the till's own copy.
     QString caFile;
     // A standby of the server (PostgreSQL streaming replication), tried when the server is
     // out of reach; the till writes only to whichever of the two accepts writes.

@@ -154,7 +154,15 @@ void SyncController::relink() {
             if (applied.currentUserSignedOut) {
                 emit currentUserSignedOut();
             }
-            fetchNext();
+            if (applied.refused > 0 || applied.factsDisagreeing > 0) {
+                emit pullChecked();
+            }
+            // A batch that moved nothing (all out of range) would come again as it was.
+            if (applied.feedMoved) {
+                fetchNext();
+            } else {
+                cycleDone();
+            }
         } catch (const std::exception& error) {
             storeFailed(error);
         }

@@ -54,6 +54,8 @@ signals:
     void recordsArrived();
     // The signed-in user was switched off at another till and is signed out here.
     void currentUserSignedOut();
+    // Pulled records were refused, or found with facts that disagree (sync_state.h's counts).
+    void pullChecked();
 
 private:
     void startCycle();

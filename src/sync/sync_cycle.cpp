@@ -45,6 +45,10 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         const Applied applied = applyIncoming(shop, batch.changes, tillCode);
         result.received += applied.written;
         result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
+        // A batch that moved nothing (all out of range) would come again as it was.
+        if (!applied.feedMoved) {
+            break;
+        }
     }
     return result;
 }

@@ -33,6 +33,9 @@ SyncState SyncState::load(Shop& shop) {
     state.feed = fieldWhole(*stored, "feed", 0);
     state.epoch = ss(fieldText(*stored, "epoch"));
     state.serial = fieldWhole(*stored, "serial", 0);
+    state.refused = fieldWhole(*stored, "refused", 0);
+    state.factsDisagreeing = fieldWhole(*stored, "factsDisagreeing", 0);
+    state.farFeedCounted = fieldWhole(*stored, "farFeedCounted", 0);
     const Value* boxes = stored->get("boxes");
     if (boxes == nullptr || !boxes->isMap()) {
         return state;
@@ -80,6 +83,14 @@ void SyncState::save(Shop& shop) const {
     }
     if (serial != 0) {
         stored.set("serial", Value(serial));
+    }
+    // Only when set, so that a till that never refused anything stores its state as before.
+    for (const auto& [name, count] :
+         {std::pair{"refused", refused}, std::pair{"factsDisagreeing", factsDisagreeing},
+          std::pair{"farFeedCounted", farFeedCounted}}) {
+        if (count != 0) {
+            stored.set(name, Value(count));
+        }
     }
     shop.box(settings::kBox)->write(settings::kSyncState, Value(std::move(stored)));
 }

@@ -42,6 +42,13 @@ struct SyncState {
     // apart for a while (sentEdits), to be sent again.
     std::string epoch;
     std::int64_t serial = 0;
+    // Pulled records refused by the checks of pulled_check.h, and pulled sales and expenses
+    // whose facts disagree with their entries: the "Servidor" screen shows both.
+    std::int64_t refused = 0;
+    std::int64_t factsDisagreeing = 0;
+    // The highest feed number out of range already counted: the server offers such a change
+    // again at every fetch, and it is counted once.
+    std::int64_t farFeedCounted = 0;
 
     static SyncState load(Shop& shop);
     void save(Shop& shop) const;

@@ -2,7 +2,7 @@
 // PostgreSQL: the server's CA file chosen through the file dialog (a double stands in for the
 // platform's dialog), the administrator's word that a server without one is nearby, the
 // refusals shown in the form, which stays open, and the details line saying whether the link
-// is encrypted.
+// is verified.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,19 +19,20 @@
 #include <functional>
 #include <memory>
 
+#include "server_fixture.h"
+#include "support/test_app.h"
 #include "sync/server_link.h"
 #include "sync/sync_controller.h"
 #include "sync/ui/server_screen.h"
-#include "server_fixture.h"
-#include "support/test_app.h"
 #include "tls_server.h"
 #include "ui/form_dialog.h"
 
 namespace velastra::test {
 namespace {
 
-const QString kNotEncrypted =
-    QStringLiteral("Ligação não cifrada: use-a só nesta máquina ou na rede local.");
+const QString kNotEncrypted = QStringLiteral(
+    "Ligação sem o certificado do servidor: cifrada se o servidor o oferecer, mas sem o "
+    "verificar; use-a só nesta máquina ou na rede local.");
 const QString kEncrypted =
     QStringLiteral("Ligação cifrada e verificada (certificado do servidor).");
 const QString kConfirmation =
@@ -184,7 +185,7 @@ protected:
     QString _confirmationText;
 };
 
-TEST_F(ServerScreenForm, WithoutCaOnlyAConfirmedServerNearbyIsLinkedAndSaidToBeUnencrypted) {
+TEST_F(ServerScreenForm, WithoutCaOnlyAConfirmedServerNearbyIsLinkedAndSaidToBeUnverified) {
     const QStringList refusals = linkThroughForm({
         Typed::withoutCa("203.0.113.5", true),
         Typed::withoutCa("8.8.8.8", true),

@@ -1,7 +1,7 @@
 // A till's link to a server beyond the shop: encrypted and verified against the server's CA
 // certificate, with certificates made by openssl for the run and TLS turned on at the test
 // server; without a CA the till links only to a server nearby that the administrator vouches
-// for, and says that link is not encrypted.
+// for, says that server is not verified, and still encrypts when the server offers it.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -238,7 +238,7 @@ TEST_F(TlsLink, AnImpostorIsRefusedAtLinkingAndAtTheLinkedTillsExchange) {
     EXPECT_EQ(serverRows(product), 1);
 }
 
-TEST_F(TlsLink, WithoutCaOnlyAServerNearbyAndConfirmedIsLinkedAndNotEncrypted) {
+TEST_F(TlsLink, WithoutCaOnlyAServerNearbyAndConfirmedIsLinkedAndEncryptedAsTheServerOffers) {
     TestTill& a = till("A");
     // Refused before any connection: the check is given no connection to make.
     for (const char* far : {"8.8.8.8", "203.0.113.5", "2001:db8::5"}) {
@@ -255,10 +255,16 @@ TEST_F(TlsLink, WithoutCaOnlyAServerNearbyAndConfirmedIsLinkedAndNotEncrypted) {
     EXPECT_EQ(sync::readServerLink(a.shop())->caFile, "");
     EXPECT_FALSE(QFile::exists(sync::serverCaCopy(a.passwordFile())));
     a.addProduct("Aspirina", 5);
-    // Not encrypted although the server offers it, as the screen says.
+    // Unverified, but never plain by choice: the server offers encryption, and it is taken.
     const std::unique_ptr<sync::PgConnection> connection = connectAsLinked(a);
-    EXPECT_FALSE(encrypted(*connection));
+    EXPECT_TRUE(encrypted(*connection));
     EXPECT_GT(sync::syncOnce(a.shop(), *connection, "A").sent, 0u);
+    sync::SyncController& atA = start(a);
+    ASSERT_TRUE(waitFor([&] { return atA.statusText() == "Servidor: ligado"; }))
+        << atA.statusText().toStdString();
+    const auto [connections, encryptedOnes] = tillConnections("A");
+    EXPECT_GE(connections, 1);
+    EXPECT_EQ(encryptedOnes, connections);
 }
 
 TEST_F(TlsLink, AnUnreadableCaFileHasASentenceOfItsOwn) {
@@ -296,8 +302,9 @@ TEST_F(TlsLink, ALinkStoredBeforeStaysAsItWasAndKeepsWorking) {
     EXPECT_EQ(a.shop().box(settings::kBox)->read(settings::kServerLink).value(), before);
 
     a.addProduct("Benuron", 3);
+    // Stored as it was, it now takes the encryption the server offers.
     const std::unique_ptr<sync::PgConnection> connection = connectAsLinked(a);
-    EXPECT_FALSE(encrypted(*connection));
+    EXPECT_TRUE(encrypted(*connection));
     EXPECT_GT(sync::syncOnce(a.shop(), *connection, "A").sent, 0u);
 }
 

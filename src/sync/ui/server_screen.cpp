@@ -11,13 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/shop.h"
+#include "server_status_line.h"
 #include "sync/link_safety.h"
 #include "sync/pg_connection.h"
 #include "sync/server_link.h"
 #include "sync/sync_controller.h"
+#include "sync/sync_state.h"
 #include "sync/till_link.h"
-#include "common/shop.h"
-#include "server_status_line.h"
 #include "ui/centered_column.h"
 #include "ui/form_dialog.h"
 #include "ui/text_field.h"
@@ -78,6 +79,7 @@ ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect
     body()->addWidget(area);
     QObject::connect(_link, &QPushButton::clicked, this, &ServerScreen::askToLink);
     QObject::connect(_unlink, &QPushButton::clicked, this, &ServerScreen::unlink);
+    QObject::connect(&_controller, &sync::SyncController::pullChecked, this, &ServerScreen::render);
     render();
 }
 
@@ -90,17 +92,30 @@ void ServerScreen::render() {
                                        .arg(link->tillCode, link->branch, link->branchName);
         const QString encryption =
             link->caFile.isEmpty()
-                ? QStringLiteral("Ligação não cifrada: use-a só nesta máquina ou na rede local.")
+                ? QStringLiteral(
+                      "Ligação sem o certificado do servidor: cifrada se o servidor o "
+                      "oferecer, mas sem o verificar; use-a só nesta máquina ou na rede "
+                      "local.")
                 : QStringLiteral("Ligação cifrada e verificada (certificado do servidor).");
         const QString standby =
             link->standbyHost.isEmpty()
                 ? QString()
                 : QStringLiteral(" Reserva: %1:%2.")
                       .arg(link->standbyHost, QString::number(link->standbyPort));
+        // What the checks of pulled records left out or found disagreeing, once there is any.
+        const sync::SyncState state = sync::SyncState::load(_shop);
+        QString checks;
+        if (state.refused > 0) {
+            checks += QStringLiteral("\nRegistos recusados do servidor: %1").arg(state.refused);
+        }
+        if (state.factsDisagreeing > 0) {
+            checks += QStringLiteral("\nRegistos cujos factos não conferem: %1")
+                          .arg(state.factsDisagreeing);
+        }
         _details->setText(
-            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.%6\n%7")
+            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.%6\n%7%8")
                 .arg(till, link->host, QString::number(link->port), link->database, link->user,
-                     standby, encryption));
+                     standby, encryption, checks));
     } else {
         _details->setText(QStringLiteral(
             "Esta caixa não está ligada a um servidor: os dados ficam só neste computador."));
@@ -165,7 +180,8 @@ void ServerScreen::askToLink() {
     });
     dialog.addText(
         QStringLiteral("Com o certificado, a ligação é cifrada e o servidor verificado. Sem ele, "
-                       "a ligação não é cifrada."));
+                       "a ligação só é cifrada se o servidor o oferecer, e o servidor não é "
+                       "verificado."));
     auto* nearby = new QCheckBox(
         QStringLiteral("Confirmo que o servidor está nesta máquina ou na rede local da farmácia."));
     dialog.addWidget(nearby);

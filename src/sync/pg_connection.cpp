@@ -74,9 +74,15 @@ PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>
         const bool refused = text.find("password authentication failed") != std::string::npos ||
                              text.find("no password supplied") != std::string::npos ||
                              text.find("no pg_hba.conf entry") != std::string::npos;
+        // Said only after the password was checked: whoever hears it knew the password.
+        const bool revoked = text.find("is not permitted to log in") != std::string::npos;
         PQfinish(_conn);
         _conn = nullptr;
-        throw PgError(text, refused ? "28P01" : "", certificateFailure(text));
+        PgError error(text, refused ? "28P01" : revoked ? "28000" : "", certificateFailure(text));
+        if (revoked) {
+            error.setLoginRevoked();
+        }
+        throw error;
     }
 }
 

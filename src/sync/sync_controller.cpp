@@ -117,7 +117,7 @@ void SyncController::relink() {
             [this](std::shared_ptr<const std::vector<IncomingChange>> changes) {
                 try {
                     if (changes->empty()) {
-                        cycleDone();
+                        fetchEnded();
                         return;
                     }
                     const Applied applied = applyIncoming(_shop, *changes, _tillCode);
@@ -130,7 +130,7 @@ void SyncController::relink() {
                     if (changes->size() >= kBatchSize) {
                         fetchNext();
                     } else {
-                        cycleDone();
+                        fetchEnded();
                     }
                 } catch (const std::exception& error) {
                     storeFailed(error);
@@ -151,10 +151,27 @@ void SyncController::startCycle() {
     _endsAtCycle = boxEnds();
     try {
         settlePullPending(_shop);
+        _pullingFirst = SyncState::load(_shop).pullFirst;
     } catch (const std::exception& error) {
         storeFailed(error);
         return;
     }
+    if (_pullingFirst) {
+        fetchNext();
+        return;
+    }
+    sendNext();
+}
+
+void SyncController::fetchEnded() {
+    if (!_pullingFirst) {
+        cycleDone();
+        return;
+    }
+    _pullingFirst = false;
+    SyncState state = SyncState::load(_shop);
+    state.pullFirst = false;
+    state.save(_shop);
     sendNext();
 }
 

@@ -13,6 +13,29 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     server.startSession(tillCode, link ? link->token.toStdString() : std::string());
     followServer(shop, server.tillState());
     settlePullPending(shop);
+    const auto pull = [&] {
+        for (;;) {
+            const SyncState state = SyncState::load(shop);
+            const std::vector<IncomingChange> changes =
+                server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
+            if (changes.empty()) {
+                break;
+            }
+            const Applied applied = applyIncoming(shop, changes, tillCode);
+            result.received += applied.written;
+            result.currentUserSignedOut =
+                result.currentUserSignedOut || applied.currentUserSignedOut;
+            if (changes.size() < kBatchSize) {
+                break;
+            }
+        }
+    };
+    if (SyncState::load(shop).pullFirst) {
+        pull();
+        SyncState state = SyncState::load(shop);
+        state.pullFirst = false;
+        state.save(shop);
+    }
     for (;;) {
         const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
         if (outbox.empty()) {
@@ -25,20 +48,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             break;
         }
     }
-    for (;;) {
-        const SyncState state = SyncState::load(shop);
-        const std::vector<IncomingChange> changes =
-            server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
-        if (changes.empty()) {
-            break;
-        }
-        const Applied applied = applyIncoming(shop, changes, tillCode);
-        result.received += applied.written;
-        result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
-        if (changes.size() < kBatchSize) {
-            break;
-        }
-    }
+    pull();
     return result;
 }
 

@@ -33,6 +33,7 @@ SyncState SyncState::load(Shop& shop) {
     state.feed = fieldWhole(*stored, "feed", 0);
     state.epoch = ss(fieldText(*stored, "epoch"));
     state.serial = fieldWhole(*stored, "serial", 0);
+    state.pullFirst = fieldIsTrue(*stored, "pullFirst");
     const Value* boxes = stored->get("boxes");
     if (boxes == nullptr || !boxes->isMap()) {
         return state;
@@ -80,6 +81,9 @@ void SyncState::save(Shop& shop) const {
     }
     if (serial != 0) {
         stored.set("serial", Value(serial));
+    }
+    if (pullFirst) {
+        stored.set("pullFirst", Value(true));
     }
     shop.box(settings::kBox)->write(settings::kSyncState, Value(std::move(stored)));
 }

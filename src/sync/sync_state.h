@@ -42,6 +42,10 @@ struct SyncState {
     // apart for a while (sentEdits), to be sent again.
     std::string epoch;
     std::int64_t serial = 0;
+    // Set by linking: the next exchange reads the feed before it sends, so that a till linked
+    // again, or a new computer taking a till's place, holds what the server holds of it (its
+    // own past sales and their numbers) before it sends anything.
+    bool pullFirst = false;
 
     static SyncState load(Shop& shop);
     void save(Shop& shop) const;

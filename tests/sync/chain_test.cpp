@@ -316,7 +316,8 @@ TEST_F(Chain, TheOwnersFiguresAreSummedByTheServerForEveryBranchOrOne) {
         const char* said;
     };
     for (const Login& wrong :
-         {Login{ownerAccount(), "errada", "recusada"}, Login{matola.account(), "x", "recusada"}}) {
+         {Login{ownerAccount(), "errada", "palavra-passe está errada"},
+          Login{matola.account(), "x", "palavra-passe está errada"}}) {
         try {
             source.signIn(QString::fromStdString(wrong.account),
                           QString::fromStdString(wrong.password));

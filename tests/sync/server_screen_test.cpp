@@ -290,8 +290,8 @@ TEST_F(ServerScreenForm, AWrongPasswordIsSaidInTheFormAndTheLinkSaysWhatItAdjust
     ASSERT_EQ(refusals.size(), 2);
     EXPECT_EQ(refusals[0], "A conta do servidor ou a sua palavra-passe está errada.");
     EXPECT_EQ(refusals[1], "");
-    EXPECT_TRUE(details().contains(
-        "conta do servidor " + QString::fromStdString(_till->account()) + "."))
+    EXPECT_TRUE(
+        details().contains("conta do servidor " + QString::fromStdString(_till->account()) + "."))
         << details().toStdString();
     QStringList shown;
     for (QLabel* label : _screen->findChildren<QLabel*>()) {

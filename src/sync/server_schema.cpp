@@ -557,14 +557,18 @@ TillAccount addTill(PgConnection& connection, const std::string& branch, const s
 
 namespace {
 
-// The login of the till `code` of `branch`, its row locked until the transaction ends.
-std::string tillAccount(PgConnection& connection, const std::string& branch,
-                        const std::string& code) {
+// The login of the till `code` of `branch`, its row locked until the transaction ends;
+// nothing for a till of a server from before branches whose login has not claimed it yet.
+std::optional<std::string> tillAccount(PgConnection& connection, const std::string& branch,
+                                       const std::string& code) {
     const PgResult found = connection.exec(
         "SELECT account FROM velastra.tills WHERE branch = $1 AND code = $2 FOR UPDATE",
         {PgParam::text(branch), PgParam::text(code)});
-    if (found.rows() == 0 || found.isNull(0, 0)) {
+    if (found.rows() == 0) {
         throw std::runtime_error("branch " + branch + " has no till " + code);
+    }
+    if (found.isNull(0, 0)) {
+        return std::nullopt;
     }
     return std::string(found.bytes(0, 0));
 }
@@ -579,17 +583,20 @@ void clearToken(PgConnection& connection, const std::string& code) {
 std::optional<std::string> freeTill(PgConnection& connection, const std::string& branch,
                                     const std::string& code) {
     return inTransaction(connection, [&]() -> std::optional<std::string> {
-        const std::string account = tillAccount(connection, branch, code);
+        const std::optional<std::string> account = tillAccount(connection, branch, code);
         clearToken(connection, code);
+        if (!account) {
+            return std::nullopt;
+        }
         const PgResult login =
             connection.exec("SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = $1",
-                            {PgParam::text(account)});
+                            {PgParam::text(*account)});
         if (login.rows() == 1 && login.bytes(0, 0) == std::string_view("\x00", 1)) {
             // Revoked: whoever knew the old password may not come back with it.
             const std::string password = newPassword();
             const PgResult statement = connection.exec(
                 "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
-                {PgParam::text(account), PgParam::text(password)});
+                {PgParam::text(*account), PgParam::text(password)});
             connection.run(std::string(statement.bytes(0, 0)));
             return password;
         }
@@ -598,18 +605,22 @@ std::optional<std::string> freeTill(PgConnection& connection, const std::string&
 }
 
 void revokeTill(PgConnection& connection, const std::string& branch, const std::string& code) {
-    const std::string account = inTransaction(connection, [&] {
-        std::string login = tillAccount(connection, branch, code);
+    const std::optional<std::string> account = inTransaction(connection, [&] {
+        std::optional<std::string> login = tillAccount(connection, branch, code);
         clearToken(connection, code);
-        const PgResult statement = connection.exec(
-            "SELECT format('ALTER ROLE %I NOLOGIN', $1::text)", {PgParam::text(login)});
-        connection.run(std::string(statement.bytes(0, 0)));
+        if (login) {
+            const PgResult statement = connection.exec(
+                "SELECT format('ALTER ROLE %I NOLOGIN', $1::text)", {PgParam::text(*login)});
+            connection.run(std::string(statement.bytes(0, 0)));
+        }
         return login;
     });
-    // Once the refusal is committed, so that an ended session cannot sign in again.
-    connection.exec(
-        "SELECT pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity WHERE usename = $1",
-        {PgParam::text(account)});
+    if (account) {
+        // Once the refusal is committed, so that an ended session cannot sign in again.
+        connection.exec(
+            "SELECT pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity WHERE usename = $1",
+            {PgParam::text(*account)});
+    }
 }
 
 std::vector<TillListing> listTills(PgConnection& connection) {

@@ -51,10 +51,16 @@ void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>&
     }
     const std::optional<Record> link = asRecord(kv->read(settings::kServerLink));
     if (!link) {
-        return;
-    }
-    if (!editsChain(*link) &&
-        (std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers)) {
+        // Unlinked by "Desligar": the edits made meanwhile are sent when it links again, as
+        // an offline till's are; those its server would refuse are this till's alone.
+        const std::optional<Record> kept = asRecord(kv->read(settings::kServerLinkKept));
+        const bool chainRecord =
+            std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers;
+        if (!kept || (chainRecord && !editsChain(*kept))) {
+            return;
+        }
+    } else if (!editsChain(*link) && (std::string_view(box) == boxes::kProducts ||
+                                      std::string_view(box) == boxes::kUsers)) {
         throw RepoError(QString::fromUtf8(kChainEditRefused));
     }
     store::Map noted;

@@ -14,7 +14,8 @@ class Shop;
 // settings) that this till is about to change, so that a till linked to a server sends them
 // there: these boxes converge by the latest change, and a product whose stock alone changed
 // must not overwrite another till's edit of its other fields. Written before the change, so
-// that a crash after it never loses the edit; an unlinked till writes nothing. A till of a
+// that a crash after it never loses the edit; an unlinked till writes nothing, unless it keeps
+// the link it was unlinked from, to be linked again. A till of a
 // chain that may not change the chain's catalogue and users is refused (RepoError,
 // kChainEditRefused) before anything is written.
 void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>& keys);

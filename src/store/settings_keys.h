@@ -28,6 +28,9 @@ inline constexpr const char* kSignInFailures = "sign_in_failures";
 inline constexpr const char* kMovementPending = "movement_pending";
 // map: the shop's server this till is linked to (no password); absent while unlinked
 inline constexpr const char* kServerLink = "server_link";
+// map: the link of a till unlinked by "Desligar", with its token: the same computer links
+// again as the same till and goes on from where it stood
+inline constexpr const char* kServerLinkKept = "server_link_kept";
 // map: how far this till's boxes were sent to the server and read from its changes
 inline constexpr const char* kSyncState = "sync_state";
 // text list: products edited here and not yet acknowledged by the server

@@ -8,6 +8,7 @@
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
+#include "common/shared_edits.h"
 #include "common/shop.h"
 #include "products/lots.h"
 #include "products/products_repo.h"
@@ -16,6 +17,7 @@
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
 #include "sync_state.h"
+#include "till/receipt_numbers.h"
 #include "till/sale_void.h"
 #include "till/stock_journal.h"
 
@@ -630,6 +632,19 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         for (auto& [own, theServers] : lostVoids) {
             takeBackLostVoid(shop, own, std::move(theServers), tillCode, state, applied);
         }
+    }
+
+    // This till's own sales, pushed by its login (a computer it replaces): its next receipt
+    // follows the highest of them. Both the server's word and the sale's must name this till.
+    qint64 ownHighest = 0;
+    for (const Readable& incoming : byBox[boxes::kSales]) {
+        if (incoming.change->till == tillCode && incoming.value && incoming.value->isMap() &&
+            fieldText(incoming.value->map(), kTillField) == qs(tillCode)) {
+            ownHighest = std::max(ownHighest, fieldWhole(incoming.value->map(), "receiptNo", 0));
+        }
+    }
+    if (ownHighest > 0 && ownHighest < ReceiptNumbers::kLast) {
+        shop.part<ReceiptNumbers>().keepAbove(ownHighest);
     }
 
     // A remembered user switched off at another till is signed out here.

@@ -81,9 +81,20 @@ PgConnection::PgConnection(const std::vector<std::pair<std::string, std::string>
         // Nor for a server that takes no more connections, which is not out of reach.
         const bool full = text.find("too many clients") != std::string::npos ||
                           text.find("remaining connection slots are reserved") != std::string::npos;
+        // Said only after the password was checked: whoever hears it knew the password.
+        const bool revoked = text.find("is not permitted to log in") != std::string::npos;
         PQfinish(_conn);
         _conn = nullptr;
-        throw PgError(text, refused ? "28P01" : (full ? "53300" : ""), certificateFailure(text));
+        PgError error(text,
+                      refused   ? "28P01"
+                      : revoked ? "28000"
+                      : full    ? "53300"
+                                : "",
+                      certificateFailure(text));
+        if (revoked) {
+            error.setLoginRevoked();
+        }
+        throw error;
     }
 }
 

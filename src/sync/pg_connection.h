@@ -25,6 +25,9 @@ public:
     const std::string& sqlState() const { return _sqlState; }
     // The server refused the user name or password (28P01, 28000).
     bool isAuthentication() const;
+    // The password was right but the account may not sign in (ALTER ROLE ... NOLOGIN).
+    bool isLoginRevoked() const { return _loginRevoked; }
+    void setLoginRevoked() { _loginRevoked = true; }
     // The connection is gone or could not be made: try again later.
     bool isConnectionLost() const { return _sqlState.empty() || _sqlState.starts_with("08"); }
     // The connection was refused because the server's certificate was not accepted (or the
@@ -35,6 +38,7 @@ public:
 private:
     std::string _sqlState;
     Certificate _certificate = Certificate::Fine;
+    bool _loginRevoked = false;
 };
 
 // One parameter of a statement: a text, or bytes sent as they are (bytea).

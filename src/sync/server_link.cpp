@@ -90,9 +90,10 @@ std::vector<std::pair<std::string, std::string>> ServerLink::linkingOptions(
     return options;
 }
 
-std::optional<ServerLink> readServerLink(Shop& shop) {
-    const std::optional<Record> stored =
-        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+namespace {
+
+std::optional<ServerLink> readLinkAt(Shop& shop, const char* key) {
+    const std::optional<Record> stored = asRecord(shop.box(settings::kBox)->read(key));
     if (!stored) {
         return std::nullopt;
     }
@@ -113,6 +114,16 @@ std::optional<ServerLink> readServerLink(Shop& shop) {
     link.standbyHost = fieldText(*stored, kStandbyHostField);
     link.standbyPort = static_cast<int>(fieldWhole(*stored, kStandbyPortField, 5432));
     return link;
+}
+
+}  // namespace
+
+std::optional<ServerLink> readServerLink(Shop& shop) {
+    return readLinkAt(shop, settings::kServerLink);
+}
+
+std::optional<ServerLink> readKeptServerLink(Shop& shop) {
+    return readLinkAt(shop, settings::kServerLinkKept);
 }
 
 void writeServerLink(Shop& shop, const ServerLink& link) {

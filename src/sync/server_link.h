@@ -45,6 +45,8 @@ struct ServerLink {
 };
 
 std::optional<ServerLink> readServerLink(Shop& shop);
+// The link this till was unlinked from ("Desligar"), kept with its token; nothing when none.
+std::optional<ServerLink> readKeptServerLink(Shop& shop);
 void writeServerLink(Shop& shop, const ServerLink& link);
 
 // 1 to 8 letters or digits.

@@ -434,6 +434,33 @@ ALTER TABLE velastra.records
     ADD COLUMN version bigint NOT NULL DEFAULT 1;
 UPDATE velastra.records SET written_by = till;
 CREATE INDEX records_by_branch_feed ON velastra.records (branch, feed);
+-- When each till was last heard of and last pushed: the operator's list of tills.
+ALTER TABLE velastra.tills ADD COLUMN last_contact timestamptz;
+ALTER TABLE velastra.till_marks ADD COLUMN pushed_at timestamptz;
+-- Claims as before, noting the contact (at most once a minute: a till's sessions are many).
+CREATE OR REPLACE FUNCTION velastra.claim_till(p_code text, p_token text)
+RETURNS TABLE (code text, branch text, branch_name text, edits_chain boolean, claimed boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM velastra.tills t WHERE t.account = session_user) THEN
+        UPDATE velastra.tills t SET account = session_user
+         WHERE t.code = p_code AND t.account IS NULL AND t.token = p_token;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'the account % is no till of this shop', session_user
+                USING ERRCODE = '42501';
+        END IF;
+    END IF;
+    UPDATE velastra.tills t SET token = p_token, claimed_at = now()
+     WHERE t.account = session_user AND t.code = p_code AND t.token IS NULL;
+    UPDATE velastra.tills t SET last_contact = now()
+     WHERE t.account = session_user AND t.code = p_code AND t.token = p_token
+       AND (t.last_contact IS NULL OR t.last_contact < now() - interval '1 minute');
+    RETURN QUERY
+        SELECT t.code, t.branch, b.name, t.edits_chain,
+               t.code = p_code AND t.token = p_token
+          FROM velastra.tills t JOIN velastra.branches b ON b.code = t.branch
+         WHERE t.account = session_user;
+END $$;
 INSERT INTO velastra.meta VALUES ('feed_base', '0'), ('feed_started', '');
 
 -- The base of the feed's numbers, raised first thing after each start of the server (see
@@ -719,11 +746,13 @@ BEGIN
         END IF;
     END LOOP;
     IF p_marks IS NOT NULL THEN
-        INSERT INTO velastra.till_marks (till, marks, serial, feed)
-            VALUES (me.code, p_marks, p_serial, p_read)
+        INSERT INTO velastra.till_marks (till, marks, serial, feed, pushed_at)
+            VALUES (me.code, p_marks, p_serial, p_read, now())
         ON CONFLICT (till) DO UPDATE
-            SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed;
+            SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed,
+                pushed_at = EXCLUDED.pushed_at;
     END IF;
+    UPDATE velastra.tills t SET last_contact = now() WHERE t.code = me.code;
     FOR i IN 1 .. coalesce(array_length(woken, 1), 0) LOOP
         PERFORM pg_notify(woken[i], '');
     END LOOP;
@@ -943,6 +972,100 @@ TillAccount addTill(PgConnection& connection, const std::string& branch, const s
         connection.exec("SELECT velastra.bound_login($1)", {PgParam::text(till.account)});
         return till;
     });
+}
+
+namespace {
+
+// The login of the till `code` of `branch`, its row locked until the transaction ends;
+// nothing for a till of a server from before branches whose login has not claimed it yet.
+std::optional<std::string> tillAccount(PgConnection& connection, const std::string& branch,
+                                       const std::string& code) {
+    const PgResult found = connection.exec(
+        "SELECT account FROM velastra.tills WHERE branch = $1 AND code = $2 FOR UPDATE",
+        {PgParam::text(branch), PgParam::text(code)});
+    if (found.rows() == 0) {
+        throw std::runtime_error("branch " + branch + " has no till " + code);
+    }
+    if (found.isNull(0, 0)) {
+        return std::nullopt;
+    }
+    return std::string(found.bytes(0, 0));
+}
+
+void clearToken(PgConnection& connection, const std::string& code) {
+    connection.exec("UPDATE velastra.tills SET token = NULL, claimed_at = NULL WHERE code = $1",
+                    {PgParam::text(code)});
+}
+
+}  // namespace
+
+std::optional<std::string> freeTill(PgConnection& connection, const std::string& branch,
+                                    const std::string& code) {
+    return inTransaction(connection, [&]() -> std::optional<std::string> {
+        const std::optional<std::string> account = tillAccount(connection, branch, code);
+        clearToken(connection, code);
+        if (!account) {
+            return std::nullopt;
+        }
+        const PgResult login =
+            connection.exec("SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = $1",
+                            {PgParam::text(*account)});
+        if (login.rows() == 1 && login.bytes(0, 0) == std::string_view("\x00", 1)) {
+            // Revoked: whoever knew the old password may not come back with it.
+            const std::string password = newPassword();
+            const PgResult statement = connection.exec(
+                "SELECT format('ALTER ROLE %I LOGIN PASSWORD %L', $1::text, $2::text)",
+                {PgParam::text(*account), PgParam::text(password)});
+            connection.run(std::string(statement.bytes(0, 0)));
+            return password;
+        }
+        return std::nullopt;
+    });
+}
+
+void revokeTill(PgConnection& connection, const std::string& branch, const std::string& code) {
+    const std::optional<std::string> account = inTransaction(connection, [&] {
+        std::optional<std::string> login = tillAccount(connection, branch, code);
+        clearToken(connection, code);
+        if (login) {
+            const PgResult statement = connection.exec(
+                "SELECT format('ALTER ROLE %I NOLOGIN', $1::text)", {PgParam::text(*login)});
+            connection.run(std::string(statement.bytes(0, 0)));
+        }
+        return login;
+    });
+    if (account) {
+        // Once the refusal is committed, so that an ended session cannot sign in again.
+        connection.exec(
+            "SELECT pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity WHERE usename = $1",
+            {PgParam::text(*account)});
+    }
+}
+
+std::vector<TillListing> listTills(PgConnection& connection) {
+    const PgResult rows = connection.exec(
+        "SELECT t.branch, t.code, t.account, t.token IS NOT NULL, coalesce(r.rolcanlogin, false), "
+        "       coalesce(to_char(t.last_contact, 'YYYY-MM-DD HH24:MI:SSOF'), ''), "
+        "       coalesce(to_char(m.pushed_at, 'YYYY-MM-DD HH24:MI:SSOF'), ''), "
+        "       coalesce(m.serial, 0) "
+        "  FROM velastra.tills t "
+        "  LEFT JOIN pg_catalog.pg_roles r ON r.rolname = t.account "
+        "  LEFT JOIN velastra.till_marks m ON m.till = t.code "
+        " ORDER BY t.branch, t.code");
+    std::vector<TillListing> tills;
+    for (int row = 0; row < rows.rows(); ++row) {
+        TillListing till;
+        till.branch = rows.isNull(row, 0) ? std::string() : std::string(rows.bytes(row, 0));
+        till.code = std::string(rows.bytes(row, 1));
+        till.account = rows.isNull(row, 2) ? std::string() : std::string(rows.bytes(row, 2));
+        till.claimed = rows.bytes(row, 3) == std::string_view("\x01", 1);
+        till.canLogin = rows.bytes(row, 4) == std::string_view("\x01", 1);
+        till.lastContact = std::string(rows.bytes(row, 5));
+        till.lastPush = std::string(rows.bytes(row, 6));
+        till.pushes = rows.number(row, 7);
+        tills.push_back(std::move(till));
+    }
+    return tills;
 }
 
 std::string addOwner(PgConnection& connection, const std::string& account) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velastra::sync {
 
@@ -38,6 +41,33 @@ struct TillAccount {
 // `editsChain` it may change the chain's catalogue and users.
 TillAccount addTill(PgConnection& connection, const std::string& branch, const std::string& code,
                     bool editsChain);
+
+// Frees the till `code` of `branch` for another computer: its token is cleared, so that the
+// next claim of its code with any token takes it; its login stays. A login revoked before
+// (revokeTill) may sign in again, with a new password, given to be shown once; nothing
+// otherwise. Throws std::runtime_error when the branch has no such till.
+std::optional<std::string> freeTill(PgConnection& connection, const std::string& branch,
+                                    const std::string& code);
+
+// Revokes the till `code` of `branch` (a stolen computer): its login may no longer sign in,
+// its sessions are ended and its token is cleared. freeTill lets a new computer take it.
+// Throws std::runtime_error when the branch has no such till.
+void revokeTill(PgConnection& connection, const std::string& branch, const std::string& code);
+
+// A till as the operator sees it.
+struct TillListing {
+    std::string branch;
+    std::string code;
+    std::string account;
+    bool claimed = false;     // a computer holds its code
+    bool canLogin = false;    // its login is not revoked
+    std::string lastContact;  // "2026-12-18 09:41:05+02", empty when never
+    std::string lastPush;     // the time of its last push, empty when none is known
+    std::int64_t pushes = 0;  // how many pushes the server holds of it
+};
+
+// Every till of the chain, by branch and code.
+std::vector<TillListing> listTills(PgConnection& connection);
 
 // Adds an owner's login, reading the figures of every branch; gives its password, to be shown
 // once.

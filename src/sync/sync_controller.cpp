@@ -144,7 +144,7 @@ void SyncController::relink() {
                     // again shortly rather than at the next poll.
                     _heldBack.start();
                 }
-                cycleDone();
+                fetchEnded();
                 return;
             }
             const Applied applied = applyIncoming(_shop, batch->changes, _tillCode);
@@ -161,7 +161,7 @@ void SyncController::relink() {
             if (applied.feedMoved) {
                 fetchNext();
             } else {
-                cycleDone();
+                fetchEnded();
             }
         } catch (const std::exception& error) {
             storeFailed(error);
@@ -183,10 +183,27 @@ void SyncController::startCycle() {
     _endsAtCycle = boxEnds();
     try {
         settlePullPending(_shop);
+        _pullingFirst = SyncState::load(_shop).pullFirst;
     } catch (const std::exception& error) {
         storeFailed(error);
         return;
     }
+    if (_pullingFirst) {
+        fetchNext();
+        return;
+    }
+    sendNext();
+}
+
+void SyncController::fetchEnded() {
+    if (!_pullingFirst) {
+        cycleDone();
+        return;
+    }
+    _pullingFirst = false;
+    SyncState state = SyncState::load(_shop);
+    state.pullFirst = false;
+    state.save(_shop);
     sendNext();
 }
 

@@ -63,6 +63,8 @@ private:
     void fetchNext();
     void cycleFailed(const QString& message, const QString& console);
     void cycleDone();
+    // The feed read to its end: the cycle ends, or, when it read first, sends.
+    void fetchEnded();
     // A box write of the exchange failed: said like a server failure, tried again later.
     void storeFailed(const std::exception& error);
     void setStatus(const QString& text);
@@ -88,7 +90,8 @@ private:
     std::size_t _unsent = 0;
     bool _linked = false;
     bool _busy = false;
-    bool _again = false;  // a wake-up came during a cycle
+    bool _again = false;         // a wake-up came during a cycle
+    bool _pullingFirst = false;  // the cycle after a link reads the feed before it sends
     bool _connected = false;
     QDateTime _offlineSince;
     QDateTime _lastContact;  // the end of the last exchange; invalid when not known

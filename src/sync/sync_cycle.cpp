@@ -16,6 +16,37 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     server.startSession(tillCode, link ? link->token.toStdString() : std::string());
     followServer(shop, server.tillState());
     settlePullPending(shop);
+    const auto pull = [&] {
+        int waits = 0;
+        for (;;) {
+            const SyncState state = SyncState::load(shop);
+            const FetchedBatch batch =
+                server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
+            if (batch.changes.empty()) {
+                // Another till's transaction still running holds back what committed after it:
+                // wait for it a little, as the live till does.
+                if (batch.heldBack && ++waits <= kHeldBackTries) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBackWaitMs));
+                    continue;
+                }
+                break;
+            }
+            const Applied applied = applyIncoming(shop, batch.changes, tillCode);
+            result.received += applied.written;
+            result.currentUserSignedOut =
+                result.currentUserSignedOut || applied.currentUserSignedOut;
+            // A batch that moved nothing (all out of range) would come again as it was.
+            if (!applied.feedMoved) {
+                break;
+            }
+        }
+    };
+    if (SyncState::load(shop).pullFirst) {
+        pull();
+        SyncState state = SyncState::load(shop);
+        state.pullFirst = false;
+        state.save(shop);
+    }
     for (;;) {
         const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
         if (outbox.empty()) {
@@ -28,28 +59,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             break;
         }
     }
-    int waits = 0;
-    for (;;) {
-        const SyncState state = SyncState::load(shop);
-        const FetchedBatch batch =
-            server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
-        if (batch.changes.empty()) {
-            // Another till's transaction still running holds back what committed after it:
-            // wait for it a little, as the live till does.
-            if (batch.heldBack && ++waits <= kHeldBackTries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBackWaitMs));
-                continue;
-            }
-            break;
-        }
-        const Applied applied = applyIncoming(shop, batch.changes, tillCode);
-        result.received += applied.written;
-        result.currentUserSignedOut = result.currentUserSignedOut || applied.currentUserSignedOut;
-        // A batch that moved nothing (all out of range) would come again as it was.
-        if (!applied.feedMoved) {
-            break;
-        }
-    }
+    pull();
     return result;
 }
 

@@ -29,7 +29,8 @@ struct CycleResult {
 
 // One whole exchange on the caller's thread, which must be the one that writes the shop's
 // boxes: sends everything written here since the last acknowledged push, batch by batch,
-// then applies the server's feed until it is read to its end. A failure propagates; what
+// then applies the server's feed until it is read to its end; the first exchange after a link
+// reads the feed before it sends too. A failure propagates; what
 // was acknowledged or applied before it stays.
 CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode);
 

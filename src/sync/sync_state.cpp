@@ -36,6 +36,7 @@ SyncState SyncState::load(Shop& shop) {
     state.refused = fieldWhole(*stored, "refused", 0);
     state.factsDisagreeing = fieldWhole(*stored, "factsDisagreeing", 0);
     state.farFeedCounted = fieldWhole(*stored, "farFeedCounted", 0);
+    state.pullFirst = fieldIsTrue(*stored, "pullFirst");
     const Value* boxes = stored->get("boxes");
     if (boxes == nullptr || !boxes->isMap()) {
         return state;
@@ -91,6 +92,9 @@ void SyncState::save(Shop& shop) const {
         if (count != 0) {
             stored.set(name, Value(count));
         }
+    }
+    if (pullFirst) {
+        stored.set("pullFirst", Value(true));
     }
     shop.box(settings::kBox)->write(settings::kSyncState, Value(std::move(stored)));
 }

@@ -49,6 +49,10 @@ struct SyncState {
     // The highest feed number out of range already counted: the server offers such a change
     // again at every fetch, and it is counted once.
     std::int64_t farFeedCounted = 0;
+    // Set by linking: the next exchange reads the feed before it sends, so that a till linked
+    // again, or a new computer taking a till's place, holds what the server holds of it (its
+    // own past sales and their numbers) before it sends anything.
+    bool pullFirst = false;
 
     static SyncState load(Shop& shop);
     void save(Shop& shop) const;

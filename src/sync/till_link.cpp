@@ -8,7 +8,10 @@
 #include "pg_connection.h"
 #include "server_exchange.h"
 #include "shared_boxes.h"
+#include "stock_agreement.h"
 #include "store/settings_keys.h"
+#include "sync_state.h"
+#include "till/cash_sessions.h"
 
 namespace velastra::sync {
 
@@ -56,8 +59,15 @@ QString serverFailureMessage(const std::exception& error) {
         return QString::fromStdString(refusal->message());
     }
     if (const auto* failure = dynamic_cast<const PgError*>(&error)) {
+        if (failure->isLoginRevoked()) {
+            return QStringLiteral(
+                "A conta do servidor foi revogada: só volta a entrar com a nova palavra-passe "
+                "dada por velastra-server free-till.");
+        }
         if (failure->isAuthentication()) {
-            return QStringLiteral("Palavra-passe do servidor recusada.");
+            // PostgreSQL answers an unknown account exactly as a wrong password, so that
+            // nobody learns its accounts' names by trying them: the till cannot tell which.
+            return QStringLiteral("A conta do servidor ou a sua palavra-passe está errada.");
         }
         if (failure->isCaUnreadable()) {
             return QStringLiteral("O certificado do servidor (CA) não pôde ser lido.");
@@ -87,10 +97,15 @@ QString serverFailureMessage(const std::exception& error) {
     return QStringLiteral("O servidor recusou o pedido.");
 }
 
-void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QString& password,
-              const QString& passwordFile) {
+LinkOutcome linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QString& password,
+                     const QString& passwordFile) {
     if (!isValidTillCode(link.tillCode)) {
         throw LinkRefusal(QStringLiteral("Código da caixa: de 1 a 8 letras ou algarismos."));
+    }
+    // An opening names the till's code as it is when the drawer is opened: under another code
+    // it would never be found again, nor closed.
+    if (linkedTillCode(shop) != link.tillCode && CashSessions::anyOpen(shop)) {
+        throw LinkRefusal(QStringLiteral("Feche a caixa antes de ligar ao servidor."));
     }
     if (!link.caFile.isEmpty()) {
         // Before the till's code is claimed, so that a failure here leaves no claim behind.
@@ -101,10 +116,14 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
     // start (its first administrator, the shop's texts as typed there) gives way to the shop's.
     bool joining = false;
     bool branchIsNew = false;
+    // Linked again as the till it was, to the shop it was linked to: it goes on from where it
+    // stood, and what it holds is on the server already.
+    bool goesOn = false;
     try {
         server.checkSchema();
         const QString shopId = QString::fromStdString(server.shopId());
         const std::optional<ServerLink> before = readServerLink(shop);
+        const std::optional<ServerLink> previous = before ? before : readKeptServerLink(shop);
         const bool serverHoldsRecords = server.holdsRecords();
         joining = serverHoldsRecords && !holdsRecords(shop);
         if (!joining && serverHoldsRecords && !server.holdsAnyOf(sampleKeys(shop))) {
@@ -113,8 +132,10 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
                 "juntar as duas histórias. Ligue uma caixa vazia."));
         }
         if (link.token.isEmpty()) {
-            link.token = before && before->tillCode == link.tillCode
-                             ? before->token
+            // The token names this computer to the server: kept across "Desligar", so that it
+            // links again as the till it was.
+            link.token = previous && !previous->token.isEmpty()
+                             ? previous->token
                              : ids::secureRandom(24, ids::kLettersAndDigits);
         }
         TillClaim claim;
@@ -136,6 +157,8 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
             throw LinkRefusal(QStringLiteral("O código da caixa %1 já é usado por outra caixa.")
                                   .arg(link.tillCode));
         }
+        goesOn = previous && previous->shopId == shopId && previous->tillCode == link.tillCode;
+        joining = joining && !goesOn;
         link.shopId = shopId;
         link.branch = QString::fromStdString(claim.branch);
         link.branchName = QString::fromStdString(claim.branchName);
@@ -153,6 +176,10 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
                           QString::fromStdString(error.what()));
     }
     const auto kv = shop.box(settings::kBox);
+    if (!goesOn) {
+        // Where the till stood with another server, or as another till, says nothing here.
+        kv->removeAll({settings::kSyncState, settings::kSyncEdited, settings::kSyncSentEdits});
+    }
     std::vector<store::Key> sharedSettings;
     for (const store::Key& key : kv->keys()) {
         if (key.isText() && isSharedSetting(key.text())) {
@@ -165,8 +192,18 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
         kv->removeAll(sharedSettings);
     }
     writeServerLink(shop, link);
-    if (joining && !branchIsNew) {
-        return;
+    kv->removeAll({settings::kServerLinkKept});
+    SyncState state = SyncState::load(shop);
+    state.pullFirst = true;
+    state.save(shop);
+    LinkOutcome outcome;
+    if (goesOn || (joining && !branchIsNew)) {
+        return outcome;
+    }
+    if (!joining) {
+        const std::optional<Value> user = kv->read(settings::kCurrentUserId);
+        outcome.adjustedProducts =
+            agreeStockWithMovements(shop, user && user->isText() ? qs(user->text()) : QString());
     }
     // What this till held before the link is the shop's too: every shared record is sent,
     // the catalogue and the users by a till that may change them. The first till of a new
@@ -185,12 +222,16 @@ void linkTill(Shop& shop, PgConnection& connection, ServerLink link, const QStri
         settingsKeys.push_back(key.text());
     }
     noteSharedEdit(shop, settings::kBox, settingsKeys);
+    return outcome;
 }
 
 void unlinkTill(Shop& shop) {
     const auto kv = shop.box(settings::kBox);
-    kv->removeAll({settings::kServerLink, settings::kSyncEdited, settings::kSyncState,
-                   settings::kSyncSentEdits, settings::kSyncLastContact});
+    if (const std::optional<Value> link = kv->read(settings::kServerLink)) {
+        // Kept before the link goes, so that no moment loses both.
+        kv->write(settings::kServerLinkKept, *link);
+    }
+    kv->removeAll({settings::kServerLink, settings::kSyncLastContact});
 }
 
 }  // namespace velastra::sync

@@ -1,5 +1,6 @@
 #include "cash_sessions.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -107,6 +108,22 @@ std::optional<Record> CashSessions::openSession(Shop& shop, const QString& userI
         return std::nullopt;
     }
     return asRecord(shop.box(boxes::kCashSessions)->read(*latestId));
+}
+
+bool CashSessions::anyOpen(Shop& shop) {
+    const std::string till = ss(linkedTillCode(shop));
+    std::set<std::string> users;
+    shop.box(boxes::kCashSessions)
+        ->forEachStoredRecord([&](const store::KeyView&, const store::StoredRecord& record) {
+            if (isOfKind(record, cashfield::kOpening) &&
+                record.text(kTillField).value_or(std::string_view()) == till) {
+                users.emplace(record.text(cashfield::kUserId).value_or(std::string_view()));
+            }
+            return true;
+        });
+    return std::any_of(users.begin(), users.end(), [&](const std::string& user) {
+        return openSession(shop, QString::fromStdString(user)).has_value();
+    });
 }
 
 Record CashSessions::open(Shop& shop, const QString& userId, const QString& floatText) {

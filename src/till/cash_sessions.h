@@ -58,6 +58,8 @@ public:
 
     // The user's opening at this till that no closing has ended yet, the latest when several.
     static std::optional<Record> openSession(Shop& shop, const QString& userId);
+    // Whether any user's drawer at this till is open (openSession of some user).
+    static bool anyOpen(Shop& shop);
     // Opens the drawer with the float typed ("500", "500,50"); the opening stored.
     static Record open(Shop& shop, const QString& userId, const QString& floatText);
     // What the user's sales at this till since `opening` put in the drawer: each sale made at

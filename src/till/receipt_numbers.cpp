@@ -16,9 +16,7 @@ namespace {
 
 constexpr const char* kWatcher = "receipt-numbers";
 
-// Whole numbers are stored as doubles, which hold every whole number up to 2^53 exactly: a
-// receipt number past it could not be told from its neighbour once stored.
-constexpr qint64 kLastReceiptNo = qint64(1) << 53;
+constexpr qint64 kLastReceiptNo = ReceiptNumbers::kLast;
 
 bool sameBox(const std::weak_ptr<store::RecordBox>& a, const std::shared_ptr<store::RecordBox>& b) {
     return !a.owner_before(b) && !b.owner_before(a);

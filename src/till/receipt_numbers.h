@@ -26,6 +26,10 @@ public:
     // so that start-up need not read every sale again for the first number.
     explicit ReceiptNumbers(Shop& shop);
     ~ReceiptNumbers();
+    // Whole numbers are stored as doubles, which hold every whole number up to 2^53 exactly: a
+    // receipt number past it could not be told from its neighbour once stored.
+    static constexpr qint64 kLast = qint64(1) << 53;
+
     ReceiptNumbers(const ReceiptNumbers&) = delete;
     ReceiptNumbers& operator=(const ReceiptNumbers&) = delete;
 

@@ -702,7 +702,7 @@ void FitTest::serverLinkFormRefused() {
         // The longest of the form's refusals.
         test::typeInto(form, QStringLiteral("Servidor"), QStringLiteral("servidor.farmacia.co.mz"));
         test::typeInto(form, QStringLiteral("Base de dados"), QStringLiteral("velastra"));
-        test::typeInto(form, QStringLiteral("Utilizador"), QStringLiteral("caixa_a"));
+        test::typeInto(form, QStringLiteral("Conta do servidor"), QStringLiteral("velastra_a"));
         test::typeInto(form, QStringLiteral("Código da caixa"), QStringLiteral("A"));
         test::typeInto(form, QStringLiteral("Servidor de reserva (opcional)"),
                        QStringLiteral("reserva:porta"));

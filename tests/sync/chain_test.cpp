@@ -302,8 +302,8 @@ TEST_F(Chain, TheOwnersFiguresAreSummedByTheServerForEveryBranchOrOne) {
         std::string password;
         const char* said;
     };
-    for (const Login& wrong :
-         {Login{ownerAccount(), "errada", "recusada"}, Login{matola.account(), "x", "recusada"}}) {
+    for (const Login& wrong : {Login{ownerAccount(), "errada", "palavra-passe está errada"},
+                               Login{matola.account(), "x", "palavra-passe está errada"}}) {
         try {
             source.signIn(QString::fromStdString(wrong.account),
                           QString::fromStdString(wrong.password));

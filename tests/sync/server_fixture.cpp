@@ -106,7 +106,12 @@ void TestTill::makeAccount() {
     }
 }
 
-void TestTill::link(quint16 port) {
+void TestTill::useAccount(const std::string& account, const std::string& password) {
+    _account = account;
+    _password = password;
+}
+
+sync::LinkOutcome TestTill::link(quint16 port) {
     makeAccount();
     const auto connection = connect();
     sync::ServerLink link;
@@ -116,7 +121,8 @@ void TestTill::link(quint16 port) {
     link.user = QString::fromStdString(_account);
     link.database = QString::fromStdString(_database);
     link.tillCode = _code;
-    sync::linkTill(*_shop, *connection, link, QString::fromStdString(_password), passwordFile());
+    return sync::linkTill(*_shop, *connection, link, QString::fromStdString(_password),
+                          passwordFile());
 }
 
 std::unique_ptr<sync::PgConnection> TestTill::connect() const {

@@ -17,6 +17,7 @@
 #include "common/shop.h"
 #include "sync/pg_connection.h"
 #include "sync/sync_cycle.h"
+#include "sync/till_link.h"
 
 namespace velastra::test {
 
@@ -60,7 +61,7 @@ public:
     const QString& code() const { return _code; }
     // Links the till, to the server itself or through a relay on this machine's `port`;
     // throws what linking throws.
-    void link(quint16 port = 0);
+    sync::LinkOutcome link(quint16 port = 0);
     QString passwordFile() const;
     // A connection to the server as this till's login (made at the first link).
     std::unique_ptr<sync::PgConnection> connect() const;
@@ -68,6 +69,8 @@ public:
     const std::string& password() const { return _password; }
     // Makes the till's login on the server, as `velastra-server add-till` does, once.
     void makeAccount();
+    // Uses a login made for another computer of this till (a computer that replaces it).
+    void useAccount(const std::string& account, const std::string& password);
     // One whole exchange with the server.
     sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/box_names.h"
+#include "products/products_repo.h"
 #include "server_fixture.h"
 #include "support/test_app.h"
 #include "sync/server_link.h"
@@ -49,12 +51,16 @@ struct Typed {
     QString caFile;         // typed into the field
     bool chooseCa = false;  // "Escolher…" pressed instead
     bool confirmed = false;
+    QString password;  // the till's own when empty
 
     static Typed withoutCa(const QString& host, bool confirmed) {
-        return {host, {}, false, confirmed};
+        return {host, {}, false, confirmed, {}};
     }
-    static Typed caTyped(const QString& path) { return {"localhost", path, false, false}; }
-    static Typed caChosen() { return {"localhost", {}, true, false}; }
+    static Typed withPassword(const QString& password) {
+        return {"localhost", {}, false, true, password};
+    }
+    static Typed caTyped(const QString& path) { return {"localhost", path, false, false, {}}; }
+    static Typed caChosen() { return {"localhost", {}, true, false, {}}; }
 };
 
 // The platform's file dialog's double: gives the answers it was handed, in turn (empty for a
@@ -114,9 +120,8 @@ protected:
             ASSERT_NE(form, nullptr);
             _formTitle = form->windowTitle();
             QTest::keyClicks(field(form, "Base de dados"), QString::fromStdString(_database));
-            QTest::keyClicks(field(form, "Utilizador"), QString::fromStdString(_till->account()));
-            QTest::keyClicks(field(form, "Palavra-passe"),
-                             QString::fromStdString(_till->password()));
+            QTest::keyClicks(field(form, "Conta do servidor"),
+                             QString::fromStdString(_till->account()));
             QTest::keyClicks(field(form, "Código da caixa"), "a");
             QLineEdit* port = field(form, "Porta");
             port->clear();
@@ -125,6 +130,11 @@ protected:
                 QLineEdit* host = field(form, "Servidor");
                 host->clear();
                 QTest::keyClicks(host, round.host);
+                QLineEdit* password = field(form, "Palavra-passe");
+                password->clear();
+                QTest::keyClicks(password, round.password.isEmpty()
+                                               ? QString::fromStdString(_till->password())
+                                               : round.password);
                 QLineEdit* ca = field(form, "Certificado do servidor (CA)");
                 if (round.chooseCa) {
                     click(button(form, "Escolher…"));
@@ -265,6 +275,35 @@ TEST_F(ServerScreenForm, AnImpostorAndAnUnreadableCaAreRefusedInTheFormThatStays
     EXPECT_EQ(_connections, 1) << "an unreadable CA file is refused before connecting";
     EXPECT_FALSE(sync::readServerLink(_till->shop()));
     EXPECT_TRUE(details().startsWith("Esta caixa não está ligada")) << details().toStdString();
+}
+
+TEST_F(ServerScreenForm, AWrongPasswordIsSaidInTheFormAndTheLinkSaysWhatItAdjusted) {
+    // A shop of an older version: a product whose stock is one more than its movements.
+    const QString product = _till->addProduct("Amoxicilina 500 mg", 199);
+    Record stored = *ProductsRepo::get(_till->shop(), product);
+    stored.set("stock", Value(qint64(200)));
+    _till->shop().box(boxes::kProducts)->write(ss(product), Value(stored));
+
+    const QStringList refusals = linkThroughForm({
+        Typed::withPassword("not-the-password"),
+        Typed::withPassword({}),
+    });
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_EQ(refusals[0], "A conta do servidor ou a sua palavra-passe está errada.");
+    EXPECT_EQ(refusals[1], "");
+    EXPECT_TRUE(
+        details().contains("conta do servidor " + QString::fromStdString(_till->account()) + "."))
+        << details().toStdString();
+    QStringList shown;
+    for (QLabel* label : _screen->findChildren<QLabel*>()) {
+        if (label->isVisible()) {
+            shown << label->text();
+        }
+    }
+    EXPECT_TRUE(shown.contains(
+        "1 produto tinha um stock diferente da soma dos seus movimentos: recebeu um movimento "
+        "\"Acerto de ligação\", para que todas as caixas mostrem o mesmo stock."))
+        << shown.join('\n').toStdString();
 }
 
 TEST(ServerScreenFileDialog, ThePlatformsDialogGivesThePathChosenOrNothing) {

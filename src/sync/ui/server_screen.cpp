@@ -65,6 +65,7 @@ ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect
       _chooseCaFile(chooseCaFile ? std::move(chooseCaFile) : ChooseFile(askForCaFile)),
       _status(new sync::ServerStatusLine(controller)),
       _details(new QLabel),
+      _notice(new QLabel),
       _link(new QPushButton(QStringLiteral("Ligar"))),
       _unlink(new QPushButton(QStringLiteral("Desligar"))) {
     auto* area = new ui::CenteredColumn(640);
@@ -73,6 +74,10 @@ ServerScreen::ServerScreen(Shop& shop, sync::SyncController& controller, Connect
     _details->setTextFormat(Qt::PlainText);
     column->addWidget(_status);
     column->addWidget(_details);
+    _notice->setWordWrap(true);
+    _notice->setTextFormat(Qt::PlainText);
+    _notice->hide();
+    column->addWidget(_notice);
     column->addWidget(_link);
     column->addWidget(_unlink);
     column->addStretch();
@@ -113,7 +118,7 @@ void ServerScreen::render() {
                           .arg(state.factsDisagreeing);
         }
         _details->setText(
-            QStringLiteral("%1 ligada a %2:%3, base de dados %4, utilizador %5.%6\n%7%8")
+            QStringLiteral("%1 ligada a %2:%3, base de dados %4, conta do servidor %5.%6\n%7%8")
                 .arg(till, link->host, QString::number(link->port), link->database, link->user,
                      standby, encryption, checks));
     } else {
@@ -126,12 +131,13 @@ void ServerScreen::render() {
 
 QString ServerScreen::link(const sync::ServerLink& link, const QString& password,
                            bool confirmedNearby) {
+    sync::LinkOutcome outcome;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         // Before any connection: nothing unencrypted goes beyond the local network.
         sync::checkLinkSafety(link, confirmedNearby);
         const std::unique_ptr<sync::PgConnection> connection = _connect(link, password);
-        sync::linkTill(_shop, *connection, link, password, sync::defaultPasswordFile());
+        outcome = sync::linkTill(_shop, *connection, link, password, sync::defaultPasswordFile());
         QApplication::restoreOverrideCursor();
     } catch (const sync::LinkRefusal& refusal) {
         QApplication::restoreOverrideCursor();
@@ -142,6 +148,8 @@ QString ServerScreen::link(const sync::ServerLink& link, const QString& password
     }
     _controller.relink();
     render();
+    _notice->setText(linkNotice(outcome));
+    _notice->setVisible(!_notice->text().isEmpty());
     return {};
 }
 
@@ -154,7 +162,8 @@ void ServerScreen::askToLink() {
     ui::TextField* standby = dialog.addTextField(QStringLiteral("Servidor de reserva (opcional)"));
     standby->edit()->setPlaceholderText(QStringLiteral("endereço ou endereço:porta"));
     ui::TextField* database = shownField(QStringLiteral("Base de dados"));
-    ui::TextField* user = shownField(QStringLiteral("Utilizador"));
+    // The server's account of this till (velastra_loja_a), not a person's.
+    ui::TextField* user = shownField(QStringLiteral("Conta do servidor"));
     dialog.addWidget(fieldPair(database, user));
     auto* password =
         new ui::TextField(QStringLiteral("Palavra-passe"), ui::TextField::Echo::Hidden);
@@ -190,7 +199,7 @@ void ServerScreen::askToLink() {
         const int portNumber = port->text().trimmed().toInt(&portRead);
         if (host->text().trimmed().isEmpty() || database->text().trimmed().isEmpty() ||
             user->text().trimmed().isEmpty()) {
-            return QStringLiteral("Indique o servidor, a base de dados e o utilizador.");
+            return QStringLiteral("Indique o servidor, a base de dados e a conta do servidor.");
         }
         if (!portRead || portNumber < 1 || portNumber > 65535) {
             return QStringLiteral("Porta inválida.");
@@ -219,6 +228,22 @@ void ServerScreen::askToLink() {
     dialog.exec();
 }
 
+QString ServerScreen::linkNotice(const sync::LinkOutcome& outcome) {
+    if (outcome.adjustedProducts == 0) {
+        return {};
+    }
+    if (outcome.adjustedProducts == 1) {
+        return QStringLiteral(
+            "1 produto tinha um stock diferente da soma dos seus movimentos: recebeu um "
+            "movimento \"Acerto de ligação\", para que todas as caixas mostrem o mesmo stock.");
+    }
+    return QStringLiteral(
+               "%1 produtos tinham um stock diferente da soma dos seus movimentos: cada um "
+               "recebeu um movimento \"Acerto de ligação\", para que todas as caixas mostrem o "
+               "mesmo stock.")
+        .arg(outcome.adjustedProducts);
+}
+
 void ServerScreen::unlink() {
     try {
         sync::unlinkTill(_shop);
@@ -227,6 +252,7 @@ void ServerScreen::unlink() {
         return;
     }
     _controller.relink();
+    _notice->hide();
     render();
 }
 

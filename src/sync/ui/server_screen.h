@@ -17,6 +17,7 @@ namespace sync {
 class PgConnection;
 class SyncController;
 struct ServerLink;
+struct LinkOutcome;
 }  // namespace sync
 
 // Opens a connection for linking with libpq and the password typed.
@@ -54,6 +55,8 @@ private:
     void render();
     void askToLink();
     void unlink();
+    // What linking did that the administrator should know, shown under the details.
+    static QString linkNotice(const sync::LinkOutcome& outcome);
 
     Shop& _shop;
     sync::SyncController& _controller;
@@ -61,6 +64,7 @@ private:
     ChooseFile _chooseCaFile;
     QLabel* _status;
     QLabel* _details;
+    QLabel* _notice;
     QPushButton* _link;
     QPushButton* _unlink;
 };

@@ -481,8 +481,9 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                 problem = appendedChangeProblem(change.box, held, readable->value);
             }
             if (!problem && change.box == boxes::kSales) {
+                // Its own past comes only as its own login pushed it.
                 problem = ownSaleProblem(readable->value->map(), held.has_value(), tillCode,
-                                         fillingOwnPast);
+                                         fillingOwnPast && change.till == tillCode);
             }
             if (problem) {
                 refuse(change, *problem, state, applied);

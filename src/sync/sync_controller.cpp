@@ -147,7 +147,7 @@ void SyncController::relink() {
                 fetchEnded();
                 return;
             }
-            const Applied applied = applyIncoming(_shop, batch->changes, _tillCode);
+            const Applied applied = applyIncoming(_shop, batch->changes, _tillCode, _pullingFirst);
             if (applied.written > 0) {
                 emit recordsArrived();
             }

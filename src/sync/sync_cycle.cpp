@@ -16,7 +16,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     server.startSession(tillCode, link ? link->token.toStdString() : std::string());
     followServer(shop, server.tillState());
     settlePullPending(shop);
-    const auto pull = [&] {
+    const auto pull = [&](bool fillingOwnPast) {
         int waits = 0;
         for (;;) {
             const SyncState state = SyncState::load(shop);
@@ -31,7 +31,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
                 }
                 break;
             }
-            const Applied applied = applyIncoming(shop, batch.changes, tillCode);
+            const Applied applied = applyIncoming(shop, batch.changes, tillCode, fillingOwnPast);
             result.received += applied.written;
             result.currentUserSignedOut =
                 result.currentUserSignedOut || applied.currentUserSignedOut;
@@ -41,8 +41,9 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             }
         }
     };
+    // Linked anew: what the server holds of this till (a computer replaced) is its own past.
     if (SyncState::load(shop).pullFirst) {
-        pull();
+        pull(true);
         SyncState state = SyncState::load(shop);
         state.pullFirst = false;
         state.save(shop);
@@ -59,7 +60,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             break;
         }
     }
-    pull();
+    pull(false);
     return result;
 }
 

@@ -239,11 +239,10 @@ TEST_F(Sync, AnIdleTillsCycleOnlyReadsTheFeedAndAPulledBatchIsNotedOnce) {
 }
 
 TEST_F(Sync, TheFeedNeverShowsALaterChangeBeforeAnEarlierOneCommitsAndNeitherWaits) {
-    TestTill& a = till("A");
-    a.link();
+    auto [a, b] = linkedTills();
     a.sync();
     auto first = a.connect();
-    auto second = a.connect();
+    auto second = b.connect();
     auto reader = a.connect();
     const auto put = [](sync::PgConnection& db, const char* key) {
         return runAs(db, kPushOneByHand,

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "pg_connection.h"
+#include "shared_boxes.h"
 
 namespace velastra::sync {
 
@@ -574,7 +575,8 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
 $$;
 
 -- The boxes written once; the others (the chain's catalogue and users, the shop's texts)
--- converge by the latest change.
+-- converge by the latest change. Made again from the till's own list at every setup (see
+-- writtenOnceFunction), so that one list says which boxes travel and how.
 CREATE FUNCTION velastra.written_once(p_box text) RETURNS boolean
 LANGUAGE sql IMMUTABLE AS $$
     SELECT p_box IN ('stock_log', 'sales', 'expenses', 'cash_sessions')
@@ -866,6 +868,20 @@ GRANT EXECUTE ON FUNCTION
 UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
 )sql";
 
+// The server's velastra.written_once() from the till's list of the boxes that travel.
+std::string writtenOnceFunction() {
+    std::string names;
+    for (const SharedBox& shared : sharedBoxes()) {
+        if (shared.sharing == Sharing::Appended) {
+            // Box names are plain words: nothing to quote but the quotes.
+            names += (names.empty() ? "'" : ", '") + std::string(shared.name) + "'";
+        }
+    }
+    return "CREATE OR REPLACE FUNCTION velastra.written_once(p_box text) RETURNS boolean "
+           "LANGUAGE sql IMMUTABLE AS $$ SELECT p_box IN (" +
+           names + ") $$";
+}
+
 }  // namespace
 
 int serverSchemaVersion(PgConnection& connection) {
@@ -894,6 +910,9 @@ void createOrUpgradeSchema(PgConnection& connection, int upTo) {
         static_assert(std::size(steps) == kServerSchemaVersion);
         for (int next = version + 1; next <= upTo; ++next) {
             connection.run(steps[next - 1]);
+        }
+        if (upTo >= 4) {
+            connection.run(writtenOnceFunction());
         }
         connection.run("COMMIT");
         if (upTo >= 4) {

@@ -11,8 +11,6 @@
 
 #include <sys/resource.h>
 
-#include "sync/pg_connection.h"
-#include "sync/server_schema.h"
 #include "common/box_names.h"
 #include "load_checks.h"
 #include "load_events.h"
@@ -20,6 +18,8 @@
 #include "relay_pool.h"
 #include "server_cpu.h"
 #include "server_fixture.h"
+#include "sync/pg_connection.h"
+#include "sync/server_schema.h"
 #include "till_process.h"
 
 namespace velastra::test {
@@ -36,6 +36,9 @@ constexpr int kShortestCutMs = 500;
 constexpr int kLongestCutMs = 6000;
 constexpr int kShortestDownMs = 500;
 constexpr int kLongestDownMs = 3000;
+// How long a till stays frozen (SIGSTOP, as a computer that hangs in the middle of a push).
+constexpr int kShortestFrozenMs = 10'000;
+constexpr int kLongestFrozenMs = 30'000;
 // How often the catching up is looked at: each look asks the server.
 constexpr Ms kLookEveryMs = 500;
 constexpr Ms kProgressEveryMs = 30000;
@@ -255,7 +258,7 @@ void ChainLoad::injectFault() {
         injected += count;
     }
     // Each kind in turn, so that a short run meets every one.
-    const auto kind = static_cast<Fault>(injected % 3);
+    const auto kind = static_cast<Fault>(injected % 4);
     ++_faultCounts[kind];
     switch (kind) {
         case Fault::RelayCut:
@@ -267,7 +270,23 @@ void ChainLoad::injectFault() {
         case Fault::Killed:
             killTill(till);
             break;
+        case Fault::Frozen:
+            freezeTill(till);
+            break;
     }
+}
+
+void ChainLoad::freezeTill(Till& till) {
+    till.inFault = true;
+    const Ms began = monotonicMs();
+    _log.status(till.till->code(), began, QStringLiteral("frozen"));
+    till.process->freeze();
+    QTimer::singleShot(kShortestFrozenMs + below(kLongestFrozenMs - kShortestFrozenMs + 1), this,
+                       [this, &till, began] {
+                           till.process->thaw();
+                           _log.fault(till.till->code(), began, monotonicMs());
+                           till.inFault = false;
+                       });
 }
 
 void ChainLoad::cutRelay(Till& till) {
@@ -313,7 +332,7 @@ void ChainLoad::stopSelling() {
             return std::none_of(_tills.begin(), _tills.end(),
                                 [](const Till& till) { return till.inFault; });
         },
-        30);
+        kLongestFrozenMs / 1000 + 10);
     _stoppedAt = monotonicMs();
     for (Till& till : _tills) {
         till.process->stopSelling();
@@ -473,9 +492,10 @@ void ChainLoad::report(const load::LoadLog::Deliveries& latencies) {
                                << static_cast<double>(_serverSales) / std::max(selling, 1.0)
                                << " a second; " << _log.salesTold() << " told finished)\n";
     row("expenses / stock entries told") << _expenses << " / " << _entries << '\n';
-    row("faults: relay cuts, ended, kills")
+    row("faults: relay cuts, ended, kills, frozen")
         << _faultCounts[Fault::RelayCut] << ", " << _faultCounts[Fault::SessionEnded] << " ("
-        << _sessionsEnded << " sessions), " << _faultCounts[Fault::Killed] << '\n';
+        << _sessionsEnded << " sessions), " << _faultCounts[Fault::Killed] << ", "
+        << _faultCounts[Fault::Frozen] << '\n';
     row("server CPU") << _serverCpu << " s = " << 100.0 * _serverCpu / std::max(seconds, 1.0)
                       << " % of one core\n";
     row("tills' CPU (all programs)")

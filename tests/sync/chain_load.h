@@ -43,7 +43,8 @@ struct LoadOptions {
 // The load test of a whole chain on the server that pg_virtualenv started: a database with
 // its branches and tills, each till a program of its own (chain_load_till) selling on its
 // folder's boxes through its own relay to the server, while faults fall at random (a relay
-// cut for a while, the till's session ended by the server, the till killed and started again).
+// cut for a while, the till's session ended by the server, the till killed and started again,
+// the till frozen for a while).
 // Then the selling stops, every till catches up, and the chain is checked whole and measured.
 class ChainLoad final : public QObject {
 public:
@@ -67,7 +68,7 @@ private:
         std::array<std::size_t, 3> counts{};  // sales, movements, expenses
         std::size_t unsent = 0;
     };
-    enum class Fault { RelayCut, SessionEnded, Killed };
+    enum class Fault { RelayCut, SessionEnded, Killed, Frozen };
 
     void setUp();
     void makeCatalogue(TestTill& head);
@@ -78,6 +79,7 @@ private:
     void cutRelay(Till& till);
     void endSession(Till& till);
     void killTill(Till& till);
+    void freezeTill(Till& till);
     void stopSelling();
     bool caughtUp();
     void quitTills();

@@ -1,5 +1,7 @@
 #include "till_process.h"
 
+#include <csignal>
+
 #include <iostream>
 
 #include "load_events.h"
@@ -48,6 +50,18 @@ void TillProcess::kill() {
     _endExpected = true;
     _process.kill();
     _process.waitForFinished(10000);
+}
+
+void TillProcess::freeze() {
+    if (running()) {
+        ::kill(static_cast<pid_t>(_process.processId()), SIGSTOP);
+    }
+}
+
+void TillProcess::thaw() {
+    if (running()) {
+        ::kill(static_cast<pid_t>(_process.processId()), SIGCONT);
+    }
 }
 
 void TillProcess::stopSelling() {

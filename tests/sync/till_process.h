@@ -34,6 +34,9 @@ public:
     void start();
     // SIGKILL, then waits for its end.
     void kill();
+    // SIGSTOP and SIGCONT: a computer that hangs, wherever the program was, and wakes again.
+    void freeze();
+    void thaw();
     void stopSelling();
     void quit();
     bool running() const { return _process.state() != QProcess::NotRunning; }

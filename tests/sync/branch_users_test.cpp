@@ -3,8 +3,11 @@
 // but each user sets their own password at any till; linking locks nobody out.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "accounts/auth.h"
 #include "accounts/renamed_users.h"
+#include "accounts/ui/login_screen.h"
 #include "common/box_names.h"
 #include "common/repo_error.h"
 #include "common/shared_edits.h"
@@ -247,6 +250,12 @@ TEST_F(BranchUsers, AJoiningTillsFirstAdministratorIsSentSeenAndSwitchedOffAndNo
     EXPECT_EQ(renamedUsersNotice(matola.shop()),
               "O username «Admin» já era de outro utilizador da cadeia: o utilizador desta caixa "
               "entra agora como «Admin-B1».");
+    {
+        LoginScreen signIn(matola.shop(), [] { return std::unique_ptr<ui::Screen>(); });
+        auto* said = signIn.findChild<QLabel*>(QStringLiteral("renamedUsers"));
+        ASSERT_NE(said, nullptr) << "the sign-in screen says so";
+        EXPECT_EQ(said->text(), renamedUsersNotice(matola.shop()));
+    }
 
     // Sent as the branch's: another till of the branch signs them in, the head office never
     // sees them, and the branch's other till switches them off.
@@ -266,6 +275,8 @@ TEST_F(BranchUsers, AJoiningTillsFirstAdministratorIsSentSeenAndSwitchedOffAndNo
     // Signed in under the new name, the notice has said its part.
     forgetRenamedUser(matola.shop(), "admin-b1");
     EXPECT_TRUE(renamedUsersNotice(matola.shop()).isEmpty());
+    LoginScreen signIn(matola.shop(), [] { return std::unique_ptr<ui::Screen>(); });
+    EXPECT_EQ(signIn.findChild<QLabel*>(QStringLiteral("renamedUsers")), nullptr);
 }
 
 }  // namespace

@@ -138,6 +138,9 @@ QString Auth::createUser(Shop& shop, const QString& name, const QString& passwor
     user.set(userfield::kSalt, textValue(QString()));
     user.set(userfield::kPasswordHash, textValue(makePasswordDigest(password)));
     user.set(userfield::kCreatedAt, textValue(Utils::timestamp(clock::now())));
+    if (const QString branch = newUserBranch(shop); !branch.isEmpty()) {
+        user.set(kBranchField, textValue(branch));
+    }
     noteSharedEdit(shop, boxes::kUsers, {ss(id)});
     box->write(ss(id), user);
 
@@ -154,8 +157,16 @@ Record Auth::_existingUser(Shop& shop, const QString& id) {
     return std::move(*user);
 }
 
-void Auth::setActive(Shop& shop, const QString& id, bool active) {
+Record Auth::_managedUser(Shop& shop, const QString& id) {
     Record user = _existingUser(shop, id);
+    if (const std::optional<QString> refusal = userEditRefusal(shop, user)) {
+        throw RepoError(*refusal);
+    }
+    return user;
+}
+
+void Auth::setActive(Shop& shop, const QString& id, bool active) {
+    Record user = _managedUser(shop, id);
     if (!active) {
         keepAnAdministrator(shop, user);
     }
@@ -166,7 +177,28 @@ void Auth::setActive(Shop& shop, const QString& id, bool active) {
 }
 
 void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPassword) {
-    Record user = _existingUser(shop, id);
+    const std::optional<Record> current = currentUser(shop);
+    // Anyone sets their own password; a branch's administrators set its users'.
+    Record user = current && textOf(*current, userfield::kId) == id ? _existingUser(shop, id)
+                                                                    : _managedUser(shop, id);
+    _storePassword(shop, std::move(user), newPassword);
+}
+
+void Auth::changeOwnPassword(Shop& shop, const QString& currentPassword,
+                             const QString& newPassword) {
+    const std::optional<Record> current = currentUser(shop);
+    if (!current) {
+        throw RepoError(QStringLiteral("Utilizador não encontrado."));
+    }
+    if (!passwordMatches(currentPassword, textOf(*current, userfield::kPasswordHash),
+                         textOf(*current, userfield::kSalt))) {
+        throw RepoError(QStringLiteral("A senha actual está errada."));
+    }
+    _storePassword(shop, *current, newPassword);
+}
+
+void Auth::_storePassword(Shop& shop, Record user, const QString& newPassword) {
+    const QString id = textOf(user, userfield::kId);
     if (const std::optional<QString> problem =
             passwordProblem(newPassword, textOf(user, userfield::kUsername))) {
         throw RepoError(*problem);
@@ -183,7 +215,7 @@ void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPasswo
 }
 
 void Auth::updateUser(Shop& shop, const QString& id, const QString& name, const QString& role) {
-    Record user = _existingUser(shop, id);
+    Record user = _managedUser(shop, id);
     if (name.trimmed().isEmpty()) {
         throw RepoError(QStringLiteral("Indique o nome."));
     }

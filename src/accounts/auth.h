@@ -23,6 +23,7 @@ inline constexpr const char* kActive = "active";
 inline constexpr const char* kSalt = "salt";
 inline constexpr const char* kPasswordHash = "passwordHash";
 inline constexpr const char* kCreatedAt = "createdAt";
+// Then, only for a user made at a till of a branch: the branch (kBranchField, "branch").
 }  // namespace userfield
 
 // User accounts, one record per user in the box "users" under the user's id, and the
@@ -63,8 +64,16 @@ public:
     // All refused with "Utilizador não encontrado." when no record is stored under `id`, and
     // with "Tem de haver pelo menos um administrador activo." when they would leave no active
     // administrator.
+    //
+    // At a till linked to a chain, a user this till may not manage (userEditRefusal: a chain
+    // user at a till that may not change them, another branch's user) is refused with that
+    // sentence; a user's own password is never refused so.
     static void setActive(Shop& shop, const QString& id, bool active);
     static void resetPassword(Shop& shop, const QString& id, const QString& newPassword);
+    // The signed-in user's own password, at any till: refused with "A senha actual está
+    // errada." when `currentPassword` is not theirs.
+    static void changeOwnPassword(Shop& shop, const QString& currentPassword,
+                                  const QString& newPassword);
     // A new name (trimmed; refused empty with "Indique o nome.") and role.
     static void updateUser(Shop& shop, const QString& id, const QString& name, const QString& role);
 
@@ -81,6 +90,9 @@ public:
 private:
     static CloudCollection _firestoreUsers();
     static store::Record _existingUser(Shop& shop, const QString& id);
+    // The user under `id`, when this till may manage them.
+    static store::Record _managedUser(Shop& shop, const QString& id);
+    static void _storePassword(Shop& shop, store::Record user, const QString& newPassword);
     static void giveNewDigest(Shop& shop, store::Record& user, const QString& password);
     static void keepAnAdministrator(Shop& shop, const store::Record& user);
 };

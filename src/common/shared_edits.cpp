@@ -33,7 +33,59 @@ bool editsChain(const Record& link) {
     return edits == nullptr || !edits->isBool() || edits->boolean();
 }
 
+bool isChainRecord(const char* box) {
+    return std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers;
+}
+
+// Why the till of `link` may not change `user`, given the branch of its link.
+std::optional<QString> userRefusal(const Record& link, const Record& user) {
+    const QString branch = fieldText(user, kBranchField);
+    if (branch.isEmpty()) {
+        return editsChain(link) ? std::nullopt
+                                : std::optional(QString::fromUtf8(kChainEditRefused));
+    }
+    return branch == fieldText(link, "branch")
+               ? std::nullopt
+               : std::optional(QString::fromUtf8(kOtherBranchUserRefused));
+}
+
+// Why the till of `link` may not send a change of the records under `keys`: the chain's
+// catalogue without the right; a user neither new, nor its branch's, nor the one signed in.
+std::optional<QString> editRefusal(Shop& shop, const Record& link, const char* box,
+                                   const std::vector<std::string>& keys) {
+    if (!isChainRecord(box)) {
+        return std::nullopt;
+    }
+    if (std::string_view(box) == boxes::kProducts) {
+        return editsChain(link) ? std::nullopt
+                                : std::optional(QString::fromUtf8(kChainEditRefused));
+    }
+    const std::optional<Value> signedIn = shop.box(settings::kBox)->read(settings::kCurrentUserId);
+    for (const std::string& key : keys) {
+        const std::optional<Record> user = asRecord(shop.box(boxes::kUsers)->read(key));
+        if (!user || (signedIn && signedIn->isText() && signedIn->text() == key)) {
+            continue;
+        }
+        if (std::optional<QString> refusal = userRefusal(link, *user)) {
+            return refusal;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+QString newUserBranch(Shop& shop) {
+    const std::optional<Record> link =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    return link && !editsChain(*link) ? fieldText(*link, "branch") : QString();
+}
+
+std::optional<QString> userEditRefusal(Shop& shop, const Record& user) {
+    const std::optional<Record> link =
+        asRecord(shop.box(settings::kBox)->read(settings::kServerLink));
+    return link ? userRefusal(*link, user) : std::nullopt;
+}
 
 std::optional<QString> chainEditRefusal(Shop& shop) {
     const std::optional<Record> link =
@@ -54,14 +106,11 @@ void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>&
         // Unlinked by "Desligar": the edits made meanwhile are sent when it links again, as
         // an offline till's are; those its server would refuse are this till's alone.
         const std::optional<Record> kept = asRecord(kv->read(settings::kServerLinkKept));
-        const bool chainRecord =
-            std::string_view(box) == boxes::kProducts || std::string_view(box) == boxes::kUsers;
-        if (!kept || (chainRecord && !editsChain(*kept))) {
+        if (!kept || editRefusal(shop, *kept, box, keys)) {
             return;
         }
-    } else if (!editsChain(*link) && (std::string_view(box) == boxes::kProducts ||
-                                      std::string_view(box) == boxes::kUsers)) {
-        throw RepoError(QString::fromUtf8(kChainEditRefused));
+    } else if (const std::optional<QString> refusal = editRefusal(shop, *link, box, keys)) {
+        throw RepoError(*refusal);
     }
     store::Map noted;
     if (const std::optional<Record> stored = asRecord(kv->read(settings::kSyncEdited))) {

@@ -40,6 +40,9 @@ inline constexpr const char* kSyncSentEdits = "sync_sent_edits";
 // list (box, key, box, key...): records written once that this till renamed after the server
 // kept another till's under their keys; the server's version is then pulled over them, once
 inline constexpr const char* kSyncClashed = "sync_clashed";
+// list (old, new, old, new...): usernames of this till's users given another because a user
+// of the chain held them, until each signs in with the new one
+inline constexpr const char* kRenamedUsers = "renamed_users";
 // text: the local time this till last finished an exchange with its server
 inline constexpr const char* kSyncLastContact = "sync_last_contact";
 // map: the stock changes of pulled movements, noted before they are stored

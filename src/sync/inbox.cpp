@@ -20,6 +20,7 @@
 #include "till/receipt_numbers.h"
 #include "till/sale_void.h"
 #include "till/stock_journal.h"
+#include "username_clash.h"
 
 namespace velastra::sync {
 
@@ -417,6 +418,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     const std::int64_t feedBefore = state.feed;
 
     const std::set<std::pair<std::string, std::string>> pendingEdits = readPendingEdits(shop);
+    const std::string ownBranch = ss(linkedBranchCode(shop));
     std::vector<std::pair<std::string, std::string>> editsDropped;
     std::map<std::string, std::vector<Readable>> byBox;
     // The records of write-once boxes taken from this batch, which hold their keys as the
@@ -464,8 +466,12 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             continue;
         }
         if (readable->value) {
-            if (const std::optional<std::string> problem =
-                    recordProblem(change.box, change.key, *readable->value)) {
+            std::optional<std::string> problem =
+                recordProblem(change.box, change.key, *readable->value);
+            if (!problem && change.box == boxes::kUsers) {
+                problem = userBranchProblem(readable->value->map(), change.facts, ownBranch);
+            }
+            if (problem) {
                 refuse(change, *problem, state, applied);
                 continue;
             }
@@ -599,6 +605,14 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     writeBatch(shop, boxes::kProducts, std::move(productBatch), std::move(productRemovals), state,
                applied);
     writeBatch(shop, boxes::kStockLog, std::move(movementWrites), {}, state, applied);
+
+    std::vector<std::pair<std::string, Record>> pulledUsers;
+    for (const Readable& incoming : byBox[boxes::kUsers]) {
+        if (incoming.value && incoming.value->isMap()) {
+            pulledUsers.emplace_back(incoming.change->key, incoming.value->map());
+        }
+    }
+    giveWayToPulledUsers(shop, pulledUsers, pendingEdits, tillCode);
 
     // Everything else is stored as it came, when it differs from what is held.
     for (const SharedBox& shared : sharedBoxes()) {

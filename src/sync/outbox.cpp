@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "common/box_names.h"
 #include "common/clock.h"
 #include "common/record_access.h"
 #include "common/shop.h"
@@ -132,6 +133,11 @@ void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out)
         change.box = name;
         change.key = key.text();
         change.entry = currentEntry(shop, name, key.text());
+        if (change.entry && std::string_view(name) == boxes::kUsers) {
+            if (const std::optional<Value> user = shop.box(name)->read(key.text())) {
+                change.facts = userFacts(shop, *user);
+            }
+        }
         out.changes.push_back(std::move(change));
         out.edits[name].push_back(key.text());
     }

@@ -509,6 +509,23 @@ std::optional<std::string> recordProblem(std::string_view box, std::string_view 
     return std::string("its box is not one this till takes");
 }
 
+std::optional<std::string> userBranchProblem(const Record& user, const std::string& facts,
+                                             std::string_view branch) {
+    const std::string named = ss(fieldText(user, kBranchField));
+    if (!named.empty() && named != branch) {
+        return "it is the user of another branch (" + named + ")";
+    }
+    std::string placed;
+    if (!facts.empty()) {
+        const QJsonDocument sent = QJsonDocument::fromJson(QByteArray::fromStdString(facts));
+        placed = sent.object().value("branch").toString().toStdString();
+    }
+    if (placed != named) {
+        return std::string("its branch differs from the one the server stored it in");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> appendedChangeProblem(std::string_view box,
                                                  const std::optional<Value>& held,
                                                  const std::optional<Value>& incoming) {

@@ -40,6 +40,12 @@ std::optional<std::string> entrySizeProblem(std::size_t bytes);
 std::optional<std::string> recordProblem(std::string_view box, std::string_view key,
                                          const Value& value);
 
+// Where a pulled user belongs against where the server placed it: a user names no branch (a
+// chain user) or this till's `branch`, and the facts sent beside it (record_facts.h's
+// userFacts) name the same branch or none.
+std::optional<std::string> userBranchProblem(const Record& user, const std::string& facts,
+                                             std::string_view branch);
+
 // A pulled change of a box whose records are written once (sales, movements, expenses, drawer
 // records), against what is held here under its key: a removal is never applied, and a held
 // record takes no other bytes but a sale's void, its fields added to the sale as sold (first

@@ -93,4 +93,17 @@ RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value)
     return box == boxes::kSales ? saleFacts(shop, decoded.map()) : expenseFacts(decoded.map());
 }
 
+std::string userFacts(Shop& shop, const Value& user) {
+    if (!user.isMap()) {
+        return {};
+    }
+    if (const QString branch = fieldText(user.map(), kBranchField); !branch.isEmpty()) {
+        return compact(QJsonObject{{"branch", branch}});
+    }
+    if (chainEditRefusal(shop)) {
+        return compact(QJsonObject{{"digest", fieldText(user.map(), "passwordHash")}});
+    }
+    return {};
+}
+
 }  // namespace velastra::sync

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "store/entry_codec.h"
+#include "store/value.h"
 
 namespace velastra {
 class Shop;
@@ -22,5 +23,10 @@ struct RecordFacts {
 };
 
 RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value);
+
+// What the server places a user's change by, as JSON: {"branch"} for a branch's user; for a
+// chain user changed at a till that may not change the chain's users (their own password),
+// {"digest"}, the new digest the server finds in the entry; empty otherwise.
+std::string userFacts(Shop& shop, const store::Value& user);
 
 }  // namespace velastra::sync

@@ -55,6 +55,19 @@ bool ServerExchange::holdsAnyOf(const std::vector<std::pair<std::string, std::st
     return false;
 }
 
+std::set<std::string> ServerExchange::heldKeys(const std::string& box,
+                                               const std::vector<std::string>& keys) {
+    std::vector<std::optional<std::string>> asked(keys.begin(), keys.end());
+    const PgResult result =
+        _db.exec("SELECT key FROM velastra.records WHERE box = $1 AND key = ANY ($2::text[])",
+                 {PgParam::text(box), PgParam::array(asked, true)});
+    std::set<std::string> held;
+    for (int row = 0; row < result.rows(); ++row) {
+        held.emplace(result.bytes(row, 0));
+    }
+    return held;
+}
+
 TillClaim ServerExchange::claimTill(const std::string& code, const std::string& token) {
     const PgResult result = _db.exec(
         "SELECT code, branch, branch_name, edits_chain, claimed "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ public:
     bool holdsBranchRecords();
     // Whether the server holds any of these (box, key) records.
     bool holdsAnyOf(const std::vector<std::pair<std::string, std::string>>& records);
+    // Which of `keys` of `box` the server holds, among the records this till reads.
+    std::set<std::string> heldKeys(const std::string& box, const std::vector<std::string>& keys);
     // Claims the till's code with this till's token, for the till the session's account is
     // bound to; throws PgError when the account is no till of this shop.
     TillClaim claimTill(const std::string& code, const std::string& token);

@@ -1,5 +1,7 @@
 #include "till_link.h"
 
+#include <set>
+
 #include "common/box_names.h"
 #include "common/record_access.h"
 #include "common/record_ids.h"
@@ -50,6 +52,33 @@ QString keepServerCa(const QString& original, const QString& passwordFile) {
                           QString::fromStdString(error.what()));
     }
     return copy;
+}
+
+// The users made at this till before it was linked are sent like any other: a branch's
+// (named so in their records) at a till that may not change the chain's users, the chain's at
+// one that may. Those of another branch stay this till's alone.
+void sendUsersMadeHere(Shop& shop, const std::vector<std::string>& keys, const ServerLink& link) {
+    const auto users = shop.box(boxes::kUsers);
+    std::vector<std::pair<store::Key, Value>> named;
+    std::vector<std::string> sent;
+    for (const std::string& key : keys) {
+        std::optional<Record> user = asRecord(users->read(key));
+        if (!user) {
+            continue;
+        }
+        const QString branch = fieldText(*user, kBranchField);
+        if (!link.editsChain && branch.isEmpty()) {
+            user->set(kBranchField, Value(ss(link.branch)));
+            named.emplace_back(key, Value(std::move(*user)));
+        } else if (!branch.isEmpty() && branch != link.branch) {
+            continue;
+        }
+        sent.push_back(key);
+    }
+    if (!named.empty()) {
+        users->writeAll(std::move(named));
+    }
+    noteSharedEdit(shop, boxes::kUsers, sent);
 }
 
 }  // namespace
@@ -119,6 +148,8 @@ LinkOutcome linkTill(Shop& shop, PgConnection& connection, ServerLink link, cons
     // Linked again as the till it was, to the shop it was linked to: it goes on from where it
     // stood, and what it holds is on the server already.
     bool goesOn = false;
+    // This till's users that the server does not hold: made here, they go to the server.
+    std::vector<std::string> usersMadeHere;
     try {
         server.checkSchema();
         const QString shopId = QString::fromStdString(server.shopId());
@@ -164,6 +195,18 @@ LinkOutcome linkTill(Shop& shop, PgConnection& connection, ServerLink link, cons
         link.branchName = QString::fromStdString(claim.branchName);
         link.editsChain = claim.editsChain;
         branchIsNew = !server.holdsBranchRecords();
+        std::vector<std::string> userKeys;
+        for (const store::Key& key : shop.box(boxes::kUsers)->keys()) {
+            if (key.isText()) {
+                userKeys.push_back(key.text());
+            }
+        }
+        const std::set<std::string> held = server.heldKeys(boxes::kUsers, userKeys);
+        for (const std::string& key : userKeys) {
+            if (!held.contains(key)) {
+                usersMadeHere.push_back(key);
+            }
+        }
     } catch (const LinkRefusal&) {
         throw;
     } catch (const std::exception& error) {
@@ -197,6 +240,9 @@ LinkOutcome linkTill(Shop& shop, PgConnection& connection, ServerLink link, cons
     state.pullFirst = true;
     state.save(shop);
     LinkOutcome outcome;
+    if (!goesOn) {
+        sendUsersMadeHere(shop, usersMadeHere, link);
+    }
     if (goesOn || (joining && !branchIsNew)) {
         return outcome;
     }

@@ -14,7 +14,6 @@
 #include "accounts/auth.h"
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"
-#include "sync/server_link.h"
 #include "common/record_access.h"
 #include "common/shared_edits.h"
 #include "products/products_repo.h"
@@ -25,6 +24,7 @@
 #include "shell/module_card.h"
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
+#include "sync/server_link.h"
 #include "ui/switch_button.h"
 
 using namespace velastra;
@@ -212,7 +212,8 @@ void ReadOnlyCatalogueTest::userFormFollowsTheTillsRight() {
         }
     }
     QVERIFY(add != nullptr);
-    QCOMPARE(add->isVisibleTo(screen), !refused);
+    // A till without the right still adds users: its branch's.
+    QVERIFY(add->isVisibleTo(screen));
     UserRow* row = nullptr;
     for (UserRow* r : screen->findChildren<UserRow*>()) {
         if (r->userId() == rui) {

@@ -1,12 +1,14 @@
 #include "login_screen.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <iostream>
 
 #include "accounts/auth.h"
+#include "accounts/renamed_users.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
@@ -39,6 +41,13 @@ LoginScreen::LoginScreen(Shop& shop, ui::ScreenFactory home, QWidget* parent)
 
     auto* area = new ui::CenteredColumn(420, this);
     QVBoxLayout* column = area->column();
+    // A user of this till renamed when it joined the chain learns their new username here.
+    if (const QString renamed = renamedUsersNotice(_shop); !renamed.isEmpty()) {
+        auto* notice = new QLabel(renamed);
+        notice->setObjectName(QStringLiteral("renamedUsers"));
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    }
     column->addWidget(_username);
     column->addWidget(_password);
     column->addSpacing(8);
@@ -89,6 +98,7 @@ void LoginScreen::_login() {
     try {
         if (const auto user = Auth::validateLogin(_shop, username, password)) {
             Auth::setCurrentUser(_shop, fieldText(*user, userfield::kId));
+            forgetRenamedUser(_shop, fieldText(*user, userfield::kUsername));
             if (isGone()) {
                 return;
             }

@@ -61,7 +61,6 @@ UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     add->setProperty("filled", true);
     add->setCursor(Qt::PointingHandCursor);
     titleBar()->addAction(add);
-    _add = add;
     auto* noticeBand = new QWidget;
     noticeBand->setObjectName(QStringLiteral("screenBody"));
     auto* noticeLayout = new QVBoxLayout(noticeBand);
@@ -84,8 +83,22 @@ UserManagementScreen::UserManagementScreen(Shop& shop, QWidget* parent)
     _refresh();
 }
 
-bool UserManagementScreen::_refusedHere() {
-    const std::optional<QString> refused = chainEditRefusal(_shop);
+std::optional<QString> UserManagementScreen::_refusalFor(const QString& id) {
+    const auto user = std::find_if(_users.begin(), _users.end(), [&id](const store::Record& u) {
+        return fieldText(u, userfield::kId) == id;
+    });
+    if (user == _users.end()) {
+        return std::nullopt;
+    }
+    const auto current = Auth::currentUser(_shop);
+    if (current && fieldText(*current, userfield::kId) == id) {
+        return std::nullopt;  // their own password
+    }
+    return userEditRefusal(_shop, *user);
+}
+
+bool UserManagementScreen::_refusedHere(const QString& id) {
+    const std::optional<QString> refused = _refusalFor(id);
     if (refused) {
         // The right went while the screen was open: the screen follows.
         _toast(*refused);
@@ -95,11 +108,11 @@ bool UserManagementScreen::_refusedHere() {
 }
 
 void UserManagementScreen::_refresh() {
-    // A till that may not change the chain's users says so, and offers them to be seen only.
+    // A till that may not change the chain's users says so, and offers them to be seen only;
+    // the users it makes are its branch's, which it manages.
     const std::optional<QString> refused = chainEditRefusal(_shop);
     _notice->setText(refused.value_or(QString()));
     _notice->parentWidget()->setVisible(refused.has_value());
-    _add->setVisible(!refused);
     _users = Auth::listUsers(_shop);
     const auto current = Auth::currentUser(_shop);
     const QString selfId = current ? fieldText(*current, userfield::kId) : QString();
@@ -122,8 +135,8 @@ void UserManagementScreen::_refresh() {
     for (const store::Record& user : _users) {
         const QString id = fieldText(user, userfield::kId);
         const bool active = fieldIsTrue(user, userfield::kActive);
-        auto* row =
-            new UserRow(user, !selfId.isEmpty() && id == selfId, refused.has_value(), _list);
+        auto* row = new UserRow(user, !selfId.isEmpty() && id == selfId,
+                                userEditRefusal(_shop, user).has_value(), _list);
         connect(row, &UserRow::switchPressed, this, [this, id, active] { _toggle(id, !active); });
         connect(row, &UserRow::resetPressed, this, [this, id] { _resetPassword(id); });
         connect(row, &UserRow::editPressed, this, [this, id] { _editUser(id); });
@@ -133,7 +146,7 @@ void UserManagementScreen::_refresh() {
 }
 
 void UserManagementScreen::_toggle(const QString& id, bool active) {
-    if (_refusedHere()) {
+    if (_refusedHere(id)) {
         return;
     }
     try {
@@ -149,7 +162,7 @@ void UserManagementScreen::_toggle(const QString& id, bool active) {
 }
 
 void UserManagementScreen::_resetPassword(const QString& id) {
-    if (_refusedHere()) {
+    if (_refusedHere(id)) {
         return;
     }
     ui::FormDialog dialog(QStringLiteral("Resetar senha"), QStringLiteral("Confirmar"), this);
@@ -178,7 +191,7 @@ void UserManagementScreen::_editUser(const QString& id) {
     if (user == _users.end()) {
         return;
     }
-    const std::optional<QString> refused = chainEditRefusal(_shop);
+    const std::optional<QString> refused = userEditRefusal(_shop, *user);
     ui::FormDialog dialog(
         refused ? QStringLiteral("Utilizador") : QStringLiteral("Editar Utilizador"),
         QStringLiteral("Guardar"), this);
@@ -204,9 +217,6 @@ void UserManagementScreen::_editUser(const QString& id) {
 }
 
 void UserManagementScreen::_addUserDialog() {
-    if (_refusedHere()) {
-        return;
-    }
     ui::FormDialog dialog(QStringLiteral("Novo Utilizador"), QStringLiteral("Criar"), this);
     ui::TextField* name = dialog.addTextField(QStringLiteral("Nome completo"));
     ui::TextField* username = dialog.addTextField(QStringLiteral("Username"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "store/value.h"
@@ -15,8 +16,9 @@ class Shop;
 // Lists every account and lets an administrator add users, switch them off and on, set new
 // passwords and change a user's name and role. It does not check the role itself: only
 // administrators are offered it. At a till that may not change the chain's users
-// (chainEditRefusal) it says so above the list, offers none of these changes, and each row's
-// "Ver" shows the user's name and role read-only.
+// (chainEditRefusal) it says so above the list; the users it adds are its branch's, and those
+// it may not manage (userEditRefusal) are offered no change but the signed-in user's own
+// password, their row's "Ver" showing the name and role read-only.
 class UserManagementScreen final : public ui::Screen {
     Q_OBJECT
 public:
@@ -28,8 +30,10 @@ public:
 private:
     Shop& _shop;
     void _refresh();
-    // True, and said, when this till may no longer change the users.
-    bool _refusedHere();
+    // Why this till may not change the user `id` (their own password aside), or nothing.
+    std::optional<QString> _refusalFor(const QString& id);
+    // True, and said, when this till may not change the user `id`.
+    bool _refusedHere(const QString& id);
     void _toggle(const QString& id, bool active);
     void _resetPassword(const QString& id);
     void _editUser(const QString& id);
@@ -39,7 +43,6 @@ private:
     QWidget* _list;
     QVBoxLayout* _rows;
     QLabel* _notice;
-    QWidget* _add;
 };
 
 }  // namespace velastra

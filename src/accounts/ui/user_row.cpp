@@ -53,7 +53,8 @@ UserRow::UserRow(const store::Record& user, bool self, bool viewOnly, QWidget* p
     switchName->setBuddy(_switch);
     // Each button shows its name beside its icon: a key alone does not say "Resetar senha".
     ui::nameAction(_reset, ui::Icon::Key, QStringLiteral("Resetar senha"));
-    _reset->setEnabled(!viewOnly);
+    // Everyone sets their own password, wherever their record is managed.
+    _reset->setEnabled(!viewOnly || self);
     if (viewOnly) {
         ui::nameAction(_edit, ui::Icon::Visibility, QStringLiteral("Ver"));
     } else {

@@ -19,8 +19,8 @@ class UserRow final : public QFrame {
     Q_OBJECT
 public:
     // `self` marks the signed-in user's own row, whose switch is disabled. A `viewOnly` row
-    // (a till that may not change the users) has its switch and reset disabled, and "Ver" in
-    // the place of "Editar".
+    // (a user this till may not manage) has its switch and reset disabled, the user's own
+    // reset aside, and "Ver" in the place of "Editar".
     UserRow(const store::Record& user, bool self, bool viewOnly = false, QWidget* parent = nullptr);
 
     QString userId() const { return _userId; }

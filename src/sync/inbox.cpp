@@ -497,7 +497,8 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             }
             takenOnce[{change.box, change.key}] = *readable->value;
             // The facts are what the server sums; the entry is what the till wrote, and stays.
-            if (!factsAgree(shop, change.box, store::encodeValue(*readable->value), change.facts)) {
+            if (readable->value->isMap() &&
+                !factsAgree(shop, change.box, readable->value->map(), change.facts)) {
                 std::cerr << "Change " << change.feed << " of the server (" << change.box << " "
                           << shown(change.key)
                           << ") carries facts that disagree with its entry: stored as its "

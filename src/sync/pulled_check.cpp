@@ -569,18 +569,17 @@ std::optional<std::string> ownSaleProblem(const Record& sale, bool heldHere,
            ") and was not made here";
 }
 
-bool factsAgree(Shop& shop, std::string_view box, store::ByteView value, const std::string& facts) {
+bool factsAgree(Shop& shop, std::string_view box, const Record& record, const std::string& facts) {
     if (facts.empty()) {
         return true;
     }
-    const RecordFacts own = recordFacts(shop, box, value);
+    const QJsonObject own = recordFactsObject(shop, box, record);
     QJsonParseError error{};
     const QJsonDocument sent = QJsonDocument::fromJson(QByteArray::fromStdString(facts), &error);
-    if (own.json.empty() || error.error != QJsonParseError::NoError || !sent.isObject()) {
+    if (own.isEmpty() || error.error != QJsonParseError::NoError || !sent.isObject()) {
         return false;
     }
-    const QJsonDocument summed = QJsonDocument::fromJson(QByteArray::fromStdString(own.json));
-    return comparedFacts(sent.object()) == comparedFacts(summed.object());
+    return comparedFacts(sent.object()) == comparedFacts(own);
 }
 
 }  // namespace velastra::sync

@@ -66,6 +66,6 @@ std::optional<std::string> ownSaleProblem(const Record& sale, bool heldHere,
 // say what the entry itself sums to: the total, the payment method and each line's product,
 // units and amount. An empty `facts` agrees: nothing was sent. The lines' names are not
 // compared: a product renamed since is the same product.
-bool factsAgree(Shop& shop, std::string_view box, store::ByteView value, const std::string& facts);
+bool factsAgree(Shop& shop, std::string_view box, const Record& record, const std::string& facts);
 
 }  // namespace velastra::sync

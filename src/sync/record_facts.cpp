@@ -24,8 +24,8 @@ std::string compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-RecordFacts saleFacts(Shop& shop, const Record& sale) {
-    const std::optional<WallMicros> moment = saleWallMoment(sale);
+// A sale's facts, without its day.
+QJsonObject saleFactsObject(Shop& shop, const Record& sale) {
     QJsonArray items;
     if (const Value* list = sale.get("items"); list != nullptr && list->isList()) {
         const auto products = shop.box(boxes::kProducts);
@@ -62,13 +62,18 @@ RecordFacts saleFacts(Shop& shop, const Record& sale) {
         facts.insert("till", till);
         facts.insert("receiptNo", fieldWhole(sale, "receiptNo", 0));
     }
-    if (!moment) {
-        return {{}, compact(facts)};
+    if (saleWallMoment(sale)) {
+        if (const std::optional<QDateTime> at = saleMoment(sale)) {
+            facts.insert("at", at->toSecsSinceEpoch());
+        }
     }
-    if (const std::optional<QDateTime> at = saleMoment(sale)) {
-        facts.insert("at", at->toSecsSinceEpoch());
-    }
-    return {dayText(wallDay(*moment)), compact(facts)};
+    return facts;
+}
+
+RecordFacts saleFacts(Shop& shop, const Record& sale) {
+    const std::optional<WallMicros> moment = saleWallMoment(sale);
+    const QJsonObject facts = saleFactsObject(shop, sale);
+    return {moment ? dayText(wallDay(*moment)) : std::string(), compact(facts)};
 }
 
 RecordFacts expenseFacts(const Record& expense) {
@@ -91,6 +96,16 @@ RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value)
         return {};
     }
     return box == boxes::kSales ? saleFacts(shop, decoded.map()) : expenseFacts(decoded.map());
+}
+
+QJsonObject recordFactsObject(Shop& shop, std::string_view box, const Record& record) {
+    if (box == boxes::kSales) {
+        return saleFactsObject(shop, record);
+    }
+    if (box == boxes::kExpenses && expenseDay(record)) {
+        return QJsonObject{{"cents", money::toCents(fieldReal(record, "amount"))}};
+    }
+    return {};
 }
 
 std::string userFacts(Shop& shop, const Value& user) {

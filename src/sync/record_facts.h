@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,10 @@ struct RecordFacts {
 };
 
 RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value);
+
+// The same facts as an object, from a sale or an expense already read (what a pulled record's
+// facts are compared with); empty for other records and an expense without a date.
+QJsonObject recordFactsObject(Shop& shop, std::string_view box, const store::Record& record);
 
 // What the server places a user's change by, as JSON: {"branch"} for a branch's user; for a
 // chain user changed at a till that may not change the chain's users (their own password),

@@ -123,7 +123,7 @@ PushAnswer answerOf(std::string_view text) {
 
 ServerTillState ServerExchange::tillState() {
     const PgResult result =
-        _db.exec("SELECT epoch, marks, serial, feed, horizon FROM velastra.till_state()");
+        _db.exec("SELECT epoch, marks, serial, feed FROM velastra.till_state()");
     ServerTillState state;
     if (result.rows() == 1) {
         state.epoch = std::string(result.bytes(0, 0));
@@ -132,7 +132,6 @@ ServerTillState ServerExchange::tillState() {
             state.serial = result.number(0, 2);
             state.feed = result.number(0, 3);
         }
-        state.horizon = result.number(0, 4);
     }
     return state;
 }

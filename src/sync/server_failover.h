@@ -20,8 +20,6 @@ struct ServerTillState {
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> marks;
     std::int64_t serial = 0;
     std::int64_t feed = 0;
-    // Every feed number below it is final on the server.
-    std::int64_t horizon = 0;
 };
 
 // The marks as the server keeps them ({"sales": [end, lastStart], ...}); what cannot be read

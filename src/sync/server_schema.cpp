@@ -845,7 +845,9 @@ DO $$ DECLARE login name; BEGIN
     END LOOP;
 END $$;
 
--- Where the server stands with the session's till, as before, and its feed's horizon.
+-- Where the server stands with the session's till, as before, and its feed's horizon: asked
+-- first thing by every session, it also raises the feed's base after a start of the server
+-- before the session pushes anything.
 DROP FUNCTION velastra.till_state();
 CREATE FUNCTION velastra.till_state()
 RETURNS TABLE (epoch text, marks text, serial bigint, feed bigint, horizon bigint)

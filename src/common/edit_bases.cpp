@@ -57,28 +57,25 @@ void EditBases::set(std::string_view box, std::string_view key, const EditBase& 
     if (base.refusedOn != 0) {
         fields.set(kRefusedOn, store::Value(base.refusedOn));
     }
-    store::Map keys;
-    if (const store::Value* held = _boxes.get(box); held != nullptr && held->isMap()) {
-        keys = held->map();
+    store::Value* keys = _boxes.get(box);
+    if (keys == nullptr || !keys->isMap()) {
+        _boxes.set(box, store::Value(store::Map{}));
+        keys = _boxes.get(box);
     }
-    const store::Value* before = keys.get(key);
-    if (before != nullptr && *before == store::Value(fields)) {
+    // In place: a pull sets the bases of a whole catalogue, one record after another.
+    store::Value* held = keys->map().get(key);
+    if (held != nullptr && held->isMap() && held->map() == fields) {
         return;
     }
-    keys.set(key, store::Value(std::move(fields)));
-    _boxes.set(box, store::Value(std::move(keys)));
+    keys->map().set(key, store::Value(std::move(fields)));
     _changed = true;
 }
 
 void EditBases::erase(std::string_view box, std::string_view key) {
-    store::Value* held = _boxes.get(box);
-    if (held == nullptr || !held->isMap() || held->map().get(key) == nullptr) {
-        return;
+    store::Value* keys = _boxes.get(box);
+    if (keys != nullptr && keys->isMap() && keys->map().remove(key)) {
+        _changed = true;
     }
-    store::Map keys = held->map();
-    keys.remove(key);
-    *held = store::Value(std::move(keys));
-    _changed = true;
 }
 
 store::Value baseView(std::string_view box, const store::Value& record) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ const UserCase kUserCases[] = {
      }},
 };
 
+void PrintTo(const UserCase& tested, std::ostream* out) {
+    *out << tested.what;
+}
+
 class MergedUserEdits : public MergedEdits, public ::testing::WithParamInterface<UserCase> {};
 
 TEST_P(MergedUserEdits, AUserSwitchedOffAtOneTillAndChangedAtAnotherEndsSwitchedOffWithIt) {
@@ -162,34 +167,38 @@ TEST_F(MergedEdits, TheShopsTextsEditedAtTwoTillsKeepBothTillsChanges) {
     }
 }
 
-// Both tills change the same field: the later push wins, as before versions, and once sent
-// neither sends again.
+// Both tills change the same field: the later push wins it, as before versions, while each
+// till's other changes stand; once sent, neither till sends again.
 TEST_F(MergedEdits, OneFieldChangedAtTwoTillsTakesTheLaterPushAndSettles) {
     auto [a, b] = linkedTills();
     const QString product = a.addProduct("Ibuprofeno 400mg", 10, 25.0);
     syncAll();
 
-    ProductsRepo::update(a.shop(), product,
-                         Record{{"priceUnit", Value(30.0)}, {"name", Value("Ibuprofeno 400 mg")}});
-    ProductsRepo::update(b.shop(), product, Record{{"priceUnit", Value(35.0)}});
-    b.sync();
-    const sync::CycleResult atA = a.sync();
-    EXPECT_GE(atA.sent, 1U);
-    settle(a, b);
-    for (TestTill* at : {&a, &b}) {
-        const Record held = productAt(*at, product);
-        EXPECT_EQ(fieldReal(held, "priceUnit"), 30.0) << at->code().toStdString();
-        EXPECT_EQ(fieldText(held, "name"), "Ibuprofeno 400 mg") << at->code().toStdString();
-    }
-
-    // Again the other way round, on the merged record.
-    ProductsRepo::update(a.shop(), product, Record{{"priceUnit", Value(31.0)}});
-    ProductsRepo::update(b.shop(), product, Record{{"priceUnit", Value(36.0)}});
-    a.sync();
-    settle(a, b);
-    for (TestTill* at : {&a, &b}) {
-        EXPECT_EQ(fieldReal(productAt(*at, product), "priceUnit"), 36.0)
-            << at->code().toStdString();
+    struct Round {
+        TestTill& first;  // sends first
+        TestTill& later;
+        double firstPrice, laterPrice;
+        double firstBoxPrice;  // the first till's other change
+        QString laterName;     // the later till's other change
+    };
+    for (const Round& round : {Round{b, a, 35.0, 30.0, 240.0, "Ibuprofeno 400 mg"},
+                               Round{a, b, 31.0, 36.0, 250.0, "Ibuprofeno 400 mg (caixa)"}}) {
+        SCOPED_TRACE(round.later.code().toStdString() + " sends later");
+        ProductsRepo::update(round.first.shop(), product,
+                             Record{{"priceUnit", Value(round.firstPrice)},
+                                    {"priceBox", Value(round.firstBoxPrice)}});
+        ProductsRepo::update(
+            round.later.shop(), product,
+            Record{{"priceUnit", Value(round.laterPrice)}, {"name", textValue(round.laterName)}});
+        round.first.sync();
+        EXPECT_GE(round.later.sync().sent, 1U);
+        settle(a, b);
+        for (TestTill* at : {&a, &b}) {
+            const Record held = productAt(*at, product);
+            EXPECT_EQ(fieldReal(held, "priceUnit"), round.laterPrice) << at->code().toStdString();
+            EXPECT_EQ(fieldText(held, "name"), round.laterName) << at->code().toStdString();
+            EXPECT_EQ(fieldReal(held, "priceBox"), round.firstBoxPrice) << at->code().toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // neither till's change is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "server_fixture.h"
 #include "store/settings_keys.h"
 #include "sync/edit_merge.h"
+#include "sync/server_exchange.h"
 #include "sync/sync_state.h"
 
 namespace velastra::test {
@@ -200,6 +202,32 @@ TEST_F(MergedEdits, OneFieldChangedAtTwoTillsTakesTheLaterPushAndSettles) {
             EXPECT_EQ(fieldReal(held, "priceBox"), round.firstBoxPrice) << at->code().toStdString();
         }
     }
+}
+
+// The newer version never arrives here (this till read past it without applying it, as it
+// does a pulled record it refuses): the edit refused as made on an older version is sent over
+// the server's after a second refusal on that version, within the same exchange, and nothing
+// is left to send.
+TEST_F(MergedEdits, AnEditWhoseNewerVersionNeverArrivesIsSentOverItWithoutLooping) {
+    auto [a, b] = linkedTills();
+    const QString product = a.addProduct("Loratadina", 10, 25.0);
+    syncAll();
+    ProductsRepo::update(b.shop(), product, Record{{"priceUnit", Value(40.0)}});
+    b.sync();
+    ProductsRepo::update(a.shop(), product, Record{{"name", Value("Loratadina 10 mg")}});
+    auto db = a.connect();
+    sync::SyncState state = sync::SyncState::load(a.shop());
+    for (const sync::IncomingChange& change :
+         sync::ServerExchange(*db).fetch(state.feed, 100).changes) {
+        state.feed = std::max(state.feed, change.feed);
+    }
+    state.save(a.shop());
+
+    const sync::CycleResult atA = a.sync();
+    EXPECT_EQ(atA.sent, 3U) << "refused twice on one version, then stored";
+    EXPECT_EQ(sync::unsentCount(a.shop()), 0U);
+    settle(a, b);
+    EXPECT_EQ(fieldText(productAt(b, product), "name"), "Loratadina 10 mg");
 }
 
 // The base an edit is made on is noted before the edit, in one write with the list of edits,

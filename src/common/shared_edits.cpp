@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/box_names.h"
+#include "common/edit_bases.h"
 #include "common/record_access.h"
 #include "common/repo_error.h"
 #include "common/shop.h"
@@ -121,16 +122,35 @@ void noteSharedEdit(Shop& shop, const char* box, const std::vector<std::string>&
         list = held->list();
     }
     const std::size_t before = list.size();
+    EditBases bases = EditBases::load(shop);
+    const auto records = shop.box(box);
     for (const std::string& key : keys) {
-        if (std::find(list.begin(), list.end(), Value(key)) == list.end()) {
-            list.emplace_back(key);
+        if (std::find(list.begin(), list.end(), Value(key)) != list.end()) {
+            continue;
+        }
+        list.emplace_back(key);
+        // Not yet edited here: the record held is the server's version last known, the base
+        // the edit is made on.
+        std::optional<EditBase> base = bases.find(box, key);
+        if (base) {
+            const std::optional<Value> held = records->read(key);
+            base->record = held ? baseView(box, *held) : Value();
+            base->refusedOn = 0;
+            bases.set(box, key, *base);
         }
     }
     if (list.size() == before) {
         return;
     }
     noted.set(box, Value(std::move(list)));
-    kv->write(settings::kSyncEdited, Value(std::move(noted)));
+    std::vector<std::pair<store::Key, Value>> writes;
+    if (bases.changed()) {
+        // The base first: a write cut short leaves a base without an edit, never an edit
+        // without its base.
+        writes.emplace_back(settings::kSyncBases, bases.toValue());
+    }
+    writes.emplace_back(settings::kSyncEdited, Value(std::move(noted)));
+    kv->writeAll(std::move(writes));
 }
 
 }  // namespace velastra

@@ -35,6 +35,10 @@ inline constexpr const char* kServerLinkKept = "server_link_kept";
 inline constexpr const char* kSyncState = "sync_state";
 // text list: products edited here and not yet acknowledged by the server
 inline constexpr const char* kSyncEdited = "sync_edited";
+// map {box: {key: {v, r, s}}}: the server's version of each shared record last known here;
+// while the record has an edit not yet acknowledged, also the record as it was at that version
+// (r) and the server's version an edit was last refused on (s)
+inline constexpr const char* kSyncBases = "sync_bases";
 // list: the edits sent by the last acknowledged pushes, to be sent again after a failover
 inline constexpr const char* kSyncSentEdits = "sync_sent_edits";
 // list (box, key, box, key...): records written once that this till renamed after the server

@@ -7,9 +7,11 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "common/edit_bases.h"
 #include "common/record_access.h"
 #include "common/shared_edits.h"
 #include "common/shop.h"
+#include "edit_merge.h"
 #include "products/lots.h"
 #include "products/products_repo.h"
 #include "pulled_check.h"
@@ -385,6 +387,48 @@ void writeClashed(Shop& shop, const std::set<std::pair<std::string, std::string>
     kv->write(settings::kSyncClashed, Value(std::move(parts)));
 }
 
+// The base of an edit not yet acknowledged when `change` is a newer version to make it again
+// on: the edit's record is still held (a removal here is final) and its base is known.
+std::optional<EditBase> newerBase(const EditBases& bases, const IncomingChange& change, bool held) {
+    std::optional<EditBase> base = bases.find(change.box, change.key);
+    if (!held || !base || !base->record || change.version <= base->version) {
+        return std::nullopt;
+    }
+    return base;
+}
+
+// A pulled version of a record that converges, checked: its version is the base of the next
+// edit here. An edit waiting for it is made again on it, over the server's record that
+// `readable` then holds; the record is then this version's until that edit is acknowledged.
+// `remade` holds the edits made again by the batch so far, which a later version of the same
+// record in the batch is made on.
+void keepBase(Shop& shop, EditBases& bases, const IncomingChange& change, Readable& readable,
+              const std::optional<EditBase>& remadeOn,
+              std::map<std::pair<std::string, std::string>, Value>& remade) {
+    if (change.box == boxes::kKv && !isSharedSetting(change.key)) {
+        return;
+    }
+    if (!readable.value) {
+        bases.erase(change.box, change.key);
+        return;
+    }
+    // A version the server's sequence never gives is not kept: the next edit goes without.
+    if (change.version <= 0) {
+        return;
+    }
+    EditBase base{change.version, std::nullopt, 0};
+    if (remadeOn) {
+        const auto earlier = remade.find({change.box, change.key});
+        const std::optional<Value> local = earlier != remade.end()
+                                               ? std::optional<Value>(earlier->second)
+                                               : shop.box(change.box)->read(change.key);
+        base.record = baseView(change.box, *readable.value);
+        readable.value = mergeEdit(change.box, *local, *remadeOn->record, *readable.value);
+        remade[{change.box, change.key}] = *readable.value;
+    }
+    bases.set(change.box, change.key, base);
+}
+
 }  // namespace
 
 void settlePullPending(Shop& shop) {
@@ -420,6 +464,8 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     const std::set<std::pair<std::string, std::string>> pendingEdits = readPendingEdits(shop);
     const std::string ownBranch = ss(linkedBranchCode(shop));
     std::vector<std::pair<std::string, std::string>> editsDropped;
+    EditBases bases = EditBases::load(shop);
+    std::map<std::pair<std::string, std::string>, Value> remade;
     std::map<std::string, std::vector<Readable>> byBox;
     // The records of write-once boxes taken from this batch, which hold their keys as the
     // records held here do.
@@ -446,13 +492,19 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         if (change.till == tillCode && box->containsKey(change.key)) {
             continue;
         }
-        // An edit made here and not yet sent wins by being sent after this version: it is
-        // kept. A removal is final everywhere, so it is applied all the same.
+        // An edit made here and not yet acknowledged is made again on a newer version, field
+        // by field, and sent after it; an older version, or one it cannot be made on, leaves
+        // it as it is. A removal is final everywhere, so it is applied all the same.
+        std::optional<EditBase> remadeOn;
         if (pendingEdits.contains({change.box, change.key})) {
             if (change.entry) {
-                continue;
+                remadeOn = newerBase(bases, change, box->containsKey(change.key));
+                if (!remadeOn) {
+                    continue;
+                }
+            } else {
+                editsDropped.push_back({change.box, change.key});
             }
-            editsDropped.push_back({change.box, change.key});
         }
         if (change.entry) {
             if (const std::optional<std::string> problem = entrySizeProblem(change.entry->size())) {
@@ -476,7 +528,9 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
                 continue;
             }
         }
-        if (sharingOf(change.box) == Sharing::Appended) {
+        if (sharingOf(change.box) == Sharing::LatestChange) {
+            keepBase(shop, bases, change, *readable, remadeOn, remade);
+        } else {
             const auto taken = takenOnce.find({change.box, change.key});
             const std::optional<Value> held = taken != takenOnce.end()
                                                   ? std::optional<Value>(taken->second)
@@ -674,6 +728,11 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         }
     }
 
+    if (bases.changed()) {
+        // After the records: cut short before it, the batch is read again and each edit made
+        // again on the same version, with the same result.
+        kv->write(settings::kSyncBases, bases.toValue());
+    }
     state.save(shop);
     if (!notes.empty() || kv->containsKey(settings::kPullPending)) {
         kv->remove(settings::kPullPending);

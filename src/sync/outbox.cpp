@@ -7,6 +7,7 @@
 
 #include "common/box_names.h"
 #include "common/clock.h"
+#include "common/edit_bases.h"
 #include "common/record_access.h"
 #include "common/shop.h"
 #include "record_facts.h"
@@ -114,7 +115,8 @@ std::optional<std::string> currentEntry(Shop& shop, const std::string& boxName,
     return asText(entry);
 }
 
-void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out) {
+void collectEdited(Shop& shop, const char* name, const EditBases& bases, std::size_t limit,
+                   Outbox& out) {
     const std::optional<Record> noted =
         asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
     const store::ValueList* keys = editedKeys(noted, name);
@@ -137,6 +139,11 @@ void collectEdited(Shop& shop, const char* name, std::size_t limit, Outbox& out)
             if (const std::optional<Value> user = shop.box(name)->read(key.text())) {
                 change.facts = userFacts(shop, *user);
             }
+        }
+        // A removal is final whatever the version: sent without one.
+        if (const std::optional<EditBase> base = bases.find(name, key.text());
+            base && change.entry) {
+            change.base = base->version;
         }
         out.changes.push_back(std::move(change));
         out.edits[name].push_back(key.text());
@@ -182,6 +189,60 @@ void renameClash(Shop& shop, const OutgoingChange& change) {
               << ".\n";
 }
 
+// The record an entry sent holds.
+std::optional<Value> sentRecord(const std::string& entry) {
+    const store::ByteView bytes(reinterpret_cast<const std::uint8_t*>(entry.data()), entry.size());
+    const store::EntryLayout layout = store::checkEntry(bytes);
+    if (layout.tombstone) {
+        return std::nullopt;
+    }
+    return store::decodeValue(bytes.subspan(layout.valueOffset, layout.valueLength));
+}
+
+// An edit the server stored, or held already: the version it left is the next edit's base.
+// Edited again meanwhile, the record as sent is what that edit was made on.
+void keepVersion(EditBases& bases, const OutgoingChange& change, std::int64_t version,
+                 bool stillSent) {
+    if (!change.entry) {
+        bases.erase(change.box, change.key);
+        return;
+    }
+    if (version <= 0) {
+        return;
+    }
+    EditBase base{version, std::nullopt, 0};
+    if (!stillSent) {
+        if (const std::optional<Value> record = sentRecord(*change.entry)) {
+            base.record = baseView(change.box, *record);
+        }
+    }
+    bases.set(change.box, change.key, base);
+}
+
+// An edit made on an older version than the server's `version`: the pull brings that version
+// and the edit is made again on it (inbox.cpp). A server that holds an older version than the
+// one known here lost the later ones (a copy restored): the edit is sent again on its version
+// as it is. So is an edit refused twice on the same version, which the pull did not bring (it
+// was refused here): the till's record then stands over the server's, as before versions.
+void remakeLater(EditBases& bases, const OutgoingChange& change, std::int64_t version) {
+    std::optional<EditBase> base = bases.find(change.box, change.key);
+    if (!base || version <= 0) {
+        return;
+    }
+    if (version < base->version || base->refusedOn == version) {
+        if (base->refusedOn == version) {
+            std::cerr << "Record " << change.key << " of box " << change.box
+                      << " was edited here on an older version than the server's, which did not "
+                         "arrive: sent again over it.\n";
+        }
+        base->version = version;
+        base->refusedOn = 0;
+    } else {
+        base->refusedOn = version;
+    }
+    bases.set(change.box, change.key, *base);
+}
+
 }  // namespace
 
 Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
@@ -189,11 +250,12 @@ Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
     out.epoch = state.epoch;
     out.serial = state.serial + 1;
     out.feed = state.feed;
+    const EditBases bases = EditBases::load(shop);
     for (const SharedBox& shared : sharedBoxes()) {
         if (shared.sharing == Sharing::Appended) {
             collectAppended(shop, shared.name, state, limit, out);
         } else {
-            collectEdited(shop, shared.name, limit, out);
+            collectEdited(shop, shared.name, bases, limit, out);
         }
     }
     return out;
@@ -216,12 +278,13 @@ std::size_t countOutgoing(Shop& shop, const SyncState& state) {
     return count;
 }
 
-bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers) {
-    bool renamed = false;
+Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& reply) {
+    Acknowledged done;
+    const std::vector<PushAnswer>& answers = reply.answers;
     for (std::size_t i = 0; i < outbox.changes.size() && i < answers.size(); ++i) {
         if (answers[i] == PushAnswer::Clash) {
             renameClash(shop, outbox.changes[i]);
-            renamed = true;
+            done.renamed = true;
         } else if (answers[i] == PushAnswer::Refused) {
             std::cerr << "Record " << outbox.changes[i].key << " of box " << outbox.changes[i].box
                       << " was refused by the server: it is not this till's to write (the "
@@ -247,23 +310,46 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
     std::vector<SentEdit> sent;
     if (!outbox.edits.empty()) {
         std::optional<Record> noted = asRecord(kv->read(settings::kSyncEdited));
-        if (noted) {
+        EditBases bases = EditBases::load(shop);
+        for (std::size_t i = 0; i < outbox.changes.size() && i < answers.size(); ++i) {
+            const OutgoingChange& change = outbox.changes[i];
+            if (!outbox.edits.contains(change.box)) {
+                continue;
+            }
+            const std::int64_t version = i < reply.versions.size() ? reply.versions[i] : 0;
+            const bool stillSent = currentEntry(shop, change.box, change.key) == change.entry;
+            if (answers[i] == PushAnswer::Stale) {
+                remakeLater(bases, change, version);
+                done.stale = true;
+                continue;
+            }
+            if (answers[i] == PushAnswer::Stored || answers[i] == PushAnswer::Same) {
+                keepVersion(bases, change, version, stillSent);
+            }
             // A key leaves the list when what was sent is still what is stored: one edited
             // again while the batch was on its way is sent again.
-            for (const OutgoingChange& change : outbox.changes) {
-                if (!outbox.edits.contains(change.box) ||
-                    currentEntry(shop, change.box, change.key) != change.entry) {
-                    continue;
-                }
-                Value* keys = noted->get(change.box);
-                if (keys != nullptr && keys->isList()) {
-                    store::ValueList left = keys->list();
-                    std::erase(left, Value(change.key));
-                    *keys = Value(std::move(left));
-                }
-                sent.push_back({outbox.serial, change.box, change.key});
+            if (!noted || !stillSent) {
+                continue;
             }
-            kv->write(settings::kSyncEdited, Value(std::move(*noted)));
+            Value* keys = noted->get(change.box);
+            if (keys != nullptr && keys->isList()) {
+                store::ValueList left = keys->list();
+                std::erase(left, Value(change.key));
+                *keys = Value(std::move(left));
+            }
+            sent.push_back({outbox.serial, change.box, change.key});
+        }
+        std::vector<std::pair<store::Key, Value>> writes;
+        if (noted) {
+            writes.emplace_back(settings::kSyncEdited, Value(std::move(*noted)));
+        }
+        if (bases.changed()) {
+            // After the list: a write cut short leaves an edit on its older base, which the
+            // server answers Stale, never one on a base it was not made on.
+            writes.emplace_back(settings::kSyncBases, bases.toValue());
+        }
+        if (!writes.empty()) {
+            kv->writeAll(std::move(writes));
         }
     }
     if (!sent.empty()) {
@@ -271,7 +357,7 @@ bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAns
     }
     state.serial = std::max(state.serial, outbox.serial);
     state.save(shop);
-    return renamed;
+    return done;
 }
 
 std::string marksJson(const Outbox& outbox) {

@@ -36,6 +36,21 @@ struct OutgoingChange {
 // for Older. Stale: an edit made on an older version than the server's.
 enum class PushAnswer { Stored, Same, Older, Clash, Refused, Stale };
 
+// The server's answer to each change of a push and, for a record that converges, the version
+// it has after the push (0 for the others).
+struct PushReply {
+    std::vector<PushAnswer> answers;
+    std::vector<std::int64_t> versions;
+};
+
+// What acknowledging a push leaves to do.
+struct Acknowledged {
+    bool renamed = false;  // a record was given a new key after a clash: to be sent
+    // An edit was made on an older version than the server's: it is made again on the version
+    // the next pull brings, and sent again after it.
+    bool stale = false;
+};
+
 // A batch of changes to send, read from the boxes on the thread that writes them, and where
 // each box stands once the server has acknowledged the batch.
 struct Outbox {
@@ -62,11 +77,12 @@ Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit);
 // How many changes collectOutgoing would give without a limit, counted without copying them.
 std::size_t countOutgoing(Shop& shop, const SyncState& state);
 
-// Stores where the boxes stand after the server acknowledged `outbox` with `answers` (one per
-// change), and gives a record refused as a clash a new key here, writing a console line for
-// it. The state is saved; edits written again since the batch was read stay noted. True when
-// a record was given a new key, which is then to be sent.
-bool acknowledgePush(Shop& shop, const Outbox& outbox, const std::vector<PushAnswer>& answers);
+// Stores where the boxes stand after the server acknowledged `outbox` with `reply` (one answer
+// per change), and gives a record refused as a clash a new key here, writing a console line for
+// it. The state is saved; edits written again since the batch was read stay noted, and so do
+// edits answered Stale. The version an edit leaves becomes the base of the next edit of its
+// record (common/edit_bases.h).
+Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& reply);
 
 // The appended boxes' marks after the outbox as the server keeps them: {"sales": [end,
 // lastStart], ...}.

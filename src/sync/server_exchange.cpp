@@ -136,7 +136,7 @@ ServerTillState ServerExchange::tillState() {
     return state;
 }
 
-std::vector<PushAnswer> ServerExchange::push(const Outbox& outbox) {
+PushReply ServerExchange::push(const Outbox& outbox) {
     std::vector<std::optional<std::string>> boxes, keys, entries, identities, stages, days, facts,
         bases;
     for (const OutgoingChange& change : outbox.changes) {
@@ -160,12 +160,14 @@ std::vector<PushAnswer> ServerExchange::push(const Outbox& outbox) {
          PgParam::array(bases, true),
          outbox.marksAfter.empty() ? PgParam::none() : PgParam::text(marksJson(outbox)),
          PgParam::number(outbox.serial), PgParam::number(outbox.feed)});
-    std::vector<PushAnswer> answers;
-    answers.reserve(static_cast<std::size_t>(result.rows()));
+    PushReply reply;
+    reply.answers.reserve(static_cast<std::size_t>(result.rows()));
+    reply.versions.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) {
-        answers.push_back(answerOf(result.bytes(row, 0)));
+        reply.answers.push_back(answerOf(result.bytes(row, 0)));
+        reply.versions.push_back(result.isNull(row, 1) ? 0 : result.number(row, 1));
     }
-    return answers;
+    return reply;
 }
 
 FetchedBatch ServerExchange::fetch(std::int64_t feed, int limit, const std::string& epoch) {

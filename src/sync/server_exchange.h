@@ -76,9 +76,10 @@ public:
     ServerTillState tillState();
 
     // Sends the outbox's changes in one transaction, with where the till's boxes then stand,
-    // and gives the server's answer to each; nothing is stored when it throws. Refused
-    // (PgError kServerMoved) when the outbox was read against another copy of the server.
-    std::vector<PushAnswer> push(const Outbox& outbox);
+    // and gives the server's answer to each, with the version a record that converges has
+    // after it; nothing is stored when it throws. Refused (PgError kServerMoved) when the
+    // outbox was read against another copy of the server.
+    PushReply push(const Outbox& outbox);
     // About `limit` changes of the feed after `feed`, in its order, whole transactions only
     // (fewer than `limit` does not mean the last); refused as push is when `epoch` names
     // another copy of the server.

@@ -123,11 +123,11 @@ void SyncController::relink() {
                 }
             });
     connect(_worker, &SyncWorker::pushed, this,
-            [this](std::shared_ptr<const Outbox> outbox,
-                   std::shared_ptr<const std::vector<PushAnswer>> answers) {
+            [this](std::shared_ptr<const Outbox> outbox, std::shared_ptr<const PushReply> reply) {
                 try {
-                    const bool renamed = acknowledgePush(_shop, *outbox, *answers);
-                    if (outbox->more || renamed) {
+                    const Acknowledged done = acknowledgePush(_shop, *outbox, *reply);
+                    _remade = _remade || done.stale;
+                    if (outbox->more || done.renamed) {
                         sendNext();
                     } else {
                         fetchNext();
@@ -265,7 +265,17 @@ void SyncController::cycleDone() {
     _lastConsole.clear();
     _offlineSince = {};
     setStatus(QStringLiteral("Servidor: ligado"));
-    _timer.start(_again ? 0 : kCycleMs);
+    // An edit refused as made on an older version was made again on the one just read: sent
+    // at once, a few times at most in a row, so that two tills never keep each other busy.
+    bool again = _again;
+    if (_remade && _remakeRounds < kRemakeRounds) {
+        again = true;
+        ++_remakeRounds;
+    } else if (!_remade) {
+        _remakeRounds = 0;
+    }
+    _remade = false;
+    _timer.start(again ? 0 : kCycleMs);
 }
 
 void SyncController::cycleFailed(const QString& message, const QString& console) {

@@ -92,6 +92,8 @@ private:
     bool _busy = false;
     bool _again = false;         // a wake-up came during a cycle
     bool _pullingFirst = false;  // the cycle after a link reads the feed before it sends
+    bool _remade = false;        // an edit of this cycle was answered Stale
+    int _remakeRounds = 0;       // cycles started at once in a row for such edits
     bool _connected = false;
     QDateTime _offlineSince;
     QDateTime _lastContact;  // the end of the last exchange; invalid when not known

@@ -48,19 +48,32 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         state.pullFirst = false;
         state.save(shop);
     }
-    for (;;) {
-        const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
-        if (outbox.empty()) {
-            break;
+    // Gives whether an edit was refused as made on an older version than the server's.
+    const auto send = [&] {
+        bool stale = false;
+        for (;;) {
+            const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
+            if (outbox.empty()) {
+                break;
+            }
+            const Acknowledged done = acknowledgePush(shop, outbox, server.push(outbox));
+            stale = stale || done.stale;
+            result.sent += outbox.changes.size();
+            if (!outbox.more && !done.renamed) {
+                break;
+            }
         }
-        const std::vector<PushAnswer> answers = server.push(outbox);
-        const bool renamed = acknowledgePush(shop, outbox, answers);
-        result.sent += outbox.changes.size();
-        if (!outbox.more && !renamed) {
+        return stale;
+    };
+    // Such an edit is made again on the version the pull brings, and sent again; a few rounds
+    // at most, so that two tills never keep each other busy.
+    for (int round = 0; round < kRemakeRounds; ++round) {
+        const bool stale = send();
+        pull(false);
+        if (!stale) {
             break;
         }
     }
-    pull(false);
     return result;
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::size_t kBatchSize = 2000;
 // transaction still running, and how many times one cycle asks.
 inline constexpr int kHeldBackWaitMs = 50;
 inline constexpr int kHeldBackTries = 20;
+// How many times one cycle sends again the edits refused as made on an older version.
+inline constexpr int kRemakeRounds = 3;
 
 // What one cycle did.
 struct CycleResult {
@@ -30,7 +32,8 @@ struct CycleResult {
 // One whole exchange on the caller's thread, which must be the one that writes the shop's
 // boxes: sends everything written here since the last acknowledged push, batch by batch,
 // then applies the server's feed until it is read to its end; the first exchange after a link
-// reads the feed before it sends too. A failure propagates; what
+// reads the feed before it sends too; an edit refused as made on an older version than the
+// server's is made again on the version pulled and sent again. A failure propagates; what
 // was acknowledged or applied before it stays.
 CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode);
 

@@ -76,8 +76,8 @@ void SyncWorker::fail(const char* step, const std::exception& error) {
 void SyncWorker::push(std::shared_ptr<const Outbox> outbox) {
     try {
         ServerExchange server(connection());
-        auto answers = std::make_shared<std::vector<PushAnswer>>(server.push(*outbox));
-        emit pushed(std::move(outbox), std::move(answers));
+        auto reply = std::make_shared<const PushReply>(server.push(*outbox));
+        emit pushed(std::move(outbox), std::move(reply));
     } catch (const std::exception& error) {
         fail("push", error);
     }

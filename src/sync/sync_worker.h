@@ -34,8 +34,7 @@ public:
     void fetch(std::int64_t feed, int limit, const std::string& epoch);
 
 signals:
-    void pushed(std::shared_ptr<const Outbox> outbox,
-                std::shared_ptr<const std::vector<PushAnswer>> answers);
+    void pushed(std::shared_ptr<const Outbox> outbox, std::shared_ptr<const PushReply> reply);
     void fetched(std::shared_ptr<const FetchedBatch> batch);
     // A connection was made: where the server stands with this till (followServer), sent
     // before any answer on that connection.

@@ -221,7 +221,8 @@ LinkOutcome linkTill(Shop& shop, PgConnection& connection, ServerLink link, cons
     const auto kv = shop.box(settings::kBox);
     if (!goesOn) {
         // Where the till stood with another server, or as another till, says nothing here.
-        kv->removeAll({settings::kSyncState, settings::kSyncEdited, settings::kSyncSentEdits});
+        kv->removeAll({settings::kSyncState, settings::kSyncEdited, settings::kSyncSentEdits,
+                       settings::kSyncBases});
     }
     std::vector<store::Key> sharedSettings;
     for (const store::Key& key : kv->keys()) {

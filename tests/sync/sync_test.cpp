@@ -179,15 +179,15 @@ TEST_F(Sync, AnAcknowledgedPushIsNotSentAgainAndABatchSentTwiceCreatesNothingTwi
     EXPECT_EQ(sync::unsentCount(a.shop()), outbox.changes.size()) << "counted as collected";
     auto db = a.connect();
     sync::ServerExchange server(*db);
-    const auto first = server.push(outbox);
+    const auto first = server.push(outbox).answers;
     const std::int64_t rows = serverRecords();
     // The reply was lost: the same batch goes again.
-    const auto second = server.push(outbox);
+    const sync::PushReply second = server.push(outbox);
     EXPECT_EQ(serverRecords(), rows);
-    for (const sync::PushAnswer answer : second) {
+    for (const sync::PushAnswer answer : second.answers) {
         EXPECT_EQ(answer, sync::PushAnswer::Same);
     }
-    EXPECT_NE(first, second);
+    EXPECT_NE(first, second.answers);
     sync::acknowledgePush(a.shop(), outbox, second);
     EXPECT_TRUE(
         sync::collectOutgoing(a.shop(), sync::SyncState::load(a.shop()), 100).changes.empty())
@@ -326,7 +326,7 @@ TEST_F(Sync, ASaleVoidedAtTwoTillsWhileOfflineIsVoidedOnceAndItsUnitsComeBackOnc
     auto db = a.connect();
     sync::Outbox resending;
     resending.changes = resent;
-    EXPECT_EQ(sync::ServerExchange(*db).push(resending),
+    EXPECT_EQ(sync::ServerExchange(*db).push(resending).answers,
               std::vector<sync::PushAnswer>{sync::PushAnswer::Older});
     syncAll();
     EXPECT_TRUE(isVoided(*SalesRepo::get(b.shop(), sale)));

@@ -180,7 +180,8 @@ FetchedBatch ServerExchange::fetch(std::int64_t feed, int limit, const std::stri
     changes.reserve(static_cast<std::size_t>(result.rows()));
     for (int row = 0; row < result.rows(); ++row) {
         if (result.isNull(row, 0)) {
-            batch.heldBack = true;
+            batch.more = result.bytes(row, 1) == "more";
+            batch.heldBack = result.bytes(row, 1) == "held";
             continue;
         }
         IncomingChange change;

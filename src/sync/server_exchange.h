@@ -36,11 +36,12 @@ struct TillClaim {
     bool claimed = false;     // the code asked for is that till's, and its token this till's
 };
 
-// What a fetch read: changes of whole transactions, or none; with `heldBack`, none could be
-// served yet while changes committed since wait for an older transaction of another till:
-// ask again shortly.
+// What a fetch read: changes of whole transactions, or none. `more`: the limit stopped the
+// reading, ask again at once. `heldBack`: changes committed since wait for an older
+// transaction of another till, ask again shortly.
 struct FetchedBatch {
     std::vector<IncomingChange> changes;
+    bool more = false;
     bool heldBack = false;
 };
 

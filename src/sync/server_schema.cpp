@@ -763,9 +763,10 @@ END $$;
 
 -- Up to about `p_limit` changes of the feed after `p_after` that the session's till reads
 -- (its branch's and the chain's), whole transactions only (one larger than the limit comes
--- whole), in the feed's order, none beyond the horizon; one row of nothing when none can be
--- served yet but some wait beyond the horizon. Refused as push is when `p_epoch` names
--- another copy of the server.
+-- whole), in the feed's order, none beyond the horizon. Then a last row of nothing but its
+-- key when the till is to ask again: 'more' (the limit stopped the reading), or 'held'
+-- (changes committed beyond the horizon wait for an older transaction). Refused as push is
+-- when `p_epoch` names another copy of the server.
 CREATE FUNCTION velastra.fetch(p_epoch text, p_after int8, p_limit int)
 RETURNS TABLE (box text, key text, entry bytea, till text, feed int8, facts text, version int8)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
@@ -792,34 +793,34 @@ BEGIN
               WHERE r.branch = mine AND r.feed > p_after AND r.feed < horizon
               ORDER BY r.feed LIMIT p_limit)
             ORDER BY 1 LIMIT p_limit) s;
-    IF counted = 0 THEN
-        -- Changes committed beyond the horizon wait for an older transaction: one row of
-        -- nothing says so, and the till asks again shortly.
-        IF EXISTS (SELECT 1 FROM velastra.records r
-                    WHERE r.branch IN ('', mine) AND r.feed >= horizon) THEN
-            RETURN QUERY SELECT NULL::text, NULL::text, NULL::bytea, NULL::text, NULL::int8,
-                                NULL::text, NULL::int8;
+    IF counted > 0 THEN
+        IF counted = p_limit AND last_feed > first_feed THEN
+            -- The last transaction read may go on beyond the limit: it comes next time.
+            SELECT max(s.f) INTO last_feed
+              FROM ((SELECT r.feed AS f FROM velastra.records r
+                      WHERE r.branch = '' AND r.feed > p_after AND r.feed < last_feed
+                      ORDER BY r.feed DESC LIMIT 1)
+                    UNION ALL
+                    (SELECT r.feed FROM velastra.records r
+                      WHERE r.branch = mine AND r.feed > p_after AND r.feed < last_feed
+                      ORDER BY r.feed DESC LIMIT 1)) s;
         END IF;
-        RETURN;
+        RETURN QUERY
+            -- The till that wrote this version: who voided it, for a voided record.
+            SELECT r.box, r.key, r.entry, coalesce(r.voided_by, r.till), r.feed, r.facts::text,
+                   r.version
+              FROM velastra.records r
+             WHERE r.branch IN ('', mine) AND r.feed > p_after AND r.feed <= last_feed
+             ORDER BY r.feed, r.box, r.key;
     END IF;
-    IF counted = p_limit AND last_feed > first_feed THEN
-        -- The last transaction read may go on beyond the limit: it comes next time.
-        SELECT max(s.f) INTO last_feed
-          FROM ((SELECT r.feed AS f FROM velastra.records r
-                  WHERE r.branch = '' AND r.feed > p_after AND r.feed < last_feed
-                  ORDER BY r.feed DESC LIMIT 1)
-                UNION ALL
-                (SELECT r.feed FROM velastra.records r
-                  WHERE r.branch = mine AND r.feed > p_after AND r.feed < last_feed
-                  ORDER BY r.feed DESC LIMIT 1)) s;
+    IF counted = p_limit THEN
+        RETURN QUERY SELECT NULL::text, 'more'::text, NULL::bytea, NULL::text, NULL::int8,
+                            NULL::text, NULL::int8;
+    ELSIF EXISTS (SELECT 1 FROM velastra.records r
+                   WHERE r.branch IN ('', mine) AND r.feed >= horizon) THEN
+        RETURN QUERY SELECT NULL::text, 'held'::text, NULL::bytea, NULL::text, NULL::int8,
+                            NULL::text, NULL::int8;
     END IF;
-    RETURN QUERY
-        -- The till that wrote this version: who voided it, for a voided record.
-        SELECT r.box, r.key, r.entry, coalesce(r.voided_by, r.till), r.feed, r.facts::text,
-               r.version
-          FROM velastra.records r
-         WHERE r.branch IN ('', mine) AND r.feed > p_after AND r.feed <= last_feed
-         ORDER BY r.feed, r.box, r.key;
 END $$;
 
 -- A login bounded: a session left in a transaction, a lock waited for or a statement running

@@ -1,5 +1,6 @@
 #include "sync_controller.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "common/box_names.h"
@@ -24,6 +25,8 @@ constexpr int kCycleMs = 30'000;
 // next cycle.
 constexpr int kWatchMs = 50;
 constexpr int kRetryMs = 5000;
+// The longest wait before asking again for changes held back by another till's transaction.
+constexpr int kLongestHeldBackWaitMs = 2000;
 // How long a cycle may take before the status line stops saying "ligado".
 constexpr int kSilentMs = 10'000;
 
@@ -34,7 +37,6 @@ SyncController::SyncController(Shop& shop, QString passwordFile, QObject* parent
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &SyncController::startCycle);
     _heldBack.setSingleShot(true);
-    _heldBack.setInterval(kHeldBackWaitMs);
     connect(&_heldBack, &QTimer::timeout, this, [this] {
         if (_busy) {
             _again = true;
@@ -138,31 +140,37 @@ void SyncController::relink() {
             });
     connect(_worker, &SyncWorker::fetched, this, [this](std::shared_ptr<const FetchedBatch> batch) {
         try {
-            if (batch->changes.empty()) {
-                if (batch->heldBack) {
-                    // Committed changes wait for another till's transaction: ask
-                    // again shortly rather than at the next poll.
-                    _heldBack.start();
+            if (!batch->changes.empty()) {
+                const Applied applied =
+                    applyIncoming(_shop, batch->changes, _tillCode, _pullingFirst);
+                if (applied.written > 0) {
+                    emit recordsArrived();
                 }
-                fetchEnded();
+                if (applied.currentUserSignedOut) {
+                    emit currentUserSignedOut();
+                }
+                if (applied.refused > 0 || applied.factsDisagreeing > 0) {
+                    emit pullChecked();
+                }
+                // A batch that moved nothing (all out of range) would come again as it was.
+                if (!applied.feedMoved) {
+                    fetchEnded();
+                    return;
+                }
+            }
+            if (batch->more) {
+                fetchNext();
                 return;
             }
-            const Applied applied = applyIncoming(_shop, batch->changes, _tillCode, _pullingFirst);
-            if (applied.written > 0) {
-                emit recordsArrived();
-            }
-            if (applied.currentUserSignedOut) {
-                emit currentUserSignedOut();
-            }
-            if (applied.refused > 0 || applied.factsDisagreeing > 0) {
-                emit pullChecked();
-            }
-            // A batch that moved nothing (all out of range) would come again as it was.
-            if (applied.feedMoved) {
-                fetchNext();
+            if (batch->heldBack) {
+                // Committed changes wait for another till's transaction: asked for again
+                // shortly, then less and less often while the wait goes on.
+                _heldBack.start(_heldBackMs);
+                _heldBackMs = std::min(_heldBackMs * 2, kLongestHeldBackWaitMs);
             } else {
-                fetchEnded();
+                _heldBackMs = kHeldBackWaitMs;
             }
+            fetchEnded();
         } catch (const std::exception& error) {
             storeFailed(error);
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reports/server_contact.h"
+#include "sync_cycle.h"
 
 namespace velastra {
 class Shop;
@@ -82,7 +83,8 @@ private:
     QTimer _timer;
     QTimer _watch;
     QTimer _heldBack;  // asks again for changes held back by another till's transaction
-    QTimer _silent;    // a cycle that takes too long: the status stops saying "ligado"
+    int _heldBackMs = kHeldBackWaitMs;
+    QTimer _silent;  // a cycle that takes too long: the status stops saying "ligado"
     std::vector<std::uint64_t> _endsAtCycle;
     // The records not yet sent, counted when the boxes (the settings with them) last changed:
     // after years offline the count walks years of entries, not to be done at every retry.

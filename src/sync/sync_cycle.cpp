@@ -22,23 +22,27 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
             const SyncState state = SyncState::load(shop);
             const FetchedBatch batch =
                 server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
-            if (batch.changes.empty()) {
-                // Another till's transaction still running holds back what committed after it:
-                // wait for it a little, as the live till does.
-                if (batch.heldBack && ++waits <= kHeldBackTries) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBackWaitMs));
-                    continue;
+            if (!batch.changes.empty()) {
+                const Applied applied =
+                    applyIncoming(shop, batch.changes, tillCode, fillingOwnPast);
+                result.received += applied.written;
+                result.currentUserSignedOut =
+                    result.currentUserSignedOut || applied.currentUserSignedOut;
+                // A batch that moved nothing (all out of range) would come again as it was.
+                if (!applied.feedMoved) {
+                    break;
                 }
-                break;
             }
-            const Applied applied = applyIncoming(shop, batch.changes, tillCode, fillingOwnPast);
-            result.received += applied.written;
-            result.currentUserSignedOut =
-                result.currentUserSignedOut || applied.currentUserSignedOut;
-            // A batch that moved nothing (all out of range) would come again as it was.
-            if (!applied.feedMoved) {
-                break;
+            if (batch.more) {
+                continue;
             }
+            // Another till's transaction still running holds back what committed after it:
+            // wait for it a little, as the live till does.
+            if (batch.heldBack && ++waits <= kHeldBackTries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kHeldBackWaitMs));
+                continue;
+            }
+            break;
         }
     };
     // Linked anew: what the server holds of this till (a computer replaced) is its own past.

@@ -13,6 +13,7 @@
 #include "common/shop.h"
 #include "edit_merge.h"
 #include "products/lots.h"
+#include "products/lots_between_tills.h"
 #include "products/products_repo.h"
 #include "pulled_check.h"
 #include "shared_boxes.h"
@@ -165,91 +166,13 @@ Record withNoted(Record product, const StockNote& note) {
     return product;
 }
 
-// A pulled product with what is this till's own: its stock, and its lots and the expiry they
-// make, which its movements change here as they come. A product new here starts without
-// lots of its own, or with `stock` in its unnamed lot, and gains the lots its movements bring.
-Record withLocalStock(Record pulled, const std::optional<Record>& local, qint64 stock) {
-    pulled.set("stock", Value(stock));
-    if (local && keepsLots(*local)) {
-        // The unnamed lot's expiry is the catalogue's, edited at any till; its units and the
-        // numbered lots are what the movements made here.
-        std::optional<QDate> catalogueExpiry = ProductsRepo::parseDate(fieldText(pulled, "expiry"));
-        if (keepsLots(pulled)) {
-            catalogueExpiry = std::nullopt;
-            for (const Lot& lot : lotsOf(pulled)) {
-                if (lot.code.isEmpty()) {
-                    catalogueExpiry = lot.expiry;
-                }
-            }
-        }
-        std::vector<Lot> lots = lotsOf(*local);
-        for (Lot& lot : lots) {
-            if (lot.code.isEmpty() && catalogueExpiry) {
-                lot.expiry = catalogueExpiry;
-            }
-        }
-        if (local->get("expiry") != nullptr) {
-            pulled.set("expiry", *local->get("expiry"));
-        }
-        setProductLots(pulled, std::move(lots));
-    } else if (local) {
-        if (keepsLots(pulled)) {
-            pulled.set("expiry", local->get("expiry") != nullptr ? *local->get("expiry") : Value());
-        }
-        pulled.remove(kLotsField);
-    } else if (keepsLots(pulled)) {
-        // The unnamed lot as the product has it everywhere, holding what is held here.
-        std::vector<Lot> lots;
-        for (Lot& lot : lotsOf(pulled)) {
-            if (lot.code.isEmpty()) {
-                lot.units = stock;
-                lots.push_back(std::move(lot));
-            }
-        }
-        if (lots.empty() && stock != 0) {
-            lots.push_back(Lot{QString(), ProductsRepo::parseDate(fieldText(pulled, "expiry")),
-                               stock, std::nullopt});
-        }
-        pulled.set(kLotsField, lotsValue(lots));
-    }
-    return pulled;
-}
-
 // What the movements pulled for one product add: their units and, for a product that keeps
 // lots or gains them, the lots they move, one movement after another.
 struct ProductDelta {
     qint64 sum = 0;
     std::vector<std::string> ids;
-    std::vector<std::pair<qint64, std::vector<LotUnits>>> moves;
+    std::vector<LotMove> moves;
 };
-
-void moveLots(Record& product, const ProductDelta& delta, const QDate& today) {
-    bool named = false;
-    for (const auto& move : delta.moves) {
-        named = named || !move.second.empty();
-    }
-    if (!keepsLots(product) && !named) {
-        return;
-    }
-    // A movement that names no lot was made where the product had none of its own: its units
-    // are the unnamed lot's, wherever the movement is applied, so that every till moves the
-    // same lot.
-    std::vector<Lot> lots = lotsOf(product);
-    const std::optional<QDate> expiry = ProductsRepo::parseDate(fieldText(product, "expiry"));
-    for (const auto& [change, parts] : delta.moves) {
-        if (!parts.empty()) {
-            moveLotUnits(lots, parts);
-            continue;
-        }
-        if (change == 0) {
-            continue;
-        }
-        LotUnits unnamed = lotPartsOf(lots, std::abs(change), today, expiry).front();
-        unnamed.units = change;
-        moveLotUnits(lots, {unnamed});
-    }
-    setProductLots(product, std::move(lots));
-}
 
 // The movements counted in a product's stock by a batch cut short: those of the products
 // whose noted stock was written. Completes the products still at their stock before.
@@ -591,7 +514,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             const qint64 change = fieldWhole(movement, "quantityChange", 0);
             delta.sum += change;
             delta.ids.push_back(key);
-            delta.moves.emplace_back(change, lotPartsOf(movement.get(kLotsField)));
+            delta.moves.push_back(LotMove{change, lotPartsOf(movement.get(kLotsField))});
         }
     }
 
@@ -615,7 +538,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             continue;
         }
         const qint64 base = local ? stockOf(*local) : heldSums.of(key);
-        productWrites[key] = withLocalStock(incoming.value->map(), local, base);
+        productWrites[key] = withLocalLots(incoming.value->map(), local, base);
         std::erase(productRemovals, store::Key(key));
     }
     const QDate today = clock::now().date();
@@ -636,7 +559,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         const qint64 after = stockOf(*current) + delta.sum;
         // The lots move from the stock before, which an unnamed lot is made of.
         Record changed = *current;
-        moveLots(changed, delta, today);
+        applyLotMoves(changed, delta.moves, today);
         changed.set("stock", Value(after));
         StockNote note{before, after, delta.ids, {}, {}};
         if (keepsLots(changed)) {

@@ -1,7 +1,5 @@
 #include "modules.h"
 
-#include "sync/server_chain_figures.h"
-#include "sync/sync_controller.h"
 #include "documents/ui/system_print_service.h"
 #include "expenses/ui/expenses_screen.h"
 #include "folder_service.h"
@@ -11,6 +9,8 @@
 #include "products/ui/stock_log_screen.h"
 #include "reports/ui/file_save_service.h"
 #include "reports/ui/reports_screen.h"
+#include "sync/server_chain_figures.h"
+#include "sync/sync_controller.h"
 #include "till/ui/pos_screen.h"
 
 namespace velastra {

@@ -16,8 +16,6 @@
 #include <stdexcept>
 
 #include "../products_ui/screen_driver.h"
-#include "sync/last_contact.h"
-#include "sync/server_link.h"
 #include "common/box_names.h"
 #include "common/utils.h"
 #include "documents/pdf_read_back.h"
@@ -33,6 +31,8 @@
 #include "reports/ui/sales_chart.h"
 #include "store/box_store.h"
 #include "store/settings_keys.h"
+#include "sync/last_contact.h"
+#include "sync/server_link.h"
 #include "till/cash_sessions.h"
 #include "till/ui/closings_screen.h"
 #include "ui/row_list_model.h"

@@ -19,14 +19,14 @@
 
 #include <unistd.h>
 
-#include "sync/sync_controller.h"
-#include "sync/sync_cycle.h"
 #include "common/box_names.h"
 #include "common/shop.h"
 #include "expenses/expenses_repo.h"
 #include "load_events.h"
 #include "products/products_repo.h"
 #include "server_fixture.h"
+#include "sync/sync_controller.h"
+#include "sync/sync_cycle.h"
 
 namespace velastra::test::load {
 namespace {

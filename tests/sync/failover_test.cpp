@@ -10,6 +10,12 @@
 
 #include <memory>
 
+#include "common/box_names.h"
+#include "expenses/expenses_repo.h"
+#include "local_cluster.h"
+#include "products/products_repo.h"
+#include "server_fixture.h"
+#include "store/settings_keys.h"
 #include "sync/pg_connection.h"
 #include "sync/server_link.h"
 #include "sync/server_schema.h"
@@ -17,12 +23,6 @@
 #include "sync/sync_cycle.h"
 #include "sync/sync_state.h"
 #include "sync/till_link.h"
-#include "common/box_names.h"
-#include "expenses/expenses_repo.h"
-#include "local_cluster.h"
-#include "products/products_repo.h"
-#include "server_fixture.h"
-#include "store/settings_keys.h"
 
 namespace velastra::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <set>
 #include <utility>
 
-#include "sync/pg_connection.h"
 #include "common/box_names.h"
 #include "load_log.h"
 #include "server_fixture.h"
+#include "sync/pg_connection.h"
 
 namespace velastra::test {
 

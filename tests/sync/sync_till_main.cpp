@@ -9,12 +9,12 @@
 
 #include <QDir>
 
-#include "sync/pg_connection.h"
-#include "sync/server_link.h"
-#include "sync/sync_cycle.h"
 #include "common/box_names.h"
 #include "common/shop.h"
 #include "server_fixture.h"
+#include "sync/pg_connection.h"
+#include "sync/server_link.h"
+#include "sync/sync_cycle.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

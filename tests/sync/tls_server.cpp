@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sync/pg_connection.h"
 #include "server_fixture.h"
+#include "sync/pg_connection.h"
 
 namespace velastra::test {
 

@@ -15,8 +15,6 @@
 
 #include "accounts/auth.h"
 #include "cart_pane.h"
-#include "sync/sync_controller.h"
-#include "sync/ui/server_status_line.h"
 #include "common/clock.h"
 #include "common/labels.h"
 #include "common/settings_values.h"
@@ -35,6 +33,8 @@
 #include "scan_listener.h"
 #include "sell_choice_dialog.h"
 #include "store/settings_keys.h"
+#include "sync/sync_controller.h"
+#include "sync/ui/server_status_line.h"
 #include "till/cash_sessions.h"
 #include "till/ui/cash_drawer_dialogs.h"
 #include "till/ui/closing_slip.h"

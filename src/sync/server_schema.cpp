@@ -426,6 +426,19 @@ UPDATE velastra.meta SET value = '3' WHERE name = 'schema_version';
 // kept beside it. A sale is taken only under the pushing till's own code, with facts that
 // hold together. The catalogue, the users and the shop's texts carry a version, raised at
 // each change: an edit made on an older version is answered 'stale'.
+//
+// Users belong where they are managed. A user made at a till of a branch that does not edit
+// the chain is that branch's: its record names the branch, and its change carries the branch
+// in its facts ({"branch": ...}; none for the chain's users), since the server cannot read
+// entries. It is stored in the branch's rows, so that no other branch's till reads it, nor
+// its password's digest. A till writes its own branch's users, a till that edits the chain
+// the chain's users too, and nobody another branch's. A user's key names one user in the
+// whole chain.
+//
+// A chain user may change their own password at any till: a till that may not edit the
+// chain's users may still replace a chain user's Argon2id digest, and nothing else of the
+// record, the entry's checksum aside. The server checks this byte for byte against the record
+// it holds, the new digest named in the facts ({"digest": ...}).
 const char* const kVersion4 = R"sql(
 ALTER TABLE velastra.records
     ADD COLUMN written_by text,
@@ -511,6 +524,57 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
                     AND p_value::numeric BETWEEN p_low AND p_high, false)
 $$;
 
+-- The rows a change of till `me` goes to: the chain's ('') or its branch's; NULL when it is
+-- not the till's to write.
+CREATE FUNCTION velastra.target_branch(me velastra.tills, p_box text, p_facts jsonb)
+RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE
+        WHEN p_box = 'users' AND jsonb_typeof(p_facts) = 'object' AND p_facts ? 'branch' THEN
+            CASE WHEN p_facts->>'branch' = me.branch THEN me.branch END
+        WHEN p_box IN ('products', 'users') THEN
+            CASE WHEN me.edits_chain THEN '' END
+        ELSE me.branch
+    END
+$$;
+
+-- Whether `p_new` is `p_held` with its one Argon2id digest replaced by `p_digest`, of the same
+-- length, the entry's checksum (its last four bytes) aside.
+CREATE FUNCTION velastra.only_digest_changed(p_held bytea, p_new bytea, p_digest text)
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    prefix bytea := convert_to('$argon2id$', 'UTF8');
+    digest bytea;
+    at int;
+    run_end int;
+    b int;
+BEGIN
+    IF p_held IS NULL OR p_new IS NULL OR p_digest IS NULL
+       OR p_digest !~ '^\$argon2id\$[A-Za-z0-9$=,+/]{1,200}$'
+       OR length(p_new) <> length(p_held) THEN
+        RETURN false;
+    END IF;
+    digest := convert_to(p_digest, 'UTF8');
+    at := position(prefix IN p_held);
+    IF at = 0 OR position(prefix IN substr(p_held, at + 1)) > 0 THEN
+        RETURN false;
+    END IF;
+    -- The held digest runs to the first byte that no digest holds: it must be as long as the
+    -- new one, so that the new one covers it and nothing else.
+    run_end := at;
+    LOOP
+        EXIT WHEN run_end > length(p_held);
+        b := get_byte(p_held, run_end - 1);
+        EXIT WHEN NOT (b BETWEEN 48 AND 57 OR b BETWEEN 65 AND 90 OR b BETWEEN 97 AND 122
+                       OR b IN (36, 43, 44, 47, 61));
+        run_end := run_end + 1;
+    END LOOP;
+    IF run_end - at <> length(digest) OR at + length(digest) + 4 > length(p_held) THEN
+        RETURN false;
+    END IF;
+    RETURN substr(p_new, 1, length(p_new) - 4)
+           = substr(overlay(p_held PLACING digest FROM at), 1, length(p_held) - 4);
+END $$;
+
 -- Whether a sale's or an expense's facts hold together: sums in cents within a pharmacy's
 -- bounds, a sale's items adding up to its total, what was received less the change being its
 -- total, its day within a day of its moment.
@@ -522,6 +586,12 @@ DECLARE
 BEGIN
     IF p_facts IS NULL THEN
         RETURN p_day IS NULL;
+    END IF;
+    IF p_box = 'users' THEN
+        RETURN p_day IS NULL AND jsonb_typeof(p_facts) = 'object'
+               AND p_facts - 'branch' - 'digest' = '{}'::jsonb
+               AND coalesce(jsonb_typeof(p_facts->'branch'), 'string') = 'string'
+               AND coalesce(jsonb_typeof(p_facts->'digest'), 'string') = 'string';
     END IF;
     IF jsonb_typeof(p_facts) <> 'object'
        OR NOT velastra.whole_within(p_facts->'cents', 0, 1000000000) THEN
@@ -591,26 +661,47 @@ DROP FUNCTION velastra.note_push(jsonb, bigint, bigint);
 -- key); 'refused' (not this till's to write: the chain's catalogue and users without the
 -- right, a sale under another till's code, facts that do not hold); 'stale' (an edit made on
 -- an older version than the server's).
-CREATE FUNCTION velastra.put_one(me velastra.tills, p_feed int8, p_box text, p_key text,
-                                 p_entry bytea, p_identity bytea, p_stage smallint, p_day date,
-                                 p_facts jsonb, p_base bigint) RETURNS text
+CREATE FUNCTION velastra.put_one(me velastra.tills, p_feed int8, p_box text,
+                                            p_key text, p_entry bytea, p_identity bytea,
+                                            p_stage smallint, p_day date, p_facts jsonb,
+                                            p_base bigint) RETURNS text
 LANGUAGE plpgsql SET search_path = pg_catalog, velastra AS $$
 DECLARE
     held velastra.records%ROWTYPE;
     target text;
 BEGIN
-    IF p_box IN ('products', 'users') THEN
-        IF NOT me.edits_chain THEN
-            RETURN 'refused';
-        END IF;
-        target := '';
-    ELSIF p_box = 'kv' OR velastra.written_once(p_box) THEN
-        target := me.branch;
-    ELSE
+    IF p_box NOT IN ('kv', 'products', 'users') AND NOT velastra.written_once(p_box) THEN
         RAISE EXCEPTION 'no box %', p_box USING ERRCODE = '22023';
     END IF;
     IF p_entry IS NOT NULL AND NOT velastra.facts_hold(p_box, p_day, p_facts) THEN
         RETURN 'refused';
+    END IF;
+    target := velastra.target_branch(me, p_box, p_facts);
+    IF target IS NULL THEN
+        IF p_box = 'users' AND p_facts ? 'digest' AND NOT p_facts ? 'branch' THEN
+            SELECT * INTO held FROM velastra.records
+             WHERE box = 'users' AND branch = '' AND key = p_key FOR UPDATE;
+            IF FOUND AND held.entry IS NOT DISTINCT FROM p_entry THEN
+                RETURN 'same';
+            END IF;
+            IF FOUND AND velastra.only_digest_changed(held.entry, p_entry, p_facts->>'digest')
+            THEN
+                IF p_base IS NOT NULL AND p_base <> held.version THEN
+                    RETURN 'stale';
+                END IF;
+                UPDATE velastra.records
+                   SET entry = p_entry, till = me.code, facts = p_facts, feed = p_feed,
+                       version = held.version + 1, written_by = me.code, written_at = now()
+                 WHERE box = 'users' AND branch = '' AND key = p_key;
+                RETURN 'stored';
+            END IF;
+        END IF;
+        RETURN 'refused';
+    END IF;
+    IF p_box = 'users' AND p_entry IS NOT NULL
+       AND EXISTS (SELECT 1 FROM velastra.records r
+                    WHERE r.box = 'users' AND r.key = p_key AND r.branch <> target) THEN
+        RETURN 'clash';
     END IF;
     SELECT * INTO held FROM velastra.records
      WHERE box = p_box AND branch = target AND key = p_key FOR UPDATE;
@@ -705,8 +796,7 @@ BEGIN
         SELECT pos, p_boxes[pos] AS box, p_keys[pos] AS key, p_entries[pos] AS entry,
                p_identities[pos] AS identity, p_stages[pos]::smallint AS stage,
                p_days[pos]::date AS day, p_facts[pos]::jsonb AS facts,
-               CASE WHEN p_boxes[pos] IN ('products', 'users') THEN '' ELSE me.branch END
-                   AS into_branch,
+               velastra.target_branch(me, p_boxes[pos], p_facts[pos]::jsonb) AS into_branch,
                count(*) OVER (PARTITION BY p_boxes[pos], p_keys[pos]) AS times
           FROM generate_subscripts(p_keys, 1) AS pos
     ), stored AS (
@@ -715,9 +805,11 @@ BEGIN
         SELECT c.box, c.into_branch, c.key, c.entry, c.identity, me.code, feed_number, c.stage,
                c.day, c.facts, me.code, now()
           FROM incoming c
-         WHERE c.times = 1 AND c.entry IS NOT NULL
-           AND (velastra.written_once(c.box) OR c.box = 'kv'
-                OR (c.box IN ('products', 'users') AND me.edits_chain))
+         WHERE c.times = 1 AND c.entry IS NOT NULL AND c.into_branch IS NOT NULL
+           AND (velastra.written_once(c.box) OR c.box IN ('kv', 'products', 'users'))
+           AND (c.box <> 'users'
+                OR NOT EXISTS (SELECT 1 FROM velastra.records o
+                                WHERE o.box = 'users' AND o.key = c.key))
            AND velastra.facts_hold(c.box, c.day, c.facts)
            AND velastra.first_write_allowed(c.box, c.facts, me.code)
         ON CONFLICT (box, branch, key) DO NOTHING
@@ -731,7 +823,9 @@ BEGIN
                                    ELSE 1 END;
     END LOOP;
     FOR i IN 1 .. n LOOP
-        target := CASE WHEN p_boxes[i] IN ('products', 'users') THEN '' ELSE me.branch END;
+        -- A chain user's own new password, from a till of a branch, is stored in the chain's.
+        target := coalesce(velastra.target_branch(me, p_boxes[i], p_facts[i]::jsonb),
+                           CASE WHEN p_boxes[i] IN ('products', 'users') THEN '' END);
         IF answers[i] IS NULL THEN
             answers[i] := velastra.put_one(me, feed_number, p_boxes[i], p_keys[i], p_entries[i],
                                            p_identities[i], p_stages[i]::smallint,
@@ -868,328 +962,9 @@ GRANT EXECUTE ON FUNCTION
     velastra.push(text, text[], text[], bytea[], bytea[], text[], text[], text[], text[], jsonb,
                   int8, int8),
     velastra.fetch(text, int8, int), velastra.till_state() TO velastra_till;
-UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
-)sql";
-
-// Users belong where they are managed. A user made at a till of a branch that does not edit
-// the chain is that branch's: its record names the branch, and its change carries the branch
-// in its facts ({"branch": ...}; none for the chain's users), since the server cannot read
-// entries. It is stored in the branch's rows, so that no other branch's till reads it, nor
-// its password's digest. A till writes its own branch's users, a till that edits the chain
-// the chain's users too, and nobody another branch's. A user's key names one user in the
-// whole chain.
-//
-// A chain user may change their own password at any till: a till that may not edit the
-// chain's users may still replace a chain user's Argon2id digest, and nothing else of the
-// record, the entry's checksum aside. The server checks this byte for byte against the record
-// it holds, the new digest named in the facts ({"digest": ...}).
-const char* const kVersion5 = R"sql(
--- The rows a change of till `me` goes to: the chain's ('') or its branch's; NULL when it is
--- not the till's to write.
-CREATE FUNCTION velastra.target_branch(me velastra.tills, p_box text, p_facts jsonb)
-RETURNS text LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE
-        WHEN p_box = 'users' AND jsonb_typeof(p_facts) = 'object' AND p_facts ? 'branch' THEN
-            CASE WHEN p_facts->>'branch' = me.branch THEN me.branch END
-        WHEN p_box IN ('products', 'users') THEN
-            CASE WHEN me.edits_chain THEN '' END
-        ELSE me.branch
-    END
-$$;
-
--- Whether `p_new` is `p_held` with its one Argon2id digest replaced by `p_digest`, of the same
--- length, the entry's checksum (its last four bytes) aside.
-CREATE FUNCTION velastra.only_digest_changed(p_held bytea, p_new bytea, p_digest text)
-RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    prefix bytea := convert_to('$argon2id$', 'UTF8');
-    digest bytea;
-    at int;
-    run_end int;
-    b int;
-BEGIN
-    IF p_held IS NULL OR p_new IS NULL OR p_digest IS NULL
-       OR p_digest !~ '^\$argon2id\$[A-Za-z0-9$=,+/]{1,200}$'
-       OR length(p_new) <> length(p_held) THEN
-        RETURN false;
-    END IF;
-    digest := convert_to(p_digest, 'UTF8');
-    at := position(prefix IN p_held);
-    IF at = 0 OR position(prefix IN substr(p_held, at + 1)) > 0 THEN
-        RETURN false;
-    END IF;
-    -- The held digest runs to the first byte that no digest holds: it must be as long as the
-    -- new one, so that the new one covers it and nothing else.
-    run_end := at;
-    LOOP
-        EXIT WHEN run_end > length(p_held);
-        b := get_byte(p_held, run_end - 1);
-        EXIT WHEN NOT (b BETWEEN 48 AND 57 OR b BETWEEN 65 AND 90 OR b BETWEEN 97 AND 122
-                       OR b IN (36, 43, 44, 47, 61));
-        run_end := run_end + 1;
-    END LOOP;
-    IF run_end - at <> length(digest) OR at + length(digest) + 4 > length(p_held) THEN
-        RETURN false;
-    END IF;
-    RETURN substr(p_new, 1, length(p_new) - 4)
-           = substr(overlay(p_held PLACING digest FROM at), 1, length(p_held) - 4);
-END $$;
-
-CREATE OR REPLACE FUNCTION velastra.facts_hold(p_box text, p_day date, p_facts jsonb)
-RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    item jsonb;
-    items_cents numeric := 0;
-BEGIN
-    IF p_facts IS NULL THEN
-        RETURN p_day IS NULL;
-    END IF;
-    IF p_box = 'users' THEN
-        RETURN p_day IS NULL AND jsonb_typeof(p_facts) = 'object'
-               AND p_facts - 'branch' - 'digest' = '{}'::jsonb
-               AND coalesce(jsonb_typeof(p_facts->'branch'), 'string') = 'string'
-               AND coalesce(jsonb_typeof(p_facts->'digest'), 'string') = 'string';
-    END IF;
-    IF jsonb_typeof(p_facts) <> 'object'
-       OR NOT velastra.whole_within(p_facts->'cents', 0, 1000000000) THEN
-        RETURN false;
-    END IF;
-    IF p_box = 'expenses' THEN
-        RETURN true;
-    END IF;
-    IF p_facts ? 'receiptNo'
-       AND NOT velastra.whole_within(p_facts->'receiptNo', 1, 2147483647) THEN
-        RETURN false;
-    END IF;
-    IF jsonb_typeof(p_facts->'items') IS DISTINCT FROM 'array' THEN
-        RETURN false;
-    END IF;
-    FOR item IN SELECT value FROM jsonb_array_elements(p_facts->'items') LOOP
-        IF jsonb_typeof(item) <> 'object'
-           OR NOT velastra.whole_within(item->'cents', 0, 1000000000)
-           OR NOT velastra.whole_within(item->'units', 1, 1000000) THEN
-            RETURN false;
-        END IF;
-        items_cents := items_cents + (item->>'cents')::numeric;
-    END LOOP;
-    IF items_cents <> (p_facts->>'cents')::numeric THEN
-        RETURN false;
-    END IF;
-    IF p_facts ? 'received' THEN
-        IF NOT velastra.whole_within(p_facts->'received', 0, 2000000000)
-           OR NOT velastra.whole_within(p_facts->'change', 0, 1000000000)
-           OR (p_facts->>'received')::numeric - (p_facts->>'change')::numeric
-              <> (p_facts->>'cents')::numeric THEN
-            RETURN false;
-        END IF;
-    END IF;
-    IF p_facts ? 'at' THEN
-        IF NOT velastra.whole_within(p_facts->'at', 0, 32503680000) OR p_day IS NULL
-           OR abs(p_day - (to_timestamp((p_facts->>'at')::numeric) AT TIME ZONE 'UTC')::date) > 1
-        THEN
-            RETURN false;
-        END IF;
-    END IF;
-    RETURN true;
-END $$;
-
--- As in version 4, the change going to the rows target_branch names. Besides: a user under a
--- key another branch's (or the chain's) user holds is a clash; a chain user's own new
--- password from a till of a branch is taken when it changes nothing else.
-CREATE OR REPLACE FUNCTION velastra.put_one(me velastra.tills, p_feed int8, p_box text,
-                                            p_key text, p_entry bytea, p_identity bytea,
-                                            p_stage smallint, p_day date, p_facts jsonb,
-                                            p_base bigint) RETURNS text
-LANGUAGE plpgsql SET search_path = pg_catalog, velastra AS $$
-DECLARE
-    held velastra.records%ROWTYPE;
-    target text;
-BEGIN
-    IF p_box NOT IN ('kv', 'products', 'users') AND NOT velastra.written_once(p_box) THEN
-        RAISE EXCEPTION 'no box %', p_box USING ERRCODE = '22023';
-    END IF;
-    IF p_entry IS NOT NULL AND NOT velastra.facts_hold(p_box, p_day, p_facts) THEN
-        RETURN 'refused';
-    END IF;
-    target := velastra.target_branch(me, p_box, p_facts);
-    IF target IS NULL THEN
-        IF p_box = 'users' AND p_facts ? 'digest' AND NOT p_facts ? 'branch' THEN
-            SELECT * INTO held FROM velastra.records
-             WHERE box = 'users' AND branch = '' AND key = p_key FOR UPDATE;
-            IF FOUND AND held.entry IS NOT DISTINCT FROM p_entry THEN
-                RETURN 'same';
-            END IF;
-            IF FOUND AND velastra.only_digest_changed(held.entry, p_entry, p_facts->>'digest')
-            THEN
-                IF p_base IS NOT NULL AND p_base <> held.version THEN
-                    RETURN 'stale';
-                END IF;
-                UPDATE velastra.records
-                   SET entry = p_entry, till = me.code, facts = p_facts, feed = p_feed,
-                       version = held.version + 1, written_by = me.code, written_at = now()
-                 WHERE box = 'users' AND branch = '' AND key = p_key;
-                RETURN 'stored';
-            END IF;
-        END IF;
-        RETURN 'refused';
-    END IF;
-    IF p_box = 'users' AND p_entry IS NOT NULL
-       AND EXISTS (SELECT 1 FROM velastra.records r
-                    WHERE r.box = 'users' AND r.key = p_key AND r.branch <> target) THEN
-        RETURN 'clash';
-    END IF;
-    SELECT * INTO held FROM velastra.records
-     WHERE box = p_box AND branch = target AND key = p_key FOR UPDATE;
-    IF NOT FOUND THEN
-        IF p_entry IS NULL AND velastra.written_once(p_box) THEN
-            RETURN 'older';
-        END IF;
-        IF NOT velastra.first_write_allowed(p_box, p_facts, me.code) THEN
-            RETURN 'refused';
-        END IF;
-        INSERT INTO velastra.records (box, branch, key, entry, identity, till, feed, stage, day,
-                                      facts, written_by, written_at)
-            VALUES (p_box, target, p_key, p_entry, p_identity, me.code, p_feed, p_stage, p_day,
-                    p_facts, me.code, now());
-        RETURN 'stored';
-    END IF;
-    IF held.entry IS NOT DISTINCT FROM p_entry THEN
-        RETURN 'same';
-    END IF;
-    IF held.entry IS NULL THEN
-        RETURN 'older';
-    END IF;
-    IF p_entry IS NOT NULL AND held.identity IS DISTINCT FROM p_identity THEN
-        RETURN 'clash';
-    END IF;
-    IF velastra.written_once(p_box) THEN
-        -- A void keeps the sale's sums: the facts it was first written with stand.
-        IF p_entry IS NULL OR p_stage <= held.stage
-           OR (held.facts IS NOT NULL
-               AND (p_facts->'cents' IS DISTINCT FROM held.facts->'cents'
-                    OR (held.facts ? 'till' AND p_facts->'till' IS DISTINCT FROM held.facts->'till')
-                    OR (held.facts ? 'receiptNo'
-                        AND p_facts->'receiptNo' IS DISTINCT FROM held.facts->'receiptNo'))) THEN
-            RETURN 'older';
-        END IF;
-        UPDATE velastra.records
-           SET entry = p_entry, stage = p_stage, feed = p_feed, voided_by = me.code,
-               voided_at = now()
-         WHERE box = p_box AND branch = target AND key = p_key;
-        RETURN 'stored';
-    END IF;
-    IF p_base IS NOT NULL AND p_base <> held.version THEN
-        RETURN 'stale';
-    END IF;
-    UPDATE velastra.records
-       SET entry = p_entry, till = me.code, stage = p_stage, day = p_day, facts = p_facts,
-           feed = p_feed, version = held.version + 1, written_by = me.code, written_at = now()
-     WHERE box = p_box AND branch = target AND key = p_key;
-    RETURN 'stored';
-END $$;
-
-CREATE OR REPLACE FUNCTION velastra.push(p_epoch text, p_boxes text[], p_keys text[], p_entries bytea[],
-                              p_identities bytea[], p_stages text[], p_days text[],
-                              p_facts text[], p_bases text[], p_marks jsonb, p_serial int8,
-                              p_read int8)
-RETURNS TABLE (answer text, version int8)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
-DECLARE
-    me velastra.tills%ROWTYPE;
-    feed_number int8;
-    n int := coalesce(array_length(p_keys, 1), 0);
-    answers text[];
-    versions int8[];
-    fresh int[];
-    woken text[] := '{}';
-    target text;
-BEGIN
-    PERFORM velastra.check_epoch(p_epoch);
-    SELECT * INTO me FROM velastra.tills WHERE account = session_user;
-    IF NOT FOUND OR me.token IS NULL THEN
-        RAISE EXCEPTION 'the account % is no linked till of this shop', session_user
-            USING ERRCODE = '42501';
-    END IF;
-    IF coalesce(array_length(p_boxes, 1), 0) <> n
-       OR coalesce(array_length(p_entries, 1), 0) <> n
-       OR coalesce(array_length(p_identities, 1), 0) <> n
-       OR coalesce(array_length(p_stages, 1), 0) <> n
-       OR coalesce(array_length(p_days, 1), 0) <> n
-       OR coalesce(array_length(p_facts, 1), 0) <> n
-       OR coalesce(array_length(p_bases, 1), 0) <> n THEN
-        RAISE EXCEPTION 'the lists of a push differ in length' USING ERRCODE = '22023';
-    END IF;
-    feed_number := velastra.next_feed();
-    answers := array_fill(NULL::text, ARRAY[n]);
-    versions := array_fill(NULL::int8, ARRAY[n]);
-    -- Records new to the server, each key once in the push, are checked and stored at once;
-    -- the others one by one, in their order.
-    WITH incoming AS (
-        SELECT pos, p_boxes[pos] AS box, p_keys[pos] AS key, p_entries[pos] AS entry,
-               p_identities[pos] AS identity, p_stages[pos]::smallint AS stage,
-               p_days[pos]::date AS day, p_facts[pos]::jsonb AS facts,
-               velastra.target_branch(me, p_boxes[pos], p_facts[pos]::jsonb) AS into_branch,
-               count(*) OVER (PARTITION BY p_boxes[pos], p_keys[pos]) AS times
-          FROM generate_subscripts(p_keys, 1) AS pos
-    ), stored AS (
-        INSERT INTO velastra.records AS r (box, branch, key, entry, identity, till, feed, stage,
-                                           day, facts, written_by, written_at)
-        SELECT c.box, c.into_branch, c.key, c.entry, c.identity, me.code, feed_number, c.stage,
-               c.day, c.facts, me.code, now()
-          FROM incoming c
-         WHERE c.times = 1 AND c.entry IS NOT NULL AND c.into_branch IS NOT NULL
-           AND (velastra.written_once(c.box) OR c.box IN ('kv', 'products', 'users'))
-           AND (c.box <> 'users'
-                OR NOT EXISTS (SELECT 1 FROM velastra.records o
-                                WHERE o.box = 'users' AND o.key = c.key))
-           AND velastra.facts_hold(c.box, c.day, c.facts)
-           AND velastra.first_write_allowed(c.box, c.facts, me.code)
-        ON CONFLICT (box, branch, key) DO NOTHING
-        RETURNING r.box, r.key
-    )
-    SELECT coalesce(array_agg(c.pos), '{}') INTO fresh
-      FROM incoming c JOIN stored s ON s.box = c.box AND s.key = c.key;
-    FOR i IN 1 .. coalesce(array_length(fresh, 1), 0) LOOP
-        answers[fresh[i]] := 'stored';
-        versions[fresh[i]] := CASE WHEN velastra.written_once(p_boxes[fresh[i]]) THEN NULL
-                                   ELSE 1 END;
-    END LOOP;
-    FOR i IN 1 .. n LOOP
-        -- A chain user's own new password, from a till of a branch, is stored in the chain's.
-        target := coalesce(velastra.target_branch(me, p_boxes[i], p_facts[i]::jsonb),
-                           CASE WHEN p_boxes[i] IN ('products', 'users') THEN '' END);
-        IF answers[i] IS NULL THEN
-            answers[i] := velastra.put_one(me, feed_number, p_boxes[i], p_keys[i], p_entries[i],
-                                           p_identities[i], p_stages[i]::smallint,
-                                           p_days[i]::date, p_facts[i]::jsonb,
-                                           p_bases[i]::bigint);
-            IF NOT velastra.written_once(p_boxes[i]) THEN
-                versions[i] := (SELECT r.version FROM velastra.records r
-                                 WHERE r.box = p_boxes[i] AND r.branch = target
-                                   AND r.key = p_keys[i]);
-            END IF;
-        END IF;
-        IF answers[i] = 'stored' AND NOT velastra.changes_channel(target) = ANY (woken) THEN
-            woken := woken || velastra.changes_channel(target);
-        END IF;
-    END LOOP;
-    IF p_marks IS NOT NULL THEN
-        INSERT INTO velastra.till_marks (till, marks, serial, feed, pushed_at)
-            VALUES (me.code, p_marks, p_serial, p_read, now())
-        ON CONFLICT (till) DO UPDATE
-            SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed,
-                pushed_at = EXCLUDED.pushed_at;
-    END IF;
-    UPDATE velastra.tills t SET last_contact = now() WHERE t.code = me.code;
-    FOR i IN 1 .. coalesce(array_length(woken, 1), 0) LOOP
-        PERFORM pg_notify(woken[i], '');
-    END LOOP;
-    RETURN QUERY SELECT a.answer, a.version FROM unnest(answers, versions) AS a(answer, version);
-END $$;
-
 REVOKE ALL ON FUNCTION velastra.target_branch(velastra.tills, text, jsonb),
     velastra.only_digest_changed(bytea, bytea, text) FROM PUBLIC;
-UPDATE velastra.meta SET value = '5' WHERE name = 'schema_version';
+UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
 )sql";
 
 // The server's velastra.written_once() from the till's list of the boxes that travel.
@@ -1230,7 +1005,7 @@ void createOrUpgradeSchema(PgConnection& connection, int upTo) {
                                      ") is newer than this program's (version " +
                                      std::to_string(kServerSchemaVersion) + ")");
         }
-        const char* const steps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
+        const char* const steps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
         static_assert(std::size(steps) == kServerSchemaVersion);
         for (int next = version + 1; next <= upTo; ++next) {
             connection.run(steps[next - 1]);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,13 @@ sync::ServerLink linkFor(const std::string& database, const QString& code,
     link.database = QString::fromStdString(database);
     link.tillCode = code;
     return link;
+}
+
+// This process's own CPU time, to tell the till's share of a figure from the server's.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double seconds(const QElapsedTimer& timer) {
@@ -140,9 +148,10 @@ int main(int argc, char** argv) {
                        QString::fromStdString(tillA.password), passFile);
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuSeconds();
         const sync::CycleResult pushed = sync::syncOnce(first, db, "A");
-        std::printf("first till's first push: %zu records in %.1f s\n", pushed.sent,
-                    seconds(timer));
+        std::printf("first till's first push: %zu records in %.1f s (%.1f s of it the till's CPU)\n",
+                    pushed.sent, seconds(timer), cpuSeconds() - cpu);
         const double size =
             static_cast<double>(sync::PgConnection(options(database))
                                     .exec("SELECT pg_database_size(current_database())")
@@ -162,11 +171,10 @@ int main(int argc, char** argv) {
                        QString::fromStdString(tillB.password), passFileB);
         QElapsedTimer timer;
         timer.start();
+        const double cpu = cpuSeconds();
         const sync::CycleResult pulled = sync::syncOnce(second, db, "B");
-        std::printf(
-            "new till's first pull: %zu box writes in %.1f s (goal: 3 years < 15 s, 10 years < 60 "
-            "s)\n",
-            pulled.received, seconds(timer));
+        std::printf("new till's first pull: %zu box writes in %.1f s (%.1f s of it the till's CPU)\n",
+                    pulled.received, seconds(timer), cpuSeconds() - cpu);
     }
 
     // A day offline: 500 sales at the first till, then the second comes back.

@@ -16,6 +16,7 @@
 #include "products/lots_between_tills.h"
 #include "products/products_repo.h"
 #include "pulled_check.h"
+#include "record_facts.h"
 #include "shared_boxes.h"
 #include "store/box_file_reader.h"
 #include "store/settings_keys.h"
@@ -387,7 +388,15 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
     const std::set<std::pair<std::string, std::string>> pendingEdits = readPendingEdits(shop);
     const std::string ownBranch = ss(linkedBranchCode(shop));
     std::vector<std::pair<std::string, std::string>> editsDropped;
-    EditBases bases = EditBases::load(shop);
+    // Read at the first record that converges: batches of sales and movements need no base.
+    std::optional<EditBases> loadedBases;
+    const auto bases = [&]() -> EditBases& {
+        if (!loadedBases) {
+            loadedBases = EditBases::load(shop);
+        }
+        return *loadedBases;
+    };
+    FactsReader facts(shop);
     std::map<std::pair<std::string, std::string>, Value> remade;
     std::map<std::string, std::vector<Readable>> byBox;
     // The records of write-once boxes taken from this batch, which hold their keys as the
@@ -421,7 +430,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         std::optional<EditBase> remadeOn;
         if (pendingEdits.contains({change.box, change.key})) {
             if (change.entry) {
-                remadeOn = newerBase(bases, change, box->containsKey(change.key));
+                remadeOn = newerBase(bases(), change, box->containsKey(change.key));
                 if (!remadeOn) {
                     continue;
                 }
@@ -452,7 +461,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             }
         }
         if (sharingOf(change.box) == Sharing::LatestChange) {
-            keepBase(shop, bases, change, *readable, remadeOn, remade);
+            keepBase(shop, bases(), change, *readable, remadeOn, remade);
         } else {
             const auto taken = takenOnce.find({change.box, change.key});
             const std::optional<Value> held = taken != takenOnce.end()
@@ -475,7 +484,7 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
             takenOnce[{change.box, change.key}] = *readable->value;
             // The facts are what the server sums; the entry is what the till wrote, and stays.
             if (readable->value->isMap() &&
-                !factsAgree(shop, change.box, readable->value->map(), change.facts)) {
+                !factsAgree(facts, change.box, readable->value->map(), change.facts)) {
                 std::cerr << "Change " << change.feed << " of the server (" << change.box << " "
                           << shown(change.key)
                           << ") carries facts that disagree with its entry: stored as its "
@@ -651,10 +660,10 @@ Applied applyIncoming(Shop& shop, const std::vector<IncomingChange>& changes,
         }
     }
 
-    if (bases.changed()) {
+    if (loadedBases && loadedBases->changed()) {
         // After the records: cut short before it, the batch is read again and each edit made
         // again on the same version, with the same result.
-        kv->write(settings::kSyncBases, bases.toValue());
+        kv->write(settings::kSyncBases, loadedBases->toValue());
     }
     state.save(shop);
     if (!notes.empty() || kv->containsKey(settings::kPullPending)) {

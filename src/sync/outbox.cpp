@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include "common/box_names.h"
 #include "common/clock.h"
@@ -70,8 +72,8 @@ BoxMark acknowledgedMark(const SyncState& state, const char* name) {
     return known == state.boxes.end() ? BoxMark{} : known->second;
 }
 
-void collectAppended(Shop& shop, const char* name, const SyncState& state, std::size_t limit,
-                     Outbox& out) {
+void collectAppended(FactsReader& factsReader, Shop& shop, const char* name,
+                     const SyncState& state, std::size_t limit, Outbox& out) {
     const BoxMark acknowledged = acknowledgedMark(state, name);
     auto [mark, stopped] = walkUnsent(
         *shop.box(name), acknowledged, [&] { return out.changes.size() < limit; },
@@ -84,7 +86,7 @@ void collectAppended(Shop& shop, const char* name, const SyncState& state, std::
                 const store::ByteView value = entry.subspan(layout.valueOffset, layout.valueLength);
                 change.identity = recordIdentity(name, value);
                 change.stage = recordStage(name, value);
-                RecordFacts facts = recordFacts(shop, name, value);
+                RecordFacts facts = factsReader.facts(name, value);
                 change.day = std::move(facts.day);
                 change.facts = std::move(facts.json);
             }
@@ -115,13 +117,17 @@ std::optional<std::string> currentEntry(Shop& shop, const std::string& boxName,
     return asText(entry);
 }
 
-void collectEdited(Shop& shop, const char* name, const EditBases& bases, std::size_t limit,
-                   Outbox& out) {
+void collectEdited(Shop& shop, const char* name, std::optional<EditBases>& bases,
+                   std::size_t limit, Outbox& out) {
     const std::optional<Record> noted =
         asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
     const store::ValueList* keys = editedKeys(noted, name);
-    if (keys == nullptr) {
+    if (keys == nullptr || keys->empty()) {
         return;
+    }
+    // Read only when an edit waits: the bases are one record as large as the catalogue.
+    if (!bases) {
+        bases = EditBases::load(shop);
     }
     for (const Value& key : *keys) {
         if (out.changes.size() >= limit) {
@@ -141,7 +147,7 @@ void collectEdited(Shop& shop, const char* name, const EditBases& bases, std::si
             }
         }
         // A removal is final whatever the version: sent without one.
-        if (const std::optional<EditBase> base = bases.find(name, key.text());
+        if (const std::optional<EditBase> base = bases->find(name, key.text());
             base && change.entry) {
             change.base = base->version;
         }
@@ -250,10 +256,11 @@ Outbox collectOutgoing(Shop& shop, const SyncState& state, std::size_t limit) {
     out.epoch = state.epoch;
     out.serial = state.serial + 1;
     out.feed = state.feed;
-    const EditBases bases = EditBases::load(shop);
+    std::optional<EditBases> bases;
+    FactsReader facts(shop);
     for (const SharedBox& shared : sharedBoxes()) {
         if (shared.sharing == Sharing::Appended) {
-            collectAppended(shop, shared.name, state, limit, out);
+            collectAppended(facts, shop, shared.name, state, limit, out);
         } else {
             collectEdited(shop, shared.name, bases, limit, out);
         }
@@ -311,6 +318,7 @@ Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& 
     if (!outbox.edits.empty()) {
         std::optional<Record> noted = asRecord(kv->read(settings::kSyncEdited));
         EditBases bases = EditBases::load(shop);
+        std::map<std::string, std::set<std::string>> leaving;
         for (std::size_t i = 0; i < outbox.changes.size() && i < answers.size(); ++i) {
             const OutgoingChange& change = outbox.changes[i];
             if (!outbox.edits.contains(change.box)) {
@@ -331,13 +339,21 @@ Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& 
             if (!noted || !stillSent) {
                 continue;
             }
-            Value* keys = noted->get(change.box);
-            if (keys != nullptr && keys->isList()) {
-                store::ValueList left = keys->list();
-                std::erase(left, Value(change.key));
-                *keys = Value(std::move(left));
-            }
+            leaving[change.box].insert(change.key);
             sent.push_back({outbox.serial, change.box, change.key});
+        }
+        // Each box's list filtered once: a first push sends a whole catalogue.
+        for (const auto& [box, keys] : leaving) {
+            Value* listed = noted->get(box);
+            if (listed != nullptr && listed->isList()) {
+                store::ValueList left;
+                for (const Value& key : listed->list()) {
+                    if (!key.isText() || !keys.contains(key.text())) {
+                        left.push_back(key);
+                    }
+                }
+                *listed = Value(std::move(left));
+            }
         }
         std::vector<std::pair<store::Key, Value>> writes;
         if (noted) {

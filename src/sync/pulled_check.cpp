@@ -1,6 +1,5 @@
 #include "pulled_check.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -449,22 +448,6 @@ Problem settingProblem(std::string_view key, const Value& value) {
     return std::nullopt;
 }
 
-// A sale's or an expense's facts, as compared: the lines without their names.
-QJsonObject comparedFacts(const QJsonObject& facts) {
-    QJsonObject compared{{"cents", facts.value("cents")}, {"pay", facts.value("pay")}};
-    if (facts.contains("items")) {
-        QJsonArray lines;
-        for (const QJsonValue& line : facts.value("items").toArray()) {
-            const QJsonObject item = line.toObject();
-            lines.append(QJsonObject{{"id", item.value("id")},
-                                     {"units", item.value("units")},
-                                     {"cents", item.value("cents")}});
-        }
-        compared.insert("items", lines);
-    }
-    return compared;
-}
-
 }  // namespace
 
 bool isFeedInRange(std::int64_t feed) {
@@ -569,17 +552,15 @@ std::optional<std::string> ownSaleProblem(const Record& sale, bool heldHere,
            ") and was not made here";
 }
 
-bool factsAgree(Shop& shop, std::string_view box, const Record& record, const std::string& facts) {
+bool factsAgree(FactsReader& reader, std::string_view box, const Record& record,
+                const std::string& facts) {
     if (facts.empty()) {
         return true;
     }
-    const QJsonObject own = recordFactsObject(shop, box, record);
     QJsonParseError error{};
     const QJsonDocument sent = QJsonDocument::fromJson(QByteArray::fromStdString(facts), &error);
-    if (own.isEmpty() || error.error != QJsonParseError::NoError || !sent.isObject()) {
-        return false;
-    }
-    return comparedFacts(sent.object()) == comparedFacts(own);
+    return error.error == QJsonParseError::NoError && sent.isObject() &&
+           reader.agrees(box, record, sent.object());
 }
 
 }  // namespace velastra::sync

@@ -15,6 +15,8 @@ class Shop;
 
 namespace velastra::sync {
 
+class FactsReader;
+
 // The checks a record pulled from the server passes before it is written here. The server
 // stores what any till's login sends, so a pulled record is read as if an adversary wrote it:
 // held to what this till's own screens and repositories store, and to the rules of its box.
@@ -66,6 +68,7 @@ std::optional<std::string> ownSaleProblem(const Record& sale, bool heldHere,
 // say what the entry itself sums to: the total, the payment method and each line's product,
 // units and amount. An empty `facts` agrees: nothing was sent. The lines' names are not
 // compared: a product renamed since is the same product.
-bool factsAgree(Shop& shop, std::string_view box, const Record& record, const std::string& facts);
+bool factsAgree(FactsReader& reader, std::string_view box, const Record& record,
+                const std::string& facts);
 
 }  // namespace velastra::sync

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <string_view>
 
 #include "store/entry_codec.h"
+#include "reports/sale_moment.h"
 #include "store/value.h"
 
 namespace velastra {
@@ -24,11 +29,45 @@ struct RecordFacts {
     std::string json;
 };
 
-RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value);
+// Reads the facts of records, keeping what it read of each product a sale names (its name,
+// its units per box) for its own life: one batch of a push or a pull, during which the
+// products are not written.
+class FactsReader {
+public:
+    explicit FactsReader(Shop& shop) : _shop(shop) {}
 
-// The same facts as an object, from a sale or an expense already read (what a pulled record's
-// facts are compared with); empty for other records and an expense without a date.
-QJsonObject recordFactsObject(Shop& shop, std::string_view box, const store::Record& record);
+    RecordFacts facts(std::string_view box, store::ByteView value);
+    // Whether facts another till sent say what a sale or an expense already read sums to: the
+    // total, the payment method and each line's product, units and amount (the lines' names
+    // aside: a product renamed since is the same product). False for other records and an
+    // expense without a date.
+    bool agrees(std::string_view box, const store::Record& record, const QJsonObject& sent);
+
+private:
+    struct ProductTraits {
+        QString name;
+        qint64 perBox = 1;
+    };
+    struct SaleLine {
+        QString id;
+        QString name;  // without the box line's mark
+        qint64 units = 0;
+        qint64 cents = 0;
+    };
+    const ProductTraits& product(const QString& id);
+    std::vector<SaleLine> saleLines(const store::Record& sale);
+    QJsonObject saleFactsObject(const store::Record& sale, const std::optional<WallMicros>& moment);
+    // Seconds since the epoch of a local wall-clock moment, as QDateTime reads local time. The
+    // zone's offset is kept per hour of wall-clock time, and read afresh in an hour where it
+    // changes (the clocks moved): the sales of a batch fall in few hours.
+    qint64 epochSeconds(WallMicros moment);
+
+    Shop& _shop;
+    std::unordered_map<QString, ProductTraits> _products;
+    std::unordered_map<qint64, std::optional<int>> _hourOffsets;
+};
+
+RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value);
 
 // What the server places a user's change by, as JSON: {"branch"} for a branch's user; for a
 // chain user changed at a till that may not change the chain's users (their own password),

@@ -967,6 +967,199 @@ REVOKE ALL ON FUNCTION velastra.target_branch(velastra.tills, text, jsonb),
 UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
 )sql";
 
+// Version 5: a push stores its new records in one statement that reads the lists once and
+// checks the facts in it; the index on the feed alone is gone.
+const char* const kVersion5 = R"sql(
+-- A sale's lines as the facts give them: whether each is a line of whole cents and units
+-- within bounds, and the cents they add up to. Read in the statement that checks them.
+CREATE FUNCTION velastra.item_figures(p_items jsonb)
+RETURNS TABLE (fine boolean, cents numeric) LANGUAGE sql IMMUTABLE AS $$
+    SELECT coalesce(bool_and(jsonb_typeof(i) = 'object'
+                             AND velastra.whole_within(i->'cents', 0, 1000000000)
+                             AND velastra.whole_within(i->'units', 1, 1000000)), true)
+           AND jsonb_typeof(p_items) = 'array',
+           coalesce(sum(CASE WHEN jsonb_typeof(i->'cents') = 'number'
+                             THEN (i->>'cents')::numeric END), 0)
+      FROM jsonb_array_elements(CASE WHEN jsonb_typeof(p_items) = 'array' THEN p_items
+                                     ELSE '[]'::jsonb END) AS i
+$$;
+
+-- facts_hold with the lines' figures (item_figures) already read: one expression, which the
+-- server writes into the statement that calls it.
+CREATE FUNCTION velastra.facts_hold_with(p_box text, p_day date, p_facts jsonb,
+                                         p_items_fine boolean, p_items_cents numeric)
+RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE
+        WHEN p_facts IS NULL THEN p_day IS NULL
+        WHEN p_box = 'users' THEN
+            p_day IS NULL AND jsonb_typeof(p_facts) = 'object'
+            AND p_facts - 'branch' - 'digest' = '{}'::jsonb
+            AND coalesce(jsonb_typeof(p_facts->'branch'), 'string') = 'string'
+            AND coalesce(jsonb_typeof(p_facts->'digest'), 'string') = 'string'
+        WHEN jsonb_typeof(p_facts) <> 'object'
+             OR NOT velastra.whole_within(p_facts->'cents', 0, 1000000000) THEN false
+        WHEN p_box = 'expenses' THEN true
+        WHEN p_facts ? 'receiptNo'
+             AND NOT velastra.whole_within(p_facts->'receiptNo', 1, 2147483647) THEN false
+        WHEN NOT p_items_fine OR p_items_cents <> (p_facts->>'cents')::numeric THEN false
+        WHEN p_facts ? 'received'
+             AND (NOT velastra.whole_within(p_facts->'received', 0, 2000000000)
+                  OR NOT velastra.whole_within(p_facts->'change', 0, 1000000000)) THEN false
+        WHEN p_facts ? 'received'
+             AND (p_facts->>'received')::numeric - (p_facts->>'change')::numeric
+                 <> (p_facts->>'cents')::numeric THEN false
+        WHEN p_facts ? 'at'
+             AND (NOT velastra.whole_within(p_facts->'at', 0, 32503680000)
+                  OR p_day IS NULL) THEN false
+        ELSE NOT p_facts ? 'at'
+             OR abs(p_day - (to_timestamp((p_facts->>'at')::numeric) AT TIME ZONE 'UTC')::date)
+                <= 1
+    END
+$$;
+
+CREATE OR REPLACE FUNCTION velastra.facts_hold(p_box text, p_day date, p_facts jsonb)
+RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
+    SELECT velastra.facts_hold_with(p_box, p_day, p_facts, f.fine, f.cents)
+      FROM velastra.item_figures(p_facts->'items') AS f
+$$;
+
+CREATE OR REPLACE FUNCTION velastra.push(p_epoch text, p_boxes text[], p_keys text[],
+                                         p_entries bytea[], p_identities bytea[],
+                                         p_stages text[], p_days text[], p_facts text[],
+                                         p_bases text[], p_marks jsonb, p_serial int8,
+                                         p_read int8)
+RETURNS TABLE (answer text, version int8)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    me velastra.tills%ROWTYPE;
+    feed_number int8;
+    n int := coalesce(array_length(p_keys, 1), 0);
+    answers text[];
+    versions int8[];
+    others int[];
+    woken text[];
+    target text;
+    i int;
+BEGIN
+    PERFORM velastra.check_epoch(p_epoch);
+    SELECT * INTO me FROM velastra.tills WHERE account = session_user;
+    IF NOT FOUND OR me.token IS NULL THEN
+        RAISE EXCEPTION 'the account % is no linked till of this shop', session_user
+            USING ERRCODE = '42501';
+    END IF;
+    IF coalesce(array_length(p_boxes, 1), 0) <> n
+       OR coalesce(array_length(p_entries, 1), 0) <> n
+       OR coalesce(array_length(p_identities, 1), 0) <> n
+       OR coalesce(array_length(p_stages, 1), 0) <> n
+       OR coalesce(array_length(p_days, 1), 0) <> n
+       OR coalesce(array_length(p_facts, 1), 0) <> n
+       OR coalesce(array_length(p_bases, 1), 0) <> n THEN
+        RAISE EXCEPTION 'the lists of a push differ in length' USING ERRCODE = '22023';
+    END IF;
+    feed_number := velastra.next_feed();
+    -- Records new to the server, each key once in the push, are checked and stored by one
+    -- statement (the lists read once, in order); the others one by one, in their order.
+    WITH incoming AS (
+        SELECT u.pos, u.box, u.key, u.entry, u.identity, u.stage::smallint AS stage,
+               u.day::date AS day, u.facts::jsonb AS facts,
+               velastra.target_branch(me, u.box, u.facts::jsonb) AS into_branch,
+               count(*) OVER (PARTITION BY u.box, u.key) AS times
+          FROM unnest(p_boxes, p_keys, p_entries, p_identities, p_stages, p_days, p_facts)
+               WITH ORDINALITY AS u(box, key, entry, identity, stage, day, facts, pos)
+    ), stored AS (
+        INSERT INTO velastra.records AS r (box, branch, key, entry, identity, till, feed, stage,
+                                           day, facts, written_by, written_at)
+        SELECT c.box, c.into_branch, c.key, c.entry, c.identity, me.code, feed_number, c.stage,
+               c.day, c.facts, me.code, now()
+          FROM incoming c CROSS JOIN LATERAL velastra.item_figures(c.facts->'items') AS f
+         WHERE c.times = 1 AND c.entry IS NOT NULL AND c.into_branch IS NOT NULL
+           AND (velastra.written_once(c.box) OR c.box IN ('kv', 'products', 'users'))
+           AND (c.box <> 'users'
+                OR NOT EXISTS (SELECT 1 FROM velastra.records o
+                                WHERE o.box = 'users' AND o.key = c.key))
+           AND velastra.facts_hold_with(c.box, c.day, c.facts, f.fine, f.cents)
+           AND velastra.first_write_allowed(c.box, c.facts, me.code)
+        ON CONFLICT (box, branch, key) DO NOTHING
+        RETURNING r.box, r.branch, r.key
+    ), answered AS (
+        SELECT c.pos, c.box, s.branch
+          FROM incoming c LEFT JOIN stored s ON s.box = c.box AND s.key = c.key
+    )
+    SELECT array_agg(CASE WHEN a.branch IS NOT NULL THEN 'stored' END ORDER BY a.pos),
+           array_agg(CASE WHEN a.branch IS NOT NULL AND NOT velastra.written_once(a.box)
+                          THEN 1 END ORDER BY a.pos),
+           coalesce(array_agg(a.pos ORDER BY a.pos) FILTER (WHERE a.branch IS NULL), '{}'),
+           coalesce(array_agg(DISTINCT velastra.changes_channel(a.branch))
+                        FILTER (WHERE a.branch IS NOT NULL), '{}')
+      INTO answers, versions, others, woken
+      FROM answered a;
+    FOREACH i IN ARRAY others LOOP
+        -- A chain user's own new password, from a till of a branch, is stored in the chain's.
+        target := coalesce(velastra.target_branch(me, p_boxes[i], p_facts[i]::jsonb),
+                           CASE WHEN p_boxes[i] IN ('products', 'users') THEN '' END);
+        answers[i] := velastra.put_one(me, feed_number, p_boxes[i], p_keys[i], p_entries[i],
+                                       p_identities[i], p_stages[i]::smallint, p_days[i]::date,
+                                       p_facts[i]::jsonb, p_bases[i]::bigint);
+        IF NOT velastra.written_once(p_boxes[i]) THEN
+            versions[i] := (SELECT r.version FROM velastra.records r
+                             WHERE r.box = p_boxes[i] AND r.branch = target
+                               AND r.key = p_keys[i]);
+        END IF;
+        IF answers[i] = 'stored' AND NOT velastra.changes_channel(target) = ANY (woken) THEN
+            woken := woken || velastra.changes_channel(target);
+        END IF;
+    END LOOP;
+    IF p_marks IS NOT NULL THEN
+        INSERT INTO velastra.till_marks (till, marks, serial, feed, pushed_at)
+            VALUES (me.code, p_marks, p_serial, p_read, now())
+        ON CONFLICT (till) DO UPDATE
+            SET marks = EXCLUDED.marks, serial = EXCLUDED.serial, feed = EXCLUDED.feed,
+                pushed_at = EXCLUDED.pushed_at;
+    END IF;
+    UPDATE velastra.tills t SET last_contact = now() WHERE t.code = me.code;
+    FOREACH target IN ARRAY woken LOOP
+        PERFORM pg_notify(target, '');
+    END LOOP;
+    RETURN QUERY SELECT a.answer, a.version FROM unnest(answers, versions) AS a(answer, version);
+END $$;
+
+-- As before, the feed's highest number read along the index on (branch, feed), one branch
+-- after another, so that the index on the feed alone can go: one index less to write for
+-- every record stored.
+CREATE OR REPLACE FUNCTION velastra.feed_base() RETURNS int8
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    started text := extract(epoch FROM pg_postmaster_start_time())::text;
+    base int8;
+    next_id int8;
+    top int8;
+BEGIN
+    SELECT value::int8 INTO base FROM velastra.meta WHERE name = 'feed_base';
+    IF (SELECT value FROM velastra.meta WHERE name = 'feed_started') = started
+       OR pg_is_in_recovery() THEN
+        RETURN base;
+    END IF;
+    SELECT value::int8 INTO base FROM velastra.meta WHERE name = 'feed_base' FOR UPDATE;
+    IF (SELECT value FROM velastra.meta WHERE name = 'feed_started') = started THEN
+        RETURN base;
+    END IF;
+    next_id := pg_snapshot_xmax(pg_current_snapshot())::text::int8;
+    SELECT coalesce(max(m.feed), 0) INTO top
+      FROM (SELECT '' AS code UNION ALL SELECT b.code FROM velastra.branches b) AS b,
+           LATERAL (SELECT max(r.feed) AS feed FROM velastra.records r
+                     WHERE r.branch = b.code) AS m;
+    base := greatest(base, top + 1 - next_id) + 4294967296;
+    UPDATE velastra.meta SET value = base::text WHERE name = 'feed_base';
+    UPDATE velastra.meta SET value = started WHERE name = 'feed_started';
+    RETURN base;
+END $$;
+DROP INDEX velastra.records_by_feed;
+
+REVOKE ALL ON FUNCTION velastra.item_figures(jsonb),
+    velastra.facts_hold_with(text, date, jsonb, boolean, numeric) FROM PUBLIC;
+UPDATE velastra.meta SET value = '5' WHERE name = 'schema_version';
+)sql";
+
 // The server's velastra.written_once() from the till's list of the boxes that travel.
 std::string writtenOnceFunction() {
     std::string names;
@@ -1005,7 +1198,7 @@ void createOrUpgradeSchema(PgConnection& connection, int upTo) {
                                      ") is newer than this program's (version " +
                                      std::to_string(kServerSchemaVersion) + ")");
         }
-        const char* const steps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
+        const char* const steps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
         static_assert(std::size(steps) == kServerSchemaVersion);
         for (int next = version + 1; next <= upTo; ++next) {
             connection.run(steps[next - 1]);

@@ -10,7 +10,7 @@ namespace velastra::sync {
 class PgConnection;
 
 // The version of the server's tables and functions that this program writes and reads.
-inline constexpr int kServerSchemaVersion = 4;
+inline constexpr int kServerSchemaVersion = 5;
 // The role that every till's account is a member of: it may read and call, never write a
 // table directly.
 inline constexpr const char* kTillRole = "velastra_till";

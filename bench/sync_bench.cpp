@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
         timer.start();
         const double cpu = cpuSeconds();
         const sync::CycleResult pushed = sync::syncOnce(first, db, "A");
-        std::printf("first till's first push: %zu records in %.1f s (%.1f s of it the till's CPU)\n",
-                    pushed.sent, seconds(timer), cpuSeconds() - cpu);
+        std::printf(
+            "first till's first push: %zu records in %.1f s (%.1f s of it the till's CPU)\n",
+            pushed.sent, seconds(timer), cpuSeconds() - cpu);
         const double size =
             static_cast<double>(sync::PgConnection(options(database))
                                     .exec("SELECT pg_database_size(current_database())")
@@ -173,8 +174,9 @@ int main(int argc, char** argv) {
         timer.start();
         const double cpu = cpuSeconds();
         const sync::CycleResult pulled = sync::syncOnce(second, db, "B");
-        std::printf("new till's first pull: %zu box writes in %.1f s (%.1f s of it the till's CPU)\n",
-                    pulled.received, seconds(timer), cpuSeconds() - cpu);
+        std::printf(
+            "new till's first pull: %zu box writes in %.1f s (%.1f s of it the till's CPU)\n",
+            pulled.received, seconds(timer), cpuSeconds() - cpu);
     }
 
     // A day offline: 500 sales at the first till, then the second comes back.

@@ -11,6 +11,7 @@
 #include "common/shared_edits.h"
 #include "common/utils.h"
 #include "password_digest.h"
+#include "password_proof.h"
 #include "password_rules.h"
 #include "sign_in_throttle.h"
 #include "store/settings_keys.h"
@@ -142,6 +143,7 @@ QString Auth::createUser(Shop& shop, const QString& name, const QString& passwor
         user.set(kBranchField, textValue(branch));
     }
     noteSharedEdit(shop, boxes::kUsers, {ss(id)});
+    notePasswordProof(shop, user, password, std::nullopt);
     box->write(ss(id), user);
 
     // No cloud client is built in: while the mirror is off the action never runs.
@@ -178,10 +180,13 @@ void Auth::setActive(Shop& shop, const QString& id, bool active) {
 
 void Auth::resetPassword(Shop& shop, const QString& id, const QString& newPassword) {
     const std::optional<Record> current = currentUser(shop);
-    // Anyone sets their own password; a branch's administrators set its users'.
-    Record user = current && textOf(*current, userfield::kId) == id ? _existingUser(shop, id)
-                                                                    : _managedUser(shop, id);
-    _storePassword(shop, std::move(user), newPassword);
+    // Anyone sets their own password; a branch's administrators set its users'. A chain user
+    // at a till that may not change the chain's users gives the password it replaces
+    // (changeOwnPassword): it is what proves the change to the server.
+    const bool own = current && textOf(*current, userfield::kId) == id &&
+                     !(chainEditRefusal(shop) && textOf(*current, kBranchField).isEmpty());
+    Record user = own ? _existingUser(shop, id) : _managedUser(shop, id);
+    _storePassword(shop, std::move(user), newPassword, std::nullopt);
 }
 
 void Auth::changeOwnPassword(Shop& shop, const QString& currentPassword,
@@ -194,10 +199,11 @@ void Auth::changeOwnPassword(Shop& shop, const QString& currentPassword,
                          textOf(*current, userfield::kSalt))) {
         throw RepoError(QStringLiteral("A senha actual está errada."));
     }
-    _storePassword(shop, *current, newPassword);
+    _storePassword(shop, *current, newPassword, currentPassword);
 }
 
-void Auth::_storePassword(Shop& shop, Record user, const QString& newPassword) {
+void Auth::_storePassword(Shop& shop, Record user, const QString& newPassword,
+                          const std::optional<QString>& knownPassword) {
     const QString id = textOf(user, userfield::kId);
     if (const std::optional<QString> problem =
             passwordProblem(newPassword, textOf(user, userfield::kUsername))) {
@@ -208,6 +214,7 @@ void Auth::_storePassword(Shop& shop, Record user, const QString& newPassword) {
     user.set(userfield::kPasswordHash, textValue(makePasswordDigest(newPassword)));
     const auto box = usersBox(shop);
     noteSharedEdit(shop, boxes::kUsers, {ss(id)});
+    notePasswordProof(shop, user, newPassword, knownPassword);
     box->write(ss(id), std::move(user));
     if (hadOldDigest) {
         box->compact();

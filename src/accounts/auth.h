@@ -92,7 +92,9 @@ private:
     static store::Record _existingUser(Shop& shop, const QString& id);
     // The user under `id`, when this till may manage them.
     static store::Record _managedUser(Shop& shop, const QString& id);
-    static void _storePassword(Shop& shop, store::Record user, const QString& newPassword);
+    // `knownPassword`: the password it replaces, when the user gave it.
+    static void _storePassword(Shop& shop, store::Record user, const QString& newPassword,
+                               const std::optional<QString>& knownPassword);
     static void giveNewDigest(Shop& shop, store::Record& user, const QString& password);
     static void keepAnAdministrator(Shop& shop, const store::Record& user);
 };

@@ -47,6 +47,9 @@ inline constexpr const char* kSyncClashed = "sync_clashed";
 // list (old, new, old, new...): usernames of this till's users given another because a user
 // of the chain held them, until each signs in with the new one
 inline constexpr const char* kRenamedUsers = "renamed_users";
+// map {userId: {proof, verifier}}: chain users' passwords set here and not yet sent, with what
+// proves them to the server (accounts/password_proof.h)
+inline constexpr const char* kPasswordProofs = "password_proofs";
 // text: the local time this till last finished an exchange with its server
 inline constexpr const char* kSyncLastContact = "sync_last_contact";
 // map: the stock changes of pulled movements, noted before they are stored

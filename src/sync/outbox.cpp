@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "accounts/password_proof.h"
 #include "common/box_names.h"
 #include "common/clock.h"
 #include "common/edit_bases.h"
@@ -72,8 +73,8 @@ BoxMark acknowledgedMark(const SyncState& state, const char* name) {
     return known == state.boxes.end() ? BoxMark{} : known->second;
 }
 
-void collectAppended(FactsReader& factsReader, Shop& shop, const char* name,
-                     const SyncState& state, std::size_t limit, Outbox& out) {
+void collectAppended(FactsReader& factsReader, Shop& shop, const char* name, const SyncState& state,
+                     std::size_t limit, Outbox& out) {
     const BoxMark acknowledged = acknowledgedMark(state, name);
     auto [mark, stopped] = walkUnsent(
         *shop.box(name), acknowledged, [&] { return out.changes.size() < limit; },
@@ -117,8 +118,8 @@ std::optional<std::string> currentEntry(Shop& shop, const std::string& boxName,
     return asText(entry);
 }
 
-void collectEdited(Shop& shop, const char* name, std::optional<EditBases>& bases,
-                   std::size_t limit, Outbox& out) {
+void collectEdited(Shop& shop, const char* name, std::optional<EditBases>& bases, std::size_t limit,
+                   Outbox& out) {
     const std::optional<Record> noted =
         asRecord(shop.box(settings::kBox)->read(settings::kSyncEdited));
     const store::ValueList* keys = editedKeys(noted, name);
@@ -341,6 +342,10 @@ Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& 
             }
             leaving[change.box].insert(change.key);
             sent.push_back({outbox.serial, change.box, change.key});
+        }
+        // The passwords' proofs went with the users' records; refused, they prove nothing more.
+        if (const auto users = leaving.find(boxes::kUsers); users != leaving.end()) {
+            dropPasswordProofs(shop, {users->second.begin(), users->second.end()});
         }
         // Each box's list filtered once: a first push sends a whole catalogue.
         for (const auto& [box, keys] : leaving) {

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "accounts/password_proof.h"
 #include "common/box_names.h"
 #include "common/money.h"
 #include "common/shared_edits.h"
@@ -41,8 +42,7 @@ const FactsReader::ProductTraits& FactsReader::product(const QString& id) {
         return known->second;
     }
     ProductTraits traits;
-    if (const std::optional<Record> product =
-            asRecord(_shop.box(boxes::kProducts)->read(ss(id)))) {
+    if (const std::optional<Record> product = asRecord(_shop.box(boxes::kProducts)->read(ss(id)))) {
         traits.name = fieldText(*product, "name");
         traits.perBox = std::max<qint64>(fieldWhole(*product, "unitsPerBox", 0), 1);
     }
@@ -152,12 +152,12 @@ bool sameText(const QJsonValue& sent, const QString& own) {
 
 bool FactsReader::agrees(std::string_view box, const Record& record, const QJsonObject& sent) {
     if (box == boxes::kExpenses) {
-        return expenseDay(record) && sameWhole(sent.value("cents"), money::toCents(fieldReal(
-                                                                       record, "amount"))) &&
+        return expenseDay(record) &&
+               sameWhole(sent.value("cents"), money::toCents(fieldReal(record, "amount"))) &&
                !sent.contains("pay") && !sent.contains("items");
     }
-    if (box != boxes::kSales || !sameWhole(sent.value("cents"), money::toCents(fieldReal(
-                                                                    record, "total"))) ||
+    if (box != boxes::kSales ||
+        !sameWhole(sent.value("cents"), money::toCents(fieldReal(record, "total"))) ||
         !sameText(sent.value("pay"), fieldText(record, "paymentMethod"))) {
         return false;
     }
@@ -184,10 +184,18 @@ std::string userFacts(Shop& shop, const Value& user) {
     if (const QString branch = fieldText(user.map(), kBranchField); !branch.isEmpty()) {
         return compact(QJsonObject{{"branch", branch}});
     }
+    QJsonObject facts;
     if (chainEditRefusal(shop)) {
-        return compact(QJsonObject{{"digest", fieldText(user.map(), "passwordHash")}});
+        facts.insert("digest", fieldText(user.map(), "passwordHash"));
     }
-    return {};
+    if (const std::optional<PasswordProofNote> proof =
+            notedPasswordProof(shop, ss(fieldText(user.map(), "id")))) {
+        if (!proof->proof.isEmpty()) {
+            facts.insert("proof", proof->proof);
+        }
+        facts.insert("verifier", proof->verifier);
+    }
+    return facts.isEmpty() ? std::string() : compact(facts);
 }
 
 }  // namespace velastra::sync

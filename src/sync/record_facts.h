@@ -5,12 +5,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
-#include <string_view>
 
-#include "store/entry_codec.h"
 #include "reports/sale_moment.h"
+#include "store/entry_codec.h"
 #include "store/value.h"
 
 namespace velastra {
@@ -71,7 +71,9 @@ RecordFacts recordFacts(Shop& shop, std::string_view box, store::ByteView value)
 
 // What the server places a user's change by, as JSON: {"branch"} for a branch's user; for a
 // chain user changed at a till that may not change the chain's users (their own password),
-// {"digest"}, the new digest the server finds in the entry; empty otherwise.
+// {"digest"}, the new digest the server finds in the entry, and the proof of the password it
+// replaces ("proof"); beside a chain user's new password, the verifier of it ("verifier",
+// accounts/password_proof.h); empty otherwise.
 std::string userFacts(Shop& shop, const store::Value& user);
 
 }  // namespace velastra::sync

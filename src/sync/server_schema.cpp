@@ -968,8 +968,38 @@ UPDATE velastra.meta SET value = '4' WHERE name = 'schema_version';
 )sql";
 
 // Version 5: a push stores its new records in one statement that reads the lists once and
-// checks the facts in it; the index on the feed alone is gone.
+// checks the facts in it; the index on the feed alone is gone; a chain user's own password
+// set at a till of a branch is taken only with the proof of the password held.
 const char* const kVersion5 = R"sql(
+-- The verifiers of the chain users' passwords: the SHA-256 of a key stretched from each
+-- password, sent by a till that may change the chain's users when it sets one. A till that
+-- may not gives the key of the password held here (its proof) to set a chain user's own new
+-- password. No till reads them.
+CREATE TABLE velastra.user_verifiers (key text PRIMARY KEY, verifier bytea NOT NULL);
+
+-- Whether a chain user's change carries the proof of the password the server holds.
+CREATE FUNCTION velastra.proves_password(p_key text, p_facts jsonb)
+RETURNS boolean LANGUAGE sql STABLE AS $$
+    SELECT p_facts ? 'proof' AND p_facts ? 'verifier'
+           AND EXISTS (SELECT 1 FROM velastra.user_verifiers v
+                        WHERE v.key = p_key
+                          AND v.verifier = sha256(decode(p_facts->>'proof', 'hex')))
+$$;
+
+-- The verifier a stored change leaves for its key: a chain user's, when one came with it.
+CREATE FUNCTION velastra.verifier_of(p_box text, p_branch text, p_facts jsonb)
+RETURNS bytea LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN p_box = 'users' AND p_branch = '' AND p_facts ? 'verifier'
+                THEN decode(p_facts->>'verifier', 'hex') END
+$$;
+
+-- A change's facts as the records keep them: without the proof and the verifier.
+CREATE FUNCTION velastra.kept_facts(p_facts jsonb)
+RETURNS jsonb LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN jsonb_typeof(p_facts) = 'object' THEN p_facts - 'proof' - 'verifier'
+                ELSE p_facts END
+$$;
+
 -- A sale's lines as the facts give them: whether each is a line of whole cents and units
 -- within bounds, and the cents they add up to. Read in the statement that checks them.
 CREATE FUNCTION velastra.item_figures(p_items jsonb)
@@ -993,9 +1023,11 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
         WHEN p_facts IS NULL THEN p_day IS NULL
         WHEN p_box = 'users' THEN
             p_day IS NULL AND jsonb_typeof(p_facts) = 'object'
-            AND p_facts - 'branch' - 'digest' = '{}'::jsonb
+            AND p_facts - 'branch' - 'digest' - 'proof' - 'verifier' = '{}'::jsonb
             AND coalesce(jsonb_typeof(p_facts->'branch'), 'string') = 'string'
             AND coalesce(jsonb_typeof(p_facts->'digest'), 'string') = 'string'
+            AND coalesce(p_facts->>'proof', repeat('0', 64)) ~ '^[0-9a-f]{64}$'
+            AND coalesce(p_facts->>'verifier', repeat('0', 64)) ~ '^[0-9a-f]{64}$'
         WHEN jsonb_typeof(p_facts) <> 'object'
              OR NOT velastra.whole_within(p_facts->'cents', 0, 1000000000) THEN false
         WHEN p_box = 'expenses' THEN true
@@ -1022,6 +1054,103 @@ RETURNS boolean LANGUAGE sql IMMUTABLE AS $$
     SELECT velastra.facts_hold_with(p_box, p_day, p_facts, f.fine, f.cents)
       FROM velastra.item_figures(p_facts->'items') AS f
 $$;
+
+-- As before; a chain user's own new password from a till that may not change the chain's
+-- users is taken only with the proof of the one held, and the facts are kept without the
+-- proof and the verifier.
+CREATE OR REPLACE FUNCTION velastra.put_one(me velastra.tills, p_feed int8, p_box text,
+                                            p_key text, p_entry bytea, p_identity bytea,
+                                            p_stage smallint, p_day date, p_facts jsonb,
+                                            p_base bigint) RETURNS text
+LANGUAGE plpgsql SET search_path = pg_catalog, velastra AS $$
+DECLARE
+    held velastra.records%ROWTYPE;
+    target text;
+BEGIN
+    IF p_box NOT IN ('kv', 'products', 'users') AND NOT velastra.written_once(p_box) THEN
+        RAISE EXCEPTION 'no box %', p_box USING ERRCODE = '22023';
+    END IF;
+    IF p_entry IS NOT NULL AND NOT velastra.facts_hold(p_box, p_day, p_facts) THEN
+        RETURN 'refused';
+    END IF;
+    target := velastra.target_branch(me, p_box, p_facts);
+    IF target IS NULL THEN
+        IF p_box = 'users' AND p_facts ? 'digest' AND NOT p_facts ? 'branch' THEN
+            SELECT * INTO held FROM velastra.records
+             WHERE box = 'users' AND branch = '' AND key = p_key FOR UPDATE;
+            IF FOUND AND held.entry IS NOT DISTINCT FROM p_entry THEN
+                RETURN 'same';
+            END IF;
+            IF FOUND AND velastra.only_digest_changed(held.entry, p_entry, p_facts->>'digest')
+               AND velastra.proves_password(p_key, p_facts) THEN
+                IF p_base IS NOT NULL AND p_base <> held.version THEN
+                    RETURN 'stale';
+                END IF;
+                UPDATE velastra.records
+                   SET entry = p_entry, till = me.code, facts = velastra.kept_facts(p_facts),
+                       feed = p_feed,
+                       version = held.version + 1, written_by = me.code, written_at = now()
+                 WHERE box = 'users' AND branch = '' AND key = p_key;
+                RETURN 'stored';
+            END IF;
+        END IF;
+        RETURN 'refused';
+    END IF;
+    IF p_box = 'users' AND p_entry IS NOT NULL
+       AND EXISTS (SELECT 1 FROM velastra.records r
+                    WHERE r.box = 'users' AND r.key = p_key AND r.branch <> target) THEN
+        RETURN 'clash';
+    END IF;
+    SELECT * INTO held FROM velastra.records
+     WHERE box = p_box AND branch = target AND key = p_key FOR UPDATE;
+    IF NOT FOUND THEN
+        IF p_entry IS NULL AND velastra.written_once(p_box) THEN
+            RETURN 'older';
+        END IF;
+        IF NOT velastra.first_write_allowed(p_box, p_facts, me.code) THEN
+            RETURN 'refused';
+        END IF;
+        INSERT INTO velastra.records (box, branch, key, entry, identity, till, feed, stage, day,
+                                      facts, written_by, written_at)
+            VALUES (p_box, target, p_key, p_entry, p_identity, me.code, p_feed, p_stage, p_day,
+                    velastra.kept_facts(p_facts), me.code, now());
+        RETURN 'stored';
+    END IF;
+    IF held.entry IS NOT DISTINCT FROM p_entry THEN
+        RETURN 'same';
+    END IF;
+    IF held.entry IS NULL THEN
+        RETURN 'older';
+    END IF;
+    IF p_entry IS NOT NULL AND held.identity IS DISTINCT FROM p_identity THEN
+        RETURN 'clash';
+    END IF;
+    IF velastra.written_once(p_box) THEN
+        -- A void keeps the sale's sums: the facts it was first written with stand.
+        IF p_entry IS NULL OR p_stage <= held.stage
+           OR (held.facts IS NOT NULL
+               AND (p_facts->'cents' IS DISTINCT FROM held.facts->'cents'
+                    OR (held.facts ? 'till' AND p_facts->'till' IS DISTINCT FROM held.facts->'till')
+                    OR (held.facts ? 'receiptNo'
+                        AND p_facts->'receiptNo' IS DISTINCT FROM held.facts->'receiptNo'))) THEN
+            RETURN 'older';
+        END IF;
+        UPDATE velastra.records
+           SET entry = p_entry, stage = p_stage, feed = p_feed, voided_by = me.code,
+               voided_at = now()
+         WHERE box = p_box AND branch = target AND key = p_key;
+        RETURN 'stored';
+    END IF;
+    IF p_base IS NOT NULL AND p_base <> held.version THEN
+        RETURN 'stale';
+    END IF;
+    UPDATE velastra.records
+       SET entry = p_entry, till = me.code, stage = p_stage, day = p_day,
+           facts = velastra.kept_facts(p_facts),
+           feed = p_feed, version = held.version + 1, written_by = me.code, written_at = now()
+     WHERE box = p_box AND branch = target AND key = p_key;
+    RETURN 'stored';
+END $$;
 
 CREATE OR REPLACE FUNCTION velastra.push(p_epoch text, p_boxes text[], p_keys text[],
                                          p_entries bytea[], p_identities bytea[],
@@ -1070,7 +1199,7 @@ BEGIN
         INSERT INTO velastra.records AS r (box, branch, key, entry, identity, till, feed, stage,
                                            day, facts, written_by, written_at)
         SELECT c.box, c.into_branch, c.key, c.entry, c.identity, me.code, feed_number, c.stage,
-               c.day, c.facts, me.code, now()
+               c.day, velastra.kept_facts(c.facts), me.code, now()
           FROM incoming c CROSS JOIN LATERAL velastra.item_figures(c.facts->'items') AS f
          WHERE c.times = 1 AND c.entry IS NOT NULL AND c.into_branch IS NOT NULL
            AND (velastra.written_once(c.box) OR c.box IN ('kv', 'products', 'users'))
@@ -1082,8 +1211,13 @@ BEGIN
         ON CONFLICT (box, branch, key) DO NOTHING
         RETURNING r.box, r.branch, r.key
     ), answered AS (
-        SELECT c.pos, c.box, s.branch
+        SELECT c.pos, c.box, c.key, c.facts, s.branch
           FROM incoming c LEFT JOIN stored s ON s.box = c.box AND s.key = c.key
+    ), verified AS (
+        INSERT INTO velastra.user_verifiers AS v (key, verifier)
+        SELECT a.key, velastra.verifier_of(a.box, a.branch, a.facts) FROM answered a
+         WHERE velastra.verifier_of(a.box, a.branch, a.facts) IS NOT NULL
+        ON CONFLICT (key) DO UPDATE SET verifier = EXCLUDED.verifier
     )
     SELECT array_agg(CASE WHEN a.branch IS NOT NULL THEN 'stored' END ORDER BY a.pos),
            array_agg(CASE WHEN a.branch IS NOT NULL AND NOT velastra.written_once(a.box)
@@ -1104,6 +1238,12 @@ BEGIN
             versions[i] := (SELECT r.version FROM velastra.records r
                              WHERE r.box = p_boxes[i] AND r.branch = target
                                AND r.key = p_keys[i]);
+        END IF;
+        IF answers[i] = 'stored'
+           AND velastra.verifier_of(p_boxes[i], target, p_facts[i]::jsonb) IS NOT NULL THEN
+            INSERT INTO velastra.user_verifiers AS v (key, verifier)
+                VALUES (p_keys[i], velastra.verifier_of(p_boxes[i], target, p_facts[i]::jsonb))
+            ON CONFLICT (key) DO UPDATE SET verifier = EXCLUDED.verifier;
         END IF;
         IF answers[i] = 'stored' AND NOT velastra.changes_channel(target) = ANY (woken) THEN
             woken := woken || velastra.changes_channel(target);
@@ -1156,7 +1296,10 @@ END $$;
 DROP INDEX velastra.records_by_feed;
 
 REVOKE ALL ON FUNCTION velastra.item_figures(jsonb),
-    velastra.facts_hold_with(text, date, jsonb, boolean, numeric) FROM PUBLIC;
+    velastra.facts_hold_with(text, date, jsonb, boolean, numeric),
+    velastra.proves_password(text, jsonb), velastra.verifier_of(text, text, jsonb),
+    velastra.kept_facts(jsonb) FROM PUBLIC;
+REVOKE ALL ON velastra.user_verifiers FROM PUBLIC;
 UPDATE velastra.meta SET value = '5' WHERE name = 'schema_version';
 )sql";
 

@@ -9,7 +9,8 @@
 
 namespace velastra::sync {
 
-CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode) {
+CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode,
+                     std::size_t batchSize) {
     CycleResult result;
     ServerExchange server(connection);
     const std::optional<ServerLink> link = readServerLink(shop);
@@ -21,7 +22,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         for (;;) {
             const SyncState state = SyncState::load(shop);
             const FetchedBatch batch =
-                server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
+                server.fetch(state.feed, static_cast<int>(batchSize), state.epoch);
             if (!batch.changes.empty()) {
                 const Applied applied =
                     applyIncoming(shop, batch.changes, tillCode, fillingOwnPast);
@@ -56,7 +57,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     const auto send = [&] {
         bool stale = false;
         for (;;) {
-            const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
+            const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), batchSize);
             if (outbox.empty()) {
                 break;
             }

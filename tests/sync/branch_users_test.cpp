@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "accounts/auth.h"
+#include "accounts/password_proof.h"
 #include "accounts/renamed_users.h"
 #include "accounts/ui/login_screen.h"
 #include "common/box_names.h"
@@ -164,34 +165,82 @@ TEST_F(BranchUsers, EveryUserSetsTheirOwnPasswordAtAnyTillAndNothingElse) {
     // Another chain user's password stays the head office's to set.
     EXPECT_THROW(Auth::resetPassword(matola.shop(), _dona, "tomada-de-conta"), RepoError);
 
-    // By hand, the branch's login changes a chain user's digest and nothing else.
+    // By hand, the branch's login changes a chain user's digest and nothing else, and only
+    // with the proof of the password the server holds: every till holds the digests, so a
+    // cashier who read another's could otherwise take over any chain user.
     auto db = matola.connect();
     const Record held = *userNamed(matola, "celeste");
+    const QString digest = QString::fromUtf8(
+        "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+        "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+    const std::string verifier = ss(proofVerifier(passwordProof(cashier, "mais-uma-senha")));
+    const auto factsWith = [&](const QString& proof) {
+        return R"({"digest":")" + ss(digest) + R"(","proof":")" + ss(proof) + R"(","verifier":")" +
+               verifier + R"("})";
+    };
     struct Case {
         const char* what;
         const char* field;
         const char* value;
+        std::string facts;
         std::string answer;
     };
+    const std::string proven = factsWith(passwordProof(cashier, "outra-senha-boa"));
     const std::vector<Case> cases = {
-        {"the role", userfield::kRole, "admin", "refused"},
-        {"the name", userfield::kName, "Celestina", "refused"},
-        {"the username", userfield::kUsername, "celestx", "refused"},
-        {"the digest alone", nullptr, nullptr, "stored"},
+        {"the role", userfield::kRole, "admin", proven, "refused"},
+        {"the name", userfield::kName, "Celestina", proven, "refused"},
+        {"the username", userfield::kUsername, "celestx", proven, "refused"},
+        {"the digest without a proof", nullptr, nullptr, R"({"digest":")" + ss(digest) + R"("})",
+         "refused"},
+        {"the digest with the proof of another password", nullptr, nullptr,
+         factsWith(passwordProof(cashier, "senha-da-celeste")), "refused"},
+        {"the digest with the proof of another user's password", nullptr, nullptr,
+         factsWith(passwordProof(_dona, "outra-senha-boa")), "refused"},
+        {"the digest with the proof of the password held", nullptr, nullptr, proven, "stored"},
     };
     for (const Case& attempt : cases) {
         Record changed = held;
-        const QString digest = QString::fromUtf8(
-            "$argon2id$v=19$m=19456,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
-            "aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
         changed.set(userfield::kPasswordHash, Value(ss(digest)));
         if (attempt.field != nullptr) {
             changed.set(attempt.field, Value(attempt.value));
         }
-        EXPECT_EQ(pushUser(*db, cashier, changed, R"({"digest":")" + ss(digest) + R"("})"),
-                  attempt.answer)
-            << attempt.what;
+        EXPECT_EQ(pushUser(*db, cashier, changed, attempt.facts), attempt.answer) << attempt.what;
     }
+    // The proof went no further than the server: no till reads it, nor the verifier.
+    EXPECT_EQ(runAs(*db,
+                    "SELECT count(*)::text FROM velastra.records WHERE box = 'users' AND "
+                    "(facts ? 'proof' OR facts ? 'verifier')")
+                  .answer,
+              "0");
+    EXPECT_EQ(runAs(*db, "SELECT count(*) FROM velastra.user_verifiers").refusal, "42501");
+}
+
+// A chain user's own new password, set at a till of a branch while the server was away, goes
+// with the proof of the one the server holds, however many times it changed meanwhile.
+TEST_F(BranchUsers, AChainUsersPasswordChangedTwiceOfflineAtABranchReachesEveryTill) {
+    TestTill& head = headOffice();
+    const QString cashier =
+        Auth::createUser(head.shop(), "Celeste", "senha-da-celeste", "caixa", "celeste");
+    TestTill& matola = till("B1", "2", false);
+    matola.link();
+    syncAll();
+
+    Auth::setCurrentUser(matola.shop(), cashier);
+    Auth::changeOwnPassword(matola.shop(), "senha-da-celeste", "segunda-senha-boa");
+    Auth::changeOwnPassword(matola.shop(), "segunda-senha-boa", "terceira-senha-boa");
+    // Without the password it replaces, a chain user's own password is not set at this till.
+    EXPECT_THROW(Auth::resetPassword(matola.shop(), cashier, "sem-a-senha-antiga"), RepoError);
+    syncAll();
+    for (TestTill* at : {&head, &matola}) {
+        EXPECT_TRUE(Auth::validateLogin(at->shop(), "celeste", "terceira-senha-boa"))
+            << ss(at->code());
+    }
+    // Set again at the head office, it is proven from there on by the new one.
+    Auth::resetPassword(head.shop(), cashier, "quarta-senha-boa");
+    syncAll();
+    Auth::changeOwnPassword(matola.shop(), "quarta-senha-boa", "quinta-senha-boa");
+    syncAll();
+    EXPECT_TRUE(Auth::validateLogin(head.shop(), "celeste", "quinta-senha-boa"));
 }
 
 TEST_F(BranchUsers, ABranchsAdministratorsManageItsUsersAtAnyOfItsTills) {

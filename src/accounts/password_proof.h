@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/value.h"
+
+namespace velastra {
+
+class Shop;
+
+// What proves to a chain's server that whoever sets a chain user's password at a till that may
+// not change the chain's users knew the password the server holds: a key stretched from the
+// password with Argon2id (salted with the user's id), which the server keeps only as its
+// SHA-256, the verifier, where no till reads it. Every till holds the users' digests, so a
+// digest proves nothing. Both in lower-case hex.
+QString passwordProof(const QString& userId, const QString& password);
+QString proofVerifier(const QString& proof);
+
+// What a till sends beside a chain user's new password: the verifier of the new one and, from
+// a till that may not change the chain's users, the proof of the one the server holds.
+struct PasswordProofNote {
+    QString proof;  // empty from a till that may change the chain's users
+    QString verifier;
+};
+
+// Notes, for the next push, a chain user's password set at this linked till: `known`, the
+// password the user had (asked of them), makes the proof. A change made while an earlier one
+// waits keeps the earlier proof, of the password the server still holds. Nothing is noted for
+// a branch's user (managed by the branch's tills), at an unlinked till, or at a till that may
+// not change the chain's users when the old password was not asked.
+void notePasswordProof(Shop& shop, const store::Record& user, const QString& password,
+                       const std::optional<QString>& known);
+
+std::optional<PasswordProofNote> notedPasswordProof(Shop& shop, const std::string& userId);
+
+// Once the server has answered the push that carried them.
+void dropPasswordProofs(Shop& shop, const std::vector<std::string>& userIds);
+
+}  // namespace velastra

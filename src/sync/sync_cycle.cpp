@@ -9,8 +9,7 @@
 
 namespace velastra::sync {
 
-CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode,
-                     std::size_t batchSize) {
+CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode) {
     CycleResult result;
     ServerExchange server(connection);
     const std::optional<ServerLink> link = readServerLink(shop);
@@ -22,7 +21,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
         for (;;) {
             const SyncState state = SyncState::load(shop);
             const FetchedBatch batch =
-                server.fetch(state.feed, static_cast<int>(batchSize), state.epoch);
+                server.fetch(state.feed, static_cast<int>(kBatchSize), state.epoch);
             if (!batch.changes.empty()) {
                 const Applied applied =
                     applyIncoming(shop, batch.changes, tillCode, fillingOwnPast);
@@ -57,7 +56,7 @@ CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& ti
     const auto send = [&] {
         bool stale = false;
         for (;;) {
-            const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), batchSize);
+            const Outbox outbox = collectOutgoing(shop, SyncState::load(shop), kBatchSize);
             if (outbox.empty()) {
                 break;
             }

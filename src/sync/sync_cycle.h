@@ -13,12 +13,9 @@ namespace velastra::sync {
 
 class PgConnection;
 
-// How many changes go in one push or one pull batch of the running till, whose batches are
-// applied between the screen's events.
+// How many changes go in one push or one pull batch: the running till applies each between
+// the screen's events.
 inline constexpr std::size_t kBatchSize = 2000;
-// The same for a whole exchange at once (syncOnce), which nothing else waits on: larger
-// batches rewrite each product's stock less often and make fewer round trips.
-inline constexpr std::size_t kWholeExchangeBatchSize = 10000;
 // How long a till waits before asking again for changes held back by another till's
 // transaction still running, and how many times one cycle asks.
 inline constexpr int kHeldBackWaitMs = 50;
@@ -39,8 +36,7 @@ struct CycleResult {
 // reads the feed before it sends too; an edit refused as made on an older version than the
 // server's is made again on the version pulled and sent again. A failure propagates; what
 // was acknowledged or applied before it stays.
-CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode,
-                     std::size_t batchSize = kWholeExchangeBatchSize);
+CycleResult syncOnce(Shop& shop, PgConnection& connection, const std::string& tillCode);
 
 // The records written here and not yet acknowledged by the server (the status line's count).
 std::size_t unsentCount(Shop& shop);

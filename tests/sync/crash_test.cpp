@@ -152,7 +152,7 @@ TEST_F(Crash, TheServerRestartedInTheMiddleOfAPushLosesAndRepeatsNothing) {
     for (;;) {
         try {
             const bool afterRestart = restarted;
-            a.sync(sync::kBatchSize);  // several batches, so that the restart lands between them
+            a.sync();
             if (afterRestart) {
                 break;
             }

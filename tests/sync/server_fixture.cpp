@@ -129,8 +129,8 @@ std::unique_ptr<sync::PgConnection> TestTill::connect() const {
     return std::make_unique<sync::PgConnection>(serverOptions(_database, _account, _password));
 }
 
-sync::CycleResult TestTill::sync(std::size_t batchSize) {
-    return sync::syncOnce(*_shop, *connect(), _code.toStdString(), batchSize);
+sync::CycleResult TestTill::sync() {
+    return sync::syncOnce(*_shop, *connect(), _code.toStdString());
 }
 
 QString TestTill::addProduct(const QString& name, qint64 stock, double price) {

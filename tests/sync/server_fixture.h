@@ -72,7 +72,7 @@ public:
     // Uses a login made for another computer of this till (a computer that replaces it).
     void useAccount(const std::string& account, const std::string& password);
     // One whole exchange with the server.
-    sync::CycleResult sync(std::size_t batchSize = sync::kWholeExchangeBatchSize);
+    sync::CycleResult sync();
     // Closes the boxes and opens them again, as a new start of the program does.
     void restart();
     // Closes the boxes, so that another program may use the folder; restart() opens them.

@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
         options.emplace_back("passfile", QDir(argv[1]).filePath("server.pgpass").toStdString());
         sync::PgConnection connection(options);
         for (;;) {
-            // In the running till's batches: a kill or a freeze lands between two of them.
-            const sync::CycleResult result =
-                sync::syncOnce(shop, connection, argv[3], sync::kBatchSize);
+            const sync::CycleResult result = sync::syncOnce(shop, connection, argv[3]);
             std::cout << "sent " << result.sent << " received " << result.received << std::endl;
             if (result.sent == 0 && result.received == 0) {
                 break;

@@ -91,6 +91,7 @@ std::optional<Record> Auth::validateLogin(Shop& shop, const QString& username,
     if (needsNewDigest(textOf(*found, userfield::kPasswordHash))) {
         giveNewDigest(shop, *found, password);
     }
+    notePasswordProofAtSignIn(shop, *found, password);
     return found;
 }
 

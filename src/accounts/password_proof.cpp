@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "common/box_names.h"
 #include "common/record_access.h"
 #include "common/shared_edits.h"
 #include "common/shop.h"
@@ -22,6 +23,7 @@ constexpr std::size_t kMemoryBytes = std::size_t{19} << 20;
 
 constexpr const char* kProof = "proof";
 constexpr const char* kVerifier = "verifier";
+constexpr const char* kSent = "sent";
 
 Record notes(Shop& shop) {
     return asRecord(shop.box(settings::kBox)->read(settings::kPasswordProofs)).value_or(Record{});
@@ -89,22 +91,39 @@ void notePasswordProof(Shop& shop, const Record& user, const QString& password,
     keepNotes(shop, std::move(all));
 }
 
+void notePasswordProofAtSignIn(Shop& shop, const Record& user, const QString& password) {
+    if (!isLinkedToServer(shop) || chainEditRefusal(shop) ||
+        !fieldText(user, kBranchField).isEmpty()) {
+        return;
+    }
+    const std::string id = ss(fieldText(user, "id"));
+    if (notes(shop).get(id) != nullptr) {
+        return;
+    }
+    notePasswordProof(shop, user, password, std::nullopt);
+    noteSharedEdit(shop, boxes::kUsers, {id});
+}
+
 std::optional<PasswordProofNote> notedPasswordProof(Shop& shop, const std::string& userId) {
     const Record all = notes(shop);
     const Value* noted = all.get(userId);
-    if (noted == nullptr || !noted->isMap()) {
+    if (noted == nullptr || !noted->isMap() || fieldText(noted->map(), kVerifier).isEmpty()) {
         return std::nullopt;
     }
     return PasswordProofNote{fieldText(noted->map(), kProof), fieldText(noted->map(), kVerifier)};
 }
 
-void dropPasswordProofs(Shop& shop, const std::vector<std::string>& userIds) {
+void notePasswordProofsSent(Shop& shop, const std::vector<std::string>& userIds) {
     Record all = notes(shop);
-    bool dropped = false;
+    bool changed = false;
     for (const std::string& id : userIds) {
-        dropped = all.remove(id) || dropped;
+        const Value* noted = all.get(id);
+        if (noted != nullptr && noted->isMap() && !fieldText(noted->map(), kVerifier).isEmpty()) {
+            all.set(id, Value(Record{{Value(kSent), Value(true)}}));
+            changed = true;
+        }
     }
-    if (dropped) {
+    if (changed) {
         keepNotes(shop, std::move(all));
     }
 }

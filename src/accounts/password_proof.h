@@ -35,9 +35,15 @@ struct PasswordProofNote {
 void notePasswordProof(Shop& shop, const store::Record& user, const QString& password,
                        const std::optional<QString>& known);
 
+// A chain user who signs in at a linked till that may change the chain's users, and whose
+// password's verifier this till never sent (one made before the link): the verifier is noted,
+// and the user's record noted as edited so that it goes with the next push. Once per user.
+void notePasswordProofAtSignIn(Shop& shop, const store::Record& user, const QString& password);
+
 std::optional<PasswordProofNote> notedPasswordProof(Shop& shop, const std::string& userId);
 
-// Once the server has answered the push that carried them.
-void dropPasswordProofs(Shop& shop, const std::vector<std::string>& userIds);
+// Once the server has answered the push that carried them: what was noted is let go, and the
+// users are remembered as sent.
+void notePasswordProofsSent(Shop& shop, const std::vector<std::string>& userIds);
 
 }  // namespace velastra

@@ -345,7 +345,7 @@ Acknowledged acknowledgePush(Shop& shop, const Outbox& outbox, const PushReply& 
         }
         // The passwords' proofs went with the users' records; refused, they prove nothing more.
         if (const auto users = leaving.find(boxes::kUsers); users != leaving.end()) {
-            dropPasswordProofs(shop, {users->second.begin(), users->second.end()});
+            notePasswordProofsSent(shop, {users->second.begin(), users->second.end()});
         }
         // Each box's list filtered once: a first push sends a whole catalogue.
         for (const auto& [box, keys] : leaving) {

@@ -1239,7 +1239,9 @@ BEGIN
                              WHERE r.box = p_boxes[i] AND r.branch = target
                                AND r.key = p_keys[i]);
         END IF;
-        IF answers[i] = 'stored'
+        -- A till that edits the chain may give the verifier of a password it did not change
+        -- (one set before the link): the record comes back the same.
+        IF (answers[i] = 'stored' OR (answers[i] = 'same' AND me.edits_chain))
            AND velastra.verifier_of(p_boxes[i], target, p_facts[i]::jsonb) IS NOT NULL THEN
             INSERT INTO velastra.user_verifiers AS v (key, verifier)
                 VALUES (p_keys[i], velastra.verifier_of(p_boxes[i], target, p_facts[i]::jsonb))

@@ -243,6 +243,25 @@ TEST_F(BranchUsers, AChainUsersPasswordChangedTwiceOfflineAtABranchReachesEveryT
     EXPECT_TRUE(Auth::validateLogin(head.shop(), "celeste", "quinta-senha-boa"));
 }
 
+// The chain's first administrator, made at the head office's first start before it was
+// linked: once signed in there, their own password can be set at any till.
+TEST_F(BranchUsers, AChainUserMadeBeforeTheLinkSetsTheirPasswordAtABranchOnceSignedInAtTheHead) {
+    TestTill& head = till("A1", "1", true);
+    const QString dona = Auth::createFirstAdmin(head.shop(), "Dona", "senha-forte", "dona");
+    head.link();
+    TestTill& matola = till("B1", "2", false);
+    matola.link();
+    syncAll();
+
+    ASSERT_TRUE(Auth::validateLogin(head.shop(), "dona", "senha-forte"));
+    syncAll();
+    Auth::setCurrentUser(matola.shop(), dona);
+    Auth::changeOwnPassword(matola.shop(), "senha-forte", "senha-da-filial");
+    syncAll();
+    EXPECT_TRUE(Auth::validateLogin(head.shop(), "dona", "senha-da-filial"));
+    EXPECT_FALSE(Auth::validateLogin(head.shop(), "dona", "senha-forte"));
+}
+
 TEST_F(BranchUsers, ABranchsAdministratorsManageItsUsersAtAnyOfItsTills) {
     TestTill& head = headOffice();
     TestTill& matola = till("B1", "2", false);

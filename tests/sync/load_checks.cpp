@@ -53,17 +53,19 @@ class ServerRecords {
 public:
     explicit ServerRecords(sync::PgConnection& owner) {
         const sync::PgResult rows = owner.exec(
-            "SELECT box, branch, key FROM velastra.records "
+            "SELECT box, branch, key, md5(entry) FROM velastra.records "
             "WHERE box IN ('sales', 'stock_log', 'expenses') AND entry IS NOT NULL");
         for (int row = 0; row < rows.rows(); ++row) {
             const std::string box(rows.bytes(row, 0));
             const std::string key(rows.bytes(row, 2));
             _keys[{std::string(rows.bytes(row, 1)), box}].insert(key);
-            ++_copies[{box, key}];
+            // The same record, not two tills' records that drew the same key in the same
+            // millisecond (keys are unique within a branch, which the server's key includes).
+            ++_copies[{box, key + " " + std::string(rows.bytes(row, 3))}];
         }
     }
     const Keys& of(const std::string& branch, const char* box) { return _keys[{branch, box}]; }
-    // Records held in more than one branch.
+    // Records held in more than one branch, by their bytes.
     std::vector<std::string> repeated() const {
         std::vector<std::string> found;
         for (const auto& [record, copies] : _copies) {

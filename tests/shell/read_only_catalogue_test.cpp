@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "accounts/auth.h"
+#include "accounts/password_proof.h"
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"
 #include "common/record_access.h"
@@ -25,6 +26,7 @@
 #include "shell/pharma_home.h"
 #include "support/test_app.h"
 #include "sync/server_link.h"
+#include "ui/form_dialog.h"
 #include "ui/switch_button.h"
 
 using namespace velastra;
@@ -82,6 +84,8 @@ private slots:
     void userFormFollowsTheTillsRight_data() { tills(); }
     void userFormFollowsTheTillsRight();
     void aRightLostWhileTheScreenIsOpenIsSaidBeforeTheForm();
+    void ownPasswordFollowsTheTillsRight_data() { tills(); }
+    void ownPasswordFollowsTheTillsRight();
 
 private:
     static void tills();
@@ -255,6 +259,63 @@ void ReadOnlyCatalogueTest::userFormFollowsTheTillsRight() {
     }
     QCOMPARE(fieldText(*_app->storedUser(rui), "name"),
              refused ? "Rui Operador" : "Rui Operador Silva");
+}
+
+// A chain user's own password at a till that may not change the chain's users is changed with
+// the one it replaces, which is what proves the change to the server; elsewhere, as before.
+void ReadOnlyCatalogueTest::ownPasswordFollowsTheTillsRight() {
+    QFETCH(QString, till);
+    QFETCH(bool, refused);
+    const QString admin = _app->addUser("Ana Admin", "ana", "senha-forte", "admin");
+    linkTill(till);
+    _app->remember(admin);
+    _app->start();
+    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
+    auto* screen = _app->visible<UserManagementScreen>();
+    QVERIFY(screen != nullptr);
+    UserRow* row = nullptr;
+    for (UserRow* r : screen->findChildren<UserRow*>()) {
+        if (r->userId() == admin) {
+            row = r;
+        }
+    }
+    QVERIFY(row != nullptr);
+    QVERIFY(row->resetButton()->isEnabled());
+
+    bool asked = false;
+    QString wrongRefused;
+    test::whenDialogOpens([&](QDialog* dialog) {
+        QLineEdit* current = nullptr;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->accessibleName() == "Senha actual") {
+                current = edit;
+            }
+        }
+        asked = current != nullptr;
+        QTest::keyClicks(test::field(dialog, "Nova senha"), "senha-nova-da-ana");
+        QTest::keyClicks(test::field(dialog, "Repita a nova senha"), "senha-nova-da-ana");
+        if (current != nullptr) {
+            QCOMPARE(current->echoMode(), QLineEdit::Password);
+            QTest::keyClicks(current, "errada");
+            test::click(test::button(dialog, "Confirmar"));
+            wrongRefused = static_cast<ui::FormDialog*>(dialog)->refusal();
+            current->clear();
+            QTest::keyClicks(current, "senha-forte");
+        }
+        test::click(test::button(dialog, "Confirmar"));
+    });
+    test::click(row->resetButton());
+
+    QCOMPARE(asked, refused);
+    QCOMPARE(wrongRefused, refused ? "A senha actual está errada." : "");
+    QVERIFY(Auth::validateLogin(_app->shop(), "ana", "senha-nova-da-ana").has_value());
+    // What goes to the server: from a till without the right, the proof of the old password.
+    const std::optional<PasswordProofNote> noted = notedPasswordProof(_app->shop(), ss(admin));
+    QCOMPARE(noted.has_value(), till != "own");
+    if (noted) {
+        QCOMPARE(noted->proof, refused ? passwordProof(admin, "senha-forte") : QString());
+        QCOMPARE(noted->verifier, proofVerifier(passwordProof(admin, "senha-nova-da-ana")));
+    }
 }
 
 // The server took the right away while the products screen was open: "Adicionar Produto"

@@ -166,15 +166,28 @@ void UserManagementScreen::_resetPassword(const QString& id) {
         return;
     }
     ui::FormDialog dialog(QStringLiteral("Resetar senha"), QStringLiteral("Confirmar"), this);
+    // A chain user's own password, at a till that may not change the chain's users, is changed
+    // with the one it replaces: that is what proves the change to the chain's server.
+    const auto user = std::find_if(_users.begin(), _users.end(), [&id](const store::Record& u) {
+        return fieldText(u, userfield::kId) == id;
+    });
+    ui::TextField* current = user != _users.end() && userEditRefusal(_shop, *user)
+                                 ? dialog.addTextField(QStringLiteral("Senha actual"), true)
+                                 : nullptr;
     ui::TextField* password = dialog.addTextField(QStringLiteral("Nova senha"), true);
     ui::TextField* again = dialog.addTextField(QStringLiteral("Repita a nova senha"), true);
     // Taken as typed: a password of blanks is judged as it is.
-    dialog.setCheck([this, id, password, again] {
-        if (password->text().isEmpty() || again->text().isEmpty()) {
+    dialog.setCheck([this, id, current, password, again] {
+        if ((current != nullptr && current->text().isEmpty()) || password->text().isEmpty() ||
+            again->text().isEmpty()) {
             return QStringLiteral("Preencha todos os campos.");
         }
         if (password->text() != again->text()) {
             return QStringLiteral("As senhas não coincidem.");
+        }
+        if (current != nullptr) {
+            return refusalOf(
+                [&] { Auth::changeOwnPassword(_shop, current->text(), password->text()); });
         }
         return refusalOf([&] { Auth::resetPassword(_shop, id, password->text()); });
     });

@@ -60,13 +60,26 @@ std::string branchCode(int branch) {
     return QStringLiteral("F%1").arg(branch + 1, 2, 10, QLatin1Char('0')).toStdString();
 }
 
-// The transactions the server committed or rolled back in the database so far.
-std::int64_t serverTransactions(sync::PgConnection& owner) {
-    return owner
-        .exec(
-            "SELECT xact_commit + xact_rollback FROM pg_stat_database "
-            "WHERE datname = current_database()")
-        .number(0, 0);
+// The transactions the server committed or rolled back in the database so far, and the
+// sessions it started there (each start is a transaction of its own too).
+std::pair<std::int64_t, std::int64_t> serverTransactions(sync::PgConnection& owner) {
+    const sync::PgResult row = owner.exec(
+        "SELECT xact_commit + xact_rollback, sessions FROM pg_stat_database "
+        "WHERE datname = current_database()");
+    return {row.number(0, 0), row.number(0, 1)};
+}
+
+// How many times the tills' calls ran so far, by name: what the transactions are made of.
+std::map<std::string, std::int64_t> serverCalls(sync::PgConnection& owner) {
+    std::map<std::string, std::int64_t> calls;
+    const sync::PgResult rows = owner.exec(
+        "SELECT funcname::text, calls FROM pg_stat_user_functions "
+        "WHERE schemaname = 'velastra' AND funcname IN ('push', 'fetch', 'till_state', "
+        "'claim_till')");
+    for (int row = 0; row < rows.rows(); ++row) {
+        calls[std::string(rows.bytes(row, 0))] = rows.number(row, 1);
+    }
+    return calls;
 }
 
 double secondsBetween(Ms from, Ms to) {
@@ -93,7 +106,8 @@ std::vector<std::string> ChainLoad::run() {
         const pid_t postmaster = postmasterOf(*_owner);
         const double serverCpuBefore = clusterCpuSeconds(postmaster);
         const double ownCpuBefore = cpuSeconds(RUSAGE_SELF);
-        const std::int64_t transactionsBefore = serverTransactions(*_owner);
+        const auto [transactionsBefore, sessionsBefore] = serverTransactions(*_owner);
+        const std::map<std::string, std::int64_t> callsBefore = serverCalls(*_owner);
         startTills();
         sell();
         stopSelling();
@@ -107,7 +121,13 @@ std::vector<std::string> ChainLoad::run() {
         _caughtUpAt = monotonicMs();
         _serverCpu = clusterCpuSeconds(postmaster) - serverCpuBefore;
         _ownCpu = cpuSeconds(RUSAGE_SELF) - ownCpuBefore;
-        _serverTransactions = serverTransactions(*_owner) - transactionsBefore;
+        const auto [transactionsAfter, sessionsAfter] = serverTransactions(*_owner);
+        _serverTransactions = transactionsAfter - transactionsBefore;
+        _serverSessions = sessionsAfter - sessionsBefore;
+        for (const auto& [name, calls] : serverCalls(*_owner)) {
+            const auto before = callsBefore.find(name);
+            _serverCalls[name] = calls - (before == callsBefore.end() ? 0 : before->second);
+        }
         const RelayPool::Bytes bytes = _relays->bytes();
         _bytesToServer = bytes.toServer;
         _bytesFromServer = bytes.fromServer;
@@ -130,6 +150,9 @@ void ChainLoad::setUp() {
     const Ms began = monotonicMs();
     _database = "velastra_load_" + std::to_string(QRandomGenerator::system()->generate());
     sync::PgConnection(serverOptions("postgres")).run("CREATE DATABASE " + _database);
+    // The calls of the tills' functions are counted (serverCalls).
+    sync::PgConnection(serverOptions("postgres"))
+        .run("ALTER DATABASE " + _database + " SET track_functions = 'all'");
     _owner = std::make_unique<sync::PgConnection>(serverOptions(_database));
     sync::createOrUpgradeSchema(*_owner);
     const char* port = std::getenv("PGPORT");
@@ -512,6 +535,13 @@ void ChainLoad::report(const load::LoadLog::Deliveries& latencies) {
     row("server transactions per sale")
         << static_cast<double>(_serverTransactions) / sales << " ("
         << static_cast<double>(_serverTransactions) / std::max(seconds, 1.0) << " a second)\n";
+    row("server sessions started") << _serverSessions << '\n';
+    row("server calls per sale: push / fetch / till_state / claim_till");
+    for (const char* name : {"push", "fetch", "till_state", "claim_till"}) {
+        out << (std::string_view(name) == "push" ? "" : " / ")
+            << static_cast<double>(_serverCalls[name]) / sales;
+    }
+    out << '\n';
     row("server database size") << static_cast<double>(_databaseBytes) / (1024.0 * 1024.0)
                                 << " MiB\n";
     row("set-up") << _setUpSeconds << " s\n";

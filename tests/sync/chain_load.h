@@ -118,6 +118,8 @@ private:
     std::int64_t _bytesFromServer = 0;
     std::int64_t _databaseBytes = 0;
     std::int64_t _serverTransactions = 0;
+    std::int64_t _serverSessions = 0;
+    std::map<std::string, std::int64_t> _serverCalls;
     std::size_t _serverSales = 0;
     bool _caughtUp = false;
     bool _injecting = false;

@@ -85,4 +85,27 @@ QString legacyPasswordDigest(const QString& password, const QString& salt) {
     return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
 }
 
+QString passwordProof(const QString& userId, const QString& password) {
+    ensureSodium();
+    const QByteArray salt = QCryptographicHash::hash(("velastra password proof " + userId).toUtf8(),
+                                                     QCryptographicHash::Sha256)
+                                .left(crypto_pwhash_SALTBYTES);
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(32, '\0');
+    if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()),
+                      static_cast<unsigned long long>(key.size()), secret.constData(),
+                      static_cast<unsigned long long>(secret.size()),
+                      reinterpret_cast<const unsigned char*>(salt.constData()), kPasses,
+                      kMemoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+        throw std::runtime_error("Not enough memory to protect the password.");
+    }
+    return QString::fromLatin1(key.toHex());
+}
+
+QString proofVerifier(const QString& proof) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromHex(proof.toLatin1()), QCryptographicHash::Sha256)
+            .toHex());
+}
+
 }  // namespace velastra

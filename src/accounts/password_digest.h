@@ -25,4 +25,12 @@ bool needsNewDigest(const QString& digest);
 // digits.
 QString legacyPasswordDigest(const QString& password, const QString& salt);
 
+// What proves to a chain's server that whoever sets a chain user's password at a till that may
+// not change the chain's users knew the password the server holds: a key stretched from the
+// password as the digests are (salted with the user's id), which the server keeps only as its
+// SHA-256, the verifier, where no till reads it. Every till holds the users' digests, so a
+// digest proves nothing. Both in lower-case hex.
+QString passwordProof(const QString& userId, const QString& password);
+QString proofVerifier(const QString& proof);
+
 }  // namespace velastra

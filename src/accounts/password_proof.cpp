@@ -1,25 +1,15 @@
 #include "password_proof.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-
-#include <sodium.h>
-
-#include <stdexcept>
-
 #include "common/box_names.h"
 #include "common/record_access.h"
 #include "common/shared_edits.h"
 #include "common/shop.h"
+#include "password_digest.h"
 #include "store/settings_keys.h"
 
 namespace velastra {
 
 namespace {
-
-// As the digests' (password_digest.cpp): OWASP's minimum for Argon2id.
-constexpr unsigned long long kPasses = 2;
-constexpr std::size_t kMemoryBytes = std::size_t{19} << 20;
 
 constexpr const char* kProof = "proof";
 constexpr const char* kVerifier = "verifier";
@@ -39,31 +29,6 @@ void keepNotes(Shop& shop, Record all) {
 }
 
 }  // namespace
-
-QString passwordProof(const QString& userId, const QString& password) {
-    if (sodium_init() < 0) {
-        throw std::runtime_error("The cryptography library could not be initialised.");
-    }
-    const QByteArray salt = QCryptographicHash::hash(("velastra password proof " + userId).toUtf8(),
-                                                     QCryptographicHash::Sha256)
-                                .left(crypto_pwhash_SALTBYTES);
-    const QByteArray secret = password.toUtf8();
-    QByteArray key(32, '\0');
-    if (crypto_pwhash(reinterpret_cast<unsigned char*>(key.data()),
-                      static_cast<unsigned long long>(key.size()), secret.constData(),
-                      static_cast<unsigned long long>(secret.size()),
-                      reinterpret_cast<const unsigned char*>(salt.constData()), kPasses,
-                      kMemoryBytes, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        throw std::runtime_error("Not enough memory to protect the password.");
-    }
-    return QString::fromLatin1(key.toHex());
-}
-
-QString proofVerifier(const QString& proof) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromHex(proof.toLatin1()), QCryptographicHash::Sha256)
-            .toHex());
-}
 
 void notePasswordProof(Shop& shop, const Record& user, const QString& password,
                        const std::optional<QString>& known) {

@@ -12,13 +12,7 @@ namespace velastra {
 
 class Shop;
 
-// What proves to a chain's server that whoever sets a chain user's password at a till that may
-// not change the chain's users knew the password the server holds: a key stretched from the
-// password with Argon2id (salted with the user's id), which the server keeps only as its
-// SHA-256, the verifier, where no till reads it. Every till holds the users' digests, so a
-// digest proves nothing. Both in lower-case hex.
-QString passwordProof(const QString& userId, const QString& password);
-QString proofVerifier(const QString& proof);
+// Proofs and verifiers of passwords (password_digest.h), noted for the chain's server.
 
 // What a till sends beside a chain user's new password: the verifier of the new one and, from
 // a till that may not change the chain's users, the proof of the one the server holds.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "accounts/auth.h"
+#include "accounts/password_digest.h"
 #include "accounts/password_proof.h"
 #include "accounts/ui/user_management_screen.h"
 #include "accounts/ui/user_row.h"

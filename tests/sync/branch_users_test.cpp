@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "accounts/auth.h"
+#include "accounts/password_digest.h"
 #include "accounts/password_proof.h"
 #include "accounts/renamed_users.h"
 #include "accounts/ui/login_screen.h"

@@ -68,6 +68,16 @@ FormSeen seeForm(QDialog* dialog) {
     return seen;
 }
 
+// The line of the user `id` on the users screen, or nothing.
+UserRow* rowOf(UserManagementScreen* screen, const QString& id) {
+    for (UserRow* row : screen->findChildren<UserRow*>()) {
+        if (row->userId() == id) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // A till of a chain that may not change the chain's catalogue and users shows its products and
@@ -94,6 +104,8 @@ private:
     // the right; "own" leaves it unlinked.
     void linkTill(const QString& till);
     void openCard(const QString& title);
+    // Links the till as `linkTill` does, starts the program with `signedIn` and opens its users.
+    UserManagementScreen* openUsers(const QString& till, const QString& signedIn);
 
     std::unique_ptr<TestApp> _app;
 };
@@ -195,16 +207,21 @@ void ReadOnlyCatalogueTest::productFormFollowsTheTillsRight() {
     QCOMPARE(fieldText(*stored, "name"), refused ? "Benuron" : "Benuron Forte");
 }
 
+UserManagementScreen* ReadOnlyCatalogueTest::openUsers(const QString& till,
+                                                       const QString& signedIn) {
+    linkTill(till);
+    _app->remember(signedIn);
+    _app->start();
+    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
+    return _app->visible<UserManagementScreen>();
+}
+
 void ReadOnlyCatalogueTest::userFormFollowsTheTillsRight() {
     QFETCH(QString, till);
     QFETCH(bool, refused);
     const QString admin = _app->addUser("Ana Admin", "ana", "senha-forte", "admin");
     const QString rui = _app->addUser("Rui Operador", "rui", "senha-forte", "caixa");
-    linkTill(till);
-    _app->remember(admin);
-    _app->start();
-    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
-    auto* screen = _app->visible<UserManagementScreen>();
+    UserManagementScreen* screen = openUsers(till, admin);
     QVERIFY(screen != nullptr);
 
     const QString reason = QString::fromUtf8(kChainEditRefused);
@@ -219,12 +236,7 @@ void ReadOnlyCatalogueTest::userFormFollowsTheTillsRight() {
     QVERIFY(add != nullptr);
     // A till without the right still adds users: its branch's.
     QVERIFY(add->isVisibleTo(screen));
-    UserRow* row = nullptr;
-    for (UserRow* r : screen->findChildren<UserRow*>()) {
-        if (r->userId() == rui) {
-            row = r;
-        }
-    }
+    UserRow* row = rowOf(screen, rui);
     QVERIFY(row != nullptr);
     QCOMPARE(row->switchButton()->isEnabled(), !refused);
     QCOMPARE(row->resetButton()->isEnabled(), !refused);
@@ -268,18 +280,9 @@ void ReadOnlyCatalogueTest::ownPasswordFollowsTheTillsRight() {
     QFETCH(QString, till);
     QFETCH(bool, refused);
     const QString admin = _app->addUser("Ana Admin", "ana", "senha-forte", "admin");
-    linkTill(till);
-    _app->remember(admin);
-    _app->start();
-    test::click(test::button(_app->visibleScreen(), "Utilizadores"));
-    auto* screen = _app->visible<UserManagementScreen>();
+    UserManagementScreen* screen = openUsers(till, admin);
     QVERIFY(screen != nullptr);
-    UserRow* row = nullptr;
-    for (UserRow* r : screen->findChildren<UserRow*>()) {
-        if (r->userId() == admin) {
-            row = r;
-        }
-    }
+    UserRow* row = rowOf(screen, admin);
     QVERIFY(row != nullptr);
     QVERIFY(row->resetButton()->isEnabled());
 

@@ -37,6 +37,24 @@ protected:
         return head;
     }
 
+    // The head office with a chain cashier, Celeste ("senha-da-celeste"), and a linked till of
+    // branch 2 where she is signed in.
+    struct ChainCashier {
+        TestTill& head;
+        TestTill& matola;
+        QString id;
+    };
+    ChainCashier chainCashierAtMatola() {
+        TestTill& head = headOffice();
+        const QString cashier =
+            Auth::createUser(head.shop(), "Celeste", "senha-da-celeste", "caixa", "celeste");
+        TestTill& matola = till("B1", "2", false);
+        matola.link();
+        syncAll();
+        Auth::setCurrentUser(matola.shop(), cashier);
+        return {head, matola, cashier};
+    }
+
     QString _dona;
 };
 
@@ -142,14 +160,7 @@ TEST_F(BranchUsers, AUserMadeAtABranchIsItsAloneAndNoOtherBranchReadsTheirDigest
 }
 
 TEST_F(BranchUsers, EveryUserSetsTheirOwnPasswordAtAnyTillAndNothingElse) {
-    TestTill& head = headOffice();
-    const QString cashier =
-        Auth::createUser(head.shop(), "Celeste", "senha-da-celeste", "caixa", "celeste");
-    TestTill& matola = till("B1", "2", false);
-    matola.link();
-    syncAll();
-
-    Auth::setCurrentUser(matola.shop(), cashier);
+    auto [head, matola, cashier] = chainCashierAtMatola();
     try {
         Auth::changeOwnPassword(matola.shop(), "errada", "outra-senha-boa");
         ADD_FAILURE() << "changed without the password";
@@ -219,14 +230,7 @@ TEST_F(BranchUsers, EveryUserSetsTheirOwnPasswordAtAnyTillAndNothingElse) {
 // A chain user's own new password, set at a till of a branch while the server was away, goes
 // with the proof of the one the server holds, however many times it changed meanwhile.
 TEST_F(BranchUsers, AChainUsersPasswordChangedTwiceOfflineAtABranchReachesEveryTill) {
-    TestTill& head = headOffice();
-    const QString cashier =
-        Auth::createUser(head.shop(), "Celeste", "senha-da-celeste", "caixa", "celeste");
-    TestTill& matola = till("B1", "2", false);
-    matola.link();
-    syncAll();
-
-    Auth::setCurrentUser(matola.shop(), cashier);
+    auto [head, matola, cashier] = chainCashierAtMatola();
     Auth::changeOwnPassword(matola.shop(), "senha-da-celeste", "segunda-senha-boa");
     Auth::changeOwnPassword(matola.shop(), "segunda-senha-boa", "terceira-senha-boa");
     // Without the password it replaces, a chain user's own password is not set at this till.
